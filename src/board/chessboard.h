@@ -1,0 +1,139 @@
+#pragma once
+// Chessboard: the one mutable position. Game moves and the search's trial
+// moves are made and taken back on the same instance. For every position of
+// the line it keeps the castling rights, the position key and both attack
+// maps, so taking a move back only re-points and restores.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/move.h"
+#include "movetables/move_table.h"
+
+namespace orv {
+
+class Chessboard {
+ public:
+  // Positions a line may hold (game plus search line on top of it). doMove
+  // refuses a move past it with an "Error" line instead of writing outside.
+  static constexpr int MAX_GAME_LENGTH = 4096;
+  using ThreatMap = int32_t[12][12];
+
+  // --- state (read directly by the search and the evaluation) ---
+  char board[12][12];
+  int32_t (*bthreats)[12];   // black's attack counts of position movenr
+  int32_t (*wthreats)[12];   // white's attack counts of position movenr
+  std::unique_ptr<ThreatMap[]> oldwthreats;  // [position number][row][col]
+  std::unique_ptr<ThreatMap[]> oldbthreats;
+  std::array<CastleStatus, 16> cStats;  // index wsc + 2 wlc + 4 bsc + 8 blc
+  MoveTable movetable;
+  int32_t depth = 0;
+  int32_t movenr = 1;          // 1 in the start position, +1 per ply
+  int32_t wkingrow = 2, wkingcol = 6;
+  int32_t bkingrow = 9, bkingcol = 6;
+  int32_t fiftyMovesCount = 0; // not maintained; the fifty-move test reads movelist
+  int32_t movecount = 0;       // moves stored by the last legalMoves(list) / goodCaptures
+  std::vector<Move*> movelist;               // moves of the line, oldest first
+  std::vector<const CastleStatus*> castleStatus;  // rights per position; size movenr
+  std::unique_ptr<int64_t[]> hashKey;        // hashKey[i]: key after i moves
+  float whiteMaterial = 0.0f;
+  float blackMaterial = 0.0f;
+  bool wturn = true;
+  bool wcastleshort = true, wcastlelong = true, bcastleshort = true, bcastlelong = true;
+  bool lastMoveUndo = false;
+  bool hash = true;            // false: doMove computes no key (inside the legality test)
+
+  // --- construction and set-up ---
+  // Builds the start position and loads the move tables from `tableDir`.
+  explicit Chessboard(const std::string& tableDir = ".");
+  Chessboard(const Chessboard&) = delete;
+  Chessboard& operator=(const Chessboard&) = delete;
+  // Back to the start position for a new game.
+  void reset();
+  // Sets up a position from FEN (for tools and tests; the protocol never
+  // uses it). On failure returns false, fills `error` and leaves the board
+  // in the start position. An en-passant square becomes a last move that is
+  // the matching double push.
+  bool setPosition(const std::string& fen, std::string* error = nullptr);
+
+  // --- make and take back ---
+  // Plays m for the side to move. Returns false, changing nothing, when the
+  // line is full (MAX_GAME_LENGTH).
+  bool doMove(Move* m);
+  void undoMove();
+  // Grid-only trial moves, used in pairs by the legality test.
+  void tryMove(const Move* m);
+  void unTryMove(const Move* m);
+  void updateMaterial(const Move* m, int sign);
+  [[nodiscard]] int64_t getHashKey() const { return hashKey[movenr - 1]; }
+  void resetMoves() { movecount = 0; }
+
+  // --- generation ---
+  // Writes the legal moves into list (null-terminated; room for 219 entries),
+  // returns and leaves in movecount their number. No allocation.
+  int legalMoves(Move** list);
+  // The same moves in the same order, as a new list.
+  [[nodiscard]] std::vector<Move*> legalMoves();
+  // The legality gate: appends m to list[movecount] unless it leaves the
+  // mover's king in check.
+  void addMove(Move** list, Move* m);
+  [[nodiscard]] bool canMoveTo(int row, int col) const;
+  // Quick test that a stored move still fits: colour, origin, destination.
+  // Does not test king safety or a blocked path.
+  [[nodiscard]] bool isLegalMove(const Move* m) const;
+  // Good captures and queen promotions for the quiescence search.
+  int goodCaptures(Move** list);
+  [[nodiscard]] static bool lesserValue(char attacker, char victim);
+  [[nodiscard]] bool canCaptureAt(int row, int col) const;
+
+  // --- attack maps and legality ---
+  void findThreats(int mode);
+  static void addThreats2(const char grid[12][12], int row, int col, int32_t (*threats)[12], int dRow, int dCol);
+  [[nodiscard]] bool isCheck() const;
+  [[nodiscard]] bool potentialCheckAfterMove(const Move* m) const;
+  bool checkAfterMove(Move* m);
+  bool checkAfterMoveOld(Move* m);
+
+  // --- mate and draw ---
+  // 0: a legal move exists; 1: mate; 2: stalemate.
+  int checkMate();
+  [[nodiscard]] bool potentialCheckmate(int row, int col) const;
+  [[nodiscard]] bool isTwoFoldRepetition() const;
+  [[nodiscard]] bool isDrawByRepetition() const;
+  [[nodiscard]] bool isDrawByFiftyMoves() const;
+  // Also calls K+N v K+N, K+2N v K, K+B v K+N and similar dead-ish endings
+  // drawn; the search relies on that. Claims go through noMatePossible().
+  [[nodiscard]] bool isDrawByInsufMat() const;
+  // True only where no sequence of moves can mate: bare kings, one minor
+  // piece against a bare king, or only bishops all on squares of one colour.
+  [[nodiscard]] bool noMatePossible() const;
+
+  // --- diagnostics ---
+  [[nodiscard]] std::string toString() const;
+
+  // --- piece helpers ---
+  [[nodiscard]] static bool isWhitePiece(char c) { return c > 'a'; }
+  [[nodiscard]] static bool isBlackPiece(char c) { return c > '.' && c < 'a'; }
+  [[nodiscard]] static float pieceVal(char c) {
+    switch (c) {
+      case 'p': case 'P': return 1.0f;
+      case 'n': case 'N': return 3.0f;
+      case 'b': case 'B': return 3.0f;
+      case 'r': case 'R': return 5.0f;
+      case 'q': case 'Q': return 9.0f;
+      default: return 0.0f;
+    }
+  }
+
+ private:
+  void setStartGrid();
+  void recomputeMaterial();
+  // Candidate generation shared by both legalMoves forms; `gate` decides
+  // between filtering at once (array form) and collecting (list form).
+  template <class Sink>
+  void generate(Sink&& add);
+};
+
+}  // namespace orv

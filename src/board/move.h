@@ -1,0 +1,54 @@
+#pragma once
+// Board vocabulary shared by every subsystem.
+//
+// The grid is 12 x 12 characters, [row][col]; rows and columns 0, 1, 10, 11
+// are a '+' frame, rows 2..9 are ranks 1..8 and columns 2..9 files a..h.
+// White pieces are LOWER case (k q r b n p), black pieces UPPER case, '.' is
+// an empty square. Square number for tables and keys: 8 * (row - 2) + (col - 2).
+#include <cstdint>
+#include <string>
+
+namespace orv {
+
+// One move of one side. Every move exists once, owned by the MoveTable, and
+// is shared by pointer everywhere else; `score` and `check` are scratch fields
+// that the last writer (ordering, search, legality test) leaves behind.
+struct Move {
+  int32_t orow;
+  int32_t ocol;
+  int32_t drow;
+  int32_t dcol;
+  float score = 0.0f;
+  char capture;     // captured letter, '.' for none (for en passant the pawn)
+  char piece;       // moving letter; for a promotion the pawn
+  char promotion;   // new piece letter; ' ' (or '.' for en passant) when none
+  bool enpassant;
+  bool promote;
+  bool castle;      // given as the king's move; the rook's part is implied
+  bool check = false;
+
+  Move(int orow, int ocol, int drow, int dcol, char piece, char capture, char promotion,
+       bool enpassant, bool promote, bool castle)
+      : orow(orow), ocol(ocol), drow(drow), dcol(dcol), capture(capture), piece(piece),
+        promotion(promotion), enpassant(enpassant), promote(promote), castle(castle) {}
+
+  void setCheck() { check = true; }
+  // 1 if this score is greater, -1 if smaller, 0 if equal or either is NaN.
+  [[nodiscard]] int compareTo(const Move& other) const {
+    if (score > other.score) return 1;
+    if (score < other.score) return -1;
+    return 0;
+  }
+  // Diagnostic text such as "Ng1 - f3", " e2 - e4", "Qd8 x d1", "0-0-0".
+  [[nodiscard]] std::string toString() const;
+};
+
+// A snapshot of the four castling rights (1 = still allowed).
+struct CastleStatus {
+  int32_t wsc = 0;
+  int32_t wlc = 0;
+  int32_t bsc = 0;
+  int32_t blc = 0;
+};
+
+}  // namespace orv

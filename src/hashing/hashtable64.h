@@ -1,0 +1,123 @@
+#pragma once
+// Hashtable64: a chained hash table from 64-bit position keys to non-owning
+// value pointers, with a prime number of buckets and no resizing.
+//
+// Buckets are intrusive singly linked lists (head and tail, insertion order)
+// over entries taken from a pool of `mod` entries made by the constructor, so
+// the first `mod` stores after construction or clear() allocate nothing.
+// Entries needed beyond the pool are allocated once and kept: clear() hands
+// them out again before allocating more, so repeated fill/clear cycles do not
+// grow memory.
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace orv {
+
+namespace hashtable_detail {
+int getNotPowerOfTwo(int n);
+int getPrime(int n);
+}  // namespace hashtable_detail
+
+template <class Value>
+class Hashtable64 {
+ public:
+  struct HashEntry {
+    int64_t key = 0;
+    Value* value = nullptr;
+    HashEntry* next = nullptr;
+  };
+
+  explicit Hashtable64(int size)
+      : mod(getPrime(getNotPowerOfTwo(size))), heads(mod, nullptr), tails(mod, nullptr), hashEntries(mod) {}
+
+  [[nodiscard]] int size() const { return entries; }
+
+  // Deletes the first entry with this key; the entry does not return to the pool.
+  void remove(int64_t key) {
+    const int b = hashFunction(key);
+    HashEntry* prev = nullptr;
+    for (HashEntry* e = heads[b]; e; prev = e, e = e->next) {
+      if (e->key != key) continue;
+      if (prev) prev->next = e->next; else heads[b] = e->next;
+      if (tails[b] == e) tails[b] = prev;
+      --entries;
+      return;
+    }
+  }
+
+  // Appends a new entry at the end of the key's bucket (no replacement).
+  void put(int64_t key, Value* value) {
+    const int b = hashFunction(key);
+    ++entries;
+    HashEntry* e;
+    if (nextEntry < mod) {
+      e = &hashEntries[nextEntry++];
+    } else if (overflowUsed < overflow.size()) {
+      e = &overflow[overflowUsed++];
+    } else {
+      e = &overflow.emplace_back();
+      ++overflowUsed;
+    }
+    e->key = key;
+    e->value = value;
+    e->next = nullptr;
+    if (tails[b]) tails[b]->next = e; else heads[b] = e;
+    tails[b] = e;
+  }
+
+  [[nodiscard]] int hashFunction(int64_t key) const {
+    int64_t r = key % mod;
+    if (r < 0) r += mod;
+    return static_cast<int>(r);
+  }
+
+  // The value of the first entry with this key, or nullptr.
+  [[nodiscard]] Value* get(int64_t key) const {
+    for (const HashEntry* e = heads[hashFunction(key)]; e; e = e->next)
+      if (e->key == key) return e->value;
+    return nullptr;
+  }
+
+  [[nodiscard]] bool containsKey(int64_t key) const {
+    for (const HashEntry* e = heads[hashFunction(key)]; e; e = e->next)
+      if (e->key == key) return true;
+    return false;
+  }
+
+  // Empties every bucket; the pool (and any overflow entries) are whole again.
+  void clear() {
+    std::fill(heads.begin(), heads.end(), nullptr);
+    std::fill(tails.begin(), tails.end(), nullptr);
+    nextEntry = 0;
+    entries = 0;
+    overflowUsed = 0;
+  }
+
+  // Visits every entry, bucket by bucket, in insertion order within a bucket.
+  template <class F>
+  void forEach(F&& f) const {
+    for (int b = 0; b < mod; ++b)
+      for (const HashEntry* e = heads[b]; e; e = e->next) f(e->key, e->value);
+  }
+
+  [[nodiscard]] int getMod() const { return mod; }
+  [[nodiscard]] int poolUsed() const { return nextEntry; }
+  [[nodiscard]] std::size_t overflowAllocated() const { return overflow.size(); }
+
+  static int getNotPowerOfTwo(int n) { return hashtable_detail::getNotPowerOfTwo(n); }
+  static int getPrime(int n) { return hashtable_detail::getPrime(n); }
+
+ private:
+  int mod;
+  std::vector<HashEntry*> heads;
+  std::vector<HashEntry*> tails;
+  std::vector<HashEntry> hashEntries;
+  int nextEntry = 0;
+  int entries = 0;
+  std::deque<HashEntry> overflow;  // stable addresses; reused after clear()
+  std::size_t overflowUsed = 0;
+};
+
+}  // namespace orv

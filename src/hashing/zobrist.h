@@ -1,0 +1,41 @@
+#pragma once
+// Zobrist position keys: one fixed 64-bit number per (piece, square) and one
+// for White to move, combined by exclusive or. Castling rights, en passant and
+// move counters are not part of a key.
+#include <cstdint>
+
+namespace orv {
+
+struct Move;
+
+// [piece index][square number], square = 8 * (row - 2) + (col - 2).
+extern const int64_t ZOBRIST[12][64];
+// The key of White to move (0xB5BD10E80DD3BD0F).
+inline constexpr int64_t WTURN = static_cast<int64_t>(0xB5BD10E80DD3BD0FULL);
+
+// p r n b k q -> 0..5, P R N B K Q -> 6..11 (any other letter counts as a pawn).
+[[nodiscard]] constexpr int pieceToInt(char c) {
+  const bool black = c >= 'A' && c <= 'Z';
+  const char u = black ? c : static_cast<char>(c - 'a' + 'A');
+  int i = 0;
+  switch (u) {
+    case 'R': i = 1; break;
+    case 'N': i = 2; break;
+    case 'B': i = 3; break;
+    case 'K': i = 4; break;
+    case 'Q': i = 5; break;
+    default: i = 0; break;
+  }
+  return black ? i + 6 : i;
+}
+
+[[nodiscard]] constexpr int squareNumber(int row, int col) { return 8 * (row - 2) + (col - 2); }
+
+// Full key of a 12 x 12 grid (rows and columns 2..9 are the playing area).
+[[nodiscard]] int64_t hashKey(const char board[12][12], bool wturn);
+// Key after move m, given the key before it; `board` already shows the
+// position after m and `wturn` is the side to move after it. Castling,
+// promotion and en passant are recomputed from scratch.
+[[nodiscard]] int64_t hashKey(const char board[12][12], bool wturn, const Move& m, int64_t oldKey);
+
+}  // namespace orv

@@ -1,0 +1,79 @@
+#pragma once
+// MoveTable: the owner of every Move the engine can play, and the four
+// lookups that turn a description of a move into its one shared instance.
+//
+// Pawn moves and castling are computed at construction; queen, rook, knight,
+// bishop and king moves are read from ten files (see move_table_file.h).
+// Indices: square number s = 8 * (row - 2) + (col - 2); file index = col - 2;
+// capture slot Q 0, R 1, N 2, B 3, P 4; promotion slot Q 0, R 1, N 2, B 3.
+#include <array>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "board/move.h"
+
+namespace orv {
+
+class MoveTable {
+ public:
+  using Plain = std::unique_ptr<Move* [][64]>;         // [from][to]
+  using Captures = std::unique_ptr<Move* [][64][5]>;   // [from][to][capture slot]
+
+  // Builds the computed moves, then reads the ten files from `dir`
+  // ("./wqmoves.bin" ...). Never fails: a bad file prints
+  // "ERROR: could not read <name>" and its cells stay null.
+  explicit MoveTable(const std::string& dir = ".");
+  MoveTable(const MoveTable&) = delete;
+  MoveTable& operator=(const MoveTable&) = delete;
+
+  // --- lookups (no allocation; null when the table has no such move) ---
+  // Any pawn move but en passant; piece 'p' selects White's tables.
+  Move* getPawnMove(int orow, int ocol, int drow, int dcol, char piece, char capture, char promotion) const;
+  // Any queen, rook, knight, bishop or king move but castling.
+  Move* getMove(int orow, int ocol, int drow, int dcol, char piece, char capture) const;
+  Move* getEnPassant(bool white, int ocol, int dcol) const {
+    return white ? wEnPassant[ocol - 2][dcol - 2] : bEnPassant[ocol - 2][dcol - 2];
+  }
+  Move* getCastle(bool white, bool kingside) const {
+    return white ? (kingside ? wsc : wlc) : (kingside ? bsc : blc);
+  }
+
+  // Capture slot of a letter of either case, -1 for anything else (king included).
+  [[nodiscard]] static int captureSlot(char c);
+  // Promotion slot of a letter of either case, -1 for anything else.
+  [[nodiscard]] static int promotionSlot(char c);
+
+  // --- the tables ---
+  Plain wqmoves, bqmoves, wrmoves, brmoves, wnmoves, bnmoves, wbmoves, bbmoves, wkmoves, bkmoves;
+  Captures wqcmoves, bqcmoves, wrcmoves, brcmoves, wncmoves, bncmoves, wbcmoves, bbcmoves, wkcmoves, bkcmoves;
+  Move* wNormalPawnMoves[8][10] = {};
+  Move* bNormalPawnMoves[9][10] = {};
+  Move* wDoubleAdvancePawnMoves[10] = {};
+  Move* bDoubleAdvancePawnMoves[10] = {};
+  Captures wpcmoves, bpcmoves;
+  Move* wPromotions[8][8][5][4] = {};
+  Move* bPromotions[8][8][5][4] = {};
+  Move* wEnPassant[8][8] = {};
+  Move* bEnPassant[8][8] = {};
+  Move* wsc = nullptr;
+  Move* wlc = nullptr;
+  Move* bsc = nullptr;
+  Move* blc = nullptr;
+
+  // Every move made or read, in creation order (stable addresses).
+  [[nodiscard]] const std::deque<Move>& allMoves() const { return storage; }
+
+  // Reads one move-table file into the matching arrays. Returns false (after
+  // printing the error line) when the file is missing, short or malformed.
+  bool loadFile(const std::string& dir, int fileIndex);
+
+ private:
+  Move* make(int orow, int ocol, int drow, int dcol, char piece, char capture, char promotion,
+             bool enpassant, bool promote, bool castle);
+  void buildComputedMoves();
+
+  std::deque<Move> storage;
+};
+
+}  // namespace orv
