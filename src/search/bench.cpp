@@ -1,6 +1,7 @@
 #include "search/bench.h"
 
 #include "board/chessboard.h"
+#include "board/perft.h"
 #include "search/orv.h"
 #include "search/timer.h"
 
@@ -51,16 +52,6 @@ const std::vector<std::string>& benchPositions() {
       "8/8/4kb2/8/3K4/8/2B5/8 w - - 0 1",
   };
   return positions;
-}
-
-std::string coordinateText(const Move& m) {
-  std::string s;
-  s += static_cast<char>('a' + m.ocol - 2);
-  s += static_cast<char>('0' + m.orow - 1);
-  s += static_cast<char>('a' + m.dcol - 2);
-  s += static_cast<char>('0' + m.drow - 1);
-  if (m.promote) s += static_cast<char>(m.promotion >= 'A' && m.promotion <= 'Z' ? m.promotion - 'A' + 'a' : m.promotion);
-  return s;
 }
 
 BenchTotals runBench(Orv& engine, Chessboard& board, int depth,

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "board/perft.h"  // coordinateText
+
 namespace orv {
 
 class Orv;
@@ -34,8 +36,5 @@ struct BenchTotals {
 // onLine (if set) sees each position's result.
 BenchTotals runBench(Orv& engine, Chessboard& board, int depth,
                      const std::function<void(const BenchLine&)>& onLine = {});
-
-// e2e4, e7e8q, e1g1 for castling.
-[[nodiscard]] std::string coordinateText(const Move& m);
 
 }  // namespace orv
