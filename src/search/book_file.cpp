@@ -107,7 +107,7 @@ std::vector<uint8_t> encode(const std::vector<Position>& positions) {
   for (const Position& p : positions) moves += p.moves.size();
   std::vector<uint8_t> out;
   out.reserve(HEADER_SIZE + POSITION_HEADER_SIZE * positions.size() + MOVE_RECORD_SIZE * moves);
-  out.insert(out.end(), MAGIC, MAGIC + sizeof MAGIC);
+  for (char c : MAGIC) out.push_back(static_cast<uint8_t>(c));
   writeLittleEndian(out, VERSION, 4);
   writeLittleEndian(out, positions.size(), 4);
   writeLittleEndian(out, moves, 4);
