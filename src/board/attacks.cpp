@@ -13,7 +13,18 @@ constexpr int KING_STEPS[8][2] = {{1, 0}, {1, 1}, {1, -1}, {0, 1}, {0, -1}, {-1,
 constexpr int DIAGONALS[4][2] = {{1, -1}, {1, 1}, {-1, -1}, {-1, 1}};
 constexpr int LINES[4][2] = {{1, 0}, {-1, 0}, {0, -1}, {0, 1}};
 
-void addPieceAttacks(const char grid[12][12], int row, int col, char piece, int32_t (*t)[12]) {
+// One slider ray: every empty square and the first occupied one.
+inline void ray(const char grid[12][12], int row, int col, int32_t (*threats)[12], int dRow, int dCol) {
+  int r = row + dRow, c = col + dCol;
+  while (grid[r][c] == '.') {
+    ++threats[r][c];
+    r += dRow;
+    c += dCol;
+  }
+  if (grid[r][c] != '+') ++threats[r][c];
+}
+
+inline void addPieceAttacks(const char grid[12][12], int row, int col, char piece, int32_t (*t)[12]) {
   switch (piece) {
     case 'p': ++t[row + 1][col - 1]; ++t[row + 1][col + 1]; break;
     case 'P': ++t[row - 1][col - 1]; ++t[row - 1][col + 1]; break;
@@ -24,14 +35,14 @@ void addPieceAttacks(const char grid[12][12], int row, int col, char piece, int3
       for (const auto& s : KING_STEPS) ++t[row + s[0]][col + s[1]];
       break;
     case 'b': case 'B':
-      for (const auto& d : DIAGONALS) Chessboard::addThreats2(grid, row, col, t, d[0], d[1]);
+      for (const auto& d : DIAGONALS) ray(grid, row, col, t, d[0], d[1]);
       break;
     case 'r': case 'R':
-      for (const auto& d : LINES) Chessboard::addThreats2(grid, row, col, t, d[0], d[1]);
+      for (const auto& d : LINES) ray(grid, row, col, t, d[0], d[1]);
       break;
     case 'q': case 'Q':
-      for (const auto& d : LINES) Chessboard::addThreats2(grid, row, col, t, d[0], d[1]);
-      for (const auto& d : DIAGONALS) Chessboard::addThreats2(grid, row, col, t, d[0], d[1]);
+      for (const auto& d : LINES) ray(grid, row, col, t, d[0], d[1]);
+      for (const auto& d : DIAGONALS) ray(grid, row, col, t, d[0], d[1]);
       break;
     default: break;
   }
@@ -39,13 +50,7 @@ void addPieceAttacks(const char grid[12][12], int row, int col, char piece, int3
 }  // namespace
 
 void Chessboard::addThreats2(const char grid[12][12], int row, int col, int32_t (*threats)[12], int dRow, int dCol) {
-  int r = row + dRow, c = col + dCol;
-  while (grid[r][c] == '.') {
-    ++threats[r][c];
-    r += dRow;
-    c += dCol;
-  }
-  if (grid[r][c] != '+') ++threats[r][c];
+  ray(grid, row, col, threats, dRow, dCol);
 }
 
 void Chessboard::findThreats(int mode) {
@@ -76,27 +81,10 @@ void Chessboard::findThreats(int mode) {
     }
 }
 
-bool Chessboard::isCheck() const {
-  return wthreats[bkingrow][bkingcol] != 0 || bthreats[wkingrow][wkingcol] != 0;
-}
-
-bool Chessboard::potentialCheckAfterMove(const Move* m) const {
-  if (m == nullptr) {
-    std::string diag;
-    for (const Move* played : movelist) printLine(played->toString());
-    printLine(toString());
-    return true;
-  }
-  if (isCheck()) return true;
-  // Taking en passant removes a second pawn from the board, which can open a
-  // line onto the king that passes through neither the origin nor the
-  // destination: every en-passant capture gets the exact test.
-  if (m->enpassant) return true;
-  const int32_t (*enemy)[12] = wturn ? bthreats : wthreats;
-  if (enemy[m->orow][m->ocol] == 0) return false;
-  const int kr = wturn ? wkingrow : bkingrow;
-  const int kc = wturn ? wkingcol : bkingcol;
-  return kr == m->orow || kc == m->ocol || kr - kc == m->orow - m->ocol || kr + kc == m->orow + m->ocol;
+bool Chessboard::reportMissingMove() const {
+  for (const Move* played : movelist) printLine(played->toString());
+  printLine(toString());
+  return true;
 }
 
 bool Chessboard::checkAfterMove(Move* m) {

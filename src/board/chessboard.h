@@ -78,7 +78,10 @@ class Chessboard {
   [[nodiscard]] std::vector<Move*> legalMoves();
   // The legality gate: appends m to list[movecount] unless it leaves the
   // mover's king in check.
-  void addMove(Move** list, Move* m);
+  void addMove(Move** list, Move* m) {
+    if (potentialCheckAfterMove(m) && checkAfterMove(m)) return;
+    list[movecount++] = m;
+  }
   [[nodiscard]] bool canMoveTo(int row, int col) const;
   // Quick test that a stored move still fits: colour, origin, destination.
   // Does not test king safety or a blocked path.
@@ -91,8 +94,24 @@ class Chessboard {
   // --- attack maps and legality ---
   void findThreats(int mode);
   static void addThreats2(const char grid[12][12], int row, int col, int32_t (*threats)[12], int dRow, int dCol);
-  [[nodiscard]] bool isCheck() const;
-  [[nodiscard]] bool potentialCheckAfterMove(const Move* m) const;
+  [[nodiscard]] bool isCheck() const {
+    return wthreats[bkingrow][bkingcol] != 0 || bthreats[wkingrow][wkingcol] != 0;
+  }
+  // False: m certainly keeps the mover's king safe. True: it might not (a
+  // king is in check, m takes en passant, or m leaves an attacked square on
+  // a line with the king).
+  [[nodiscard]] bool potentialCheckAfterMove(const Move* m) const {
+    if (m == nullptr) return reportMissingMove();
+    if (isCheck()) return true;
+    // Taking en passant removes a second pawn from the board, which can open
+    // a line onto the king through neither origin nor destination.
+    if (m->enpassant) return true;
+    const int32_t(*enemy)[12] = wturn ? bthreats : wthreats;
+    if (enemy[m->orow][m->ocol] == 0) return false;
+    const int kr = wturn ? wkingrow : bkingrow;
+    const int kc = wturn ? wkingcol : bkingcol;
+    return kr == m->orow || kc == m->ocol || kr - kc == m->orow - m->ocol || kr + kc == m->orow + m->ocol;
+  }
   bool checkAfterMove(Move* m);
   bool checkAfterMoveOld(Move* m);
 
@@ -128,6 +147,8 @@ class Chessboard {
   }
 
  private:
+  // Prints the line and the diagram when the gate is handed no move.
+  bool reportMissingMove() const;
   void setStartGrid();
   void recomputeMaterial();
   // Candidate generation shared by both legalMoves forms; `gate` decides

@@ -28,11 +28,6 @@ bool Chessboard::canCaptureAt(int row, int col) const {
   return wturn ? !(c > 'a') : c > 'a';
 }
 
-void Chessboard::addMove(Move** list, Move* m) {
-  if (potentialCheckAfterMove(m) && checkAfterMove(m)) return;
-  list[movecount++] = m;
-}
-
 template <class Sink>
 void Chessboard::generate(Sink&& add) {
   const MoveTable& t = movetable;

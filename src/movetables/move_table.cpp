@@ -53,6 +53,21 @@ MoveTable::MoveTable(const std::string& dir) {
   for (Captures* p : {&wqcmoves, &bqcmoves, &wrcmoves, &brcmoves, &wncmoves, &bncmoves, &wbcmoves, &bbcmoves,
                       &wkcmoves, &bkcmoves, &wpcmoves, &bpcmoves})
     *p = zeroed<Move* [64][5]>(64);
+  const std::pair<char, std::pair<Plain*, Captures*>> byLetter[] = {
+      {'q', {&wqmoves, &wqcmoves}}, {'r', {&wrmoves, &wrcmoves}}, {'n', {&wnmoves, &wncmoves}},
+      {'b', {&wbmoves, &wbcmoves}}, {'k', {&wkmoves, &wkcmoves}}, {'Q', {&bqmoves, &bqcmoves}},
+      {'R', {&brmoves, &brcmoves}}, {'N', {&bnmoves, &bncmoves}}, {'B', {&bbmoves, &bbcmoves}},
+      {'K', {&bkmoves, &bkcmoves}}};
+  for (const auto& [letter, tables] : byLetter) {
+    plainByLetter[static_cast<unsigned char>(letter)] = tables.first->get();
+    capturesByLetter[static_cast<unsigned char>(letter)] = tables.second->get();
+  }
+  for (int c = 0; c < 128; ++c) {
+    const char letter = static_cast<char>(c);
+    const int slot = captureSlot(letter);
+    enemySlot[1][c] = static_cast<int8_t>(slot >= 0 && letter >= 'A' && letter <= 'Z' ? slot : -1);
+    enemySlot[0][c] = static_cast<int8_t>(slot >= 0 && isLower(letter) ? slot : -1);
+  }
   buildComputedMoves();
   for (int i = 0; i < static_cast<int>(movefile::FILES.size()); ++i) loadFile(dir, i);
 }
@@ -203,29 +218,7 @@ Move* MoveTable::getPawnMove(int orow, int ocol, int drow, int dcol, char piece,
   return nullptr;
 }
 
-Move* MoveTable::getMove(int orow, int ocol, int drow, int dcol, char piece, char capture) const {
-  const Plain* plain = nullptr;
-  const Captures* caps = nullptr;
-  switch (piece) {
-    case 'q': plain = &wqmoves; caps = &wqcmoves; break;
-    case 'r': plain = &wrmoves; caps = &wrcmoves; break;
-    case 'n': plain = &wnmoves; caps = &wncmoves; break;
-    case 'b': plain = &wbmoves; caps = &wbcmoves; break;
-    case 'k': plain = &wkmoves; caps = &wkcmoves; break;
-    case 'Q': plain = &bqmoves; caps = &bqcmoves; break;
-    case 'R': plain = &brmoves; caps = &brcmoves; break;
-    case 'N': plain = &bnmoves; caps = &bncmoves; break;
-    case 'B': plain = &bbmoves; caps = &bbcmoves; break;
-    case 'K': plain = &bkmoves; caps = &bkcmoves; break;
-    default: break;
-  }
-  if (plain) {
-    const int from = squareNumber(orow, ocol), to = squareNumber(drow, dcol);
-    if (capture == '.') return (*plain)[from][to];
-    const bool enemy = isLower(piece) ? (capture >= 'A' && capture <= 'Z') : isLower(capture);
-    const int slot = captureSlot(capture);
-    if (enemy && slot >= 0) return (*caps)[from][to][slot];
-  }
+Move* MoveTable::reportBadMove(int orow, int ocol, int drow, int dcol, char piece, char capture) const {
   printLine(std::string("ERROR in MoveTable: out of switch! Piece:") + piece + " capt: " + capture +
             " orow: " + std::to_string(orow) + " ocol: " + std::to_string(ocol) + " drow: " + std::to_string(drow) +
             " dcol: " + std::to_string(dcol));

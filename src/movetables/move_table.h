@@ -7,6 +7,7 @@
 // Indices: square number s = 8 * (row - 2) + (col - 2); file index = col - 2;
 // capture slot Q 0, R 1, N 2, B 3, P 4; promotion slot Q 0, R 1, N 2, B 3.
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -31,7 +32,17 @@ class MoveTable {
   // Any pawn move but en passant; piece 'p' selects White's tables.
   Move* getPawnMove(int orow, int ocol, int drow, int dcol, char piece, char capture, char promotion) const;
   // Any queen, rook, knight, bishop or king move but castling.
-  Move* getMove(int orow, int ocol, int drow, int dcol, char piece, char capture) const;
+  Move* getMove(int orow, int ocol, int drow, int dcol, char piece, char capture) const {
+    const auto p = static_cast<unsigned char>(piece);
+    if (p < 128 && plainByLetter[p] != nullptr) {
+      const int from = 8 * (orow - 2) + (ocol - 2), to = 8 * (drow - 2) + (dcol - 2);
+      if (capture == '.') return plainByLetter[p][from][to];
+      const auto c = static_cast<unsigned char>(capture);
+      const int slot = c < 128 ? enemySlot[piece >= 'a'][c] : -1;
+      if (slot >= 0) return capturesByLetter[p][from][to][slot];
+    }
+    return reportBadMove(orow, ocol, drow, dcol, piece, capture);
+  }
   Move* getEnPassant(bool white, int ocol, int dcol) const {
     return white ? wEnPassant[ocol - 2][dcol - 2] : bEnPassant[ocol - 2][dcol - 2];
   }
@@ -69,6 +80,13 @@ class MoveTable {
   bool loadFile(const std::string& dir, int fileIndex);
 
  private:
+  Move* reportBadMove(int orow, int ocol, int drow, int dcol, char piece, char capture) const;
+  // Per moving letter, the two tables getMove reads (null for pawns and non-letters).
+  Move* (*plainByLetter[128])[64] = {};
+  Move* (*capturesByLetter[128])[64][5] = {};
+  // [mover is white][captured letter] -> capture slot, -1 when not an enemy piece.
+  int8_t enemySlot[2][128];
+
   Move* make(int orow, int ocol, int drow, int dcol, char piece, char capture, char promotion,
              bool enpassant, bool promote, bool castle);
   void buildComputedMoves();

@@ -48,6 +48,15 @@ class Book {
   // "1 1 1 1" + text form + " (" + weight + ")".
   [[nodiscard]] static std::string bookLine(const Move& move, float weight);
 
+  // Positions with movenr 1..LAST_MOVENR are looked up (White's first
+  // twelve moves, Black's first eleven).
+  static constexpr int LAST_MOVENR = 23;
+
+  // The list stored under a key, or null (no book, or key absent).
+  [[nodiscard]] const MoveList* find(int64_t key) const;
+  [[nodiscard]] int positions() const;
+  [[nodiscard]] int moves() const;
+
  private:
   struct Data;
   std::unique_ptr<Data> data;

@@ -1,0 +1,324 @@
+// Board rules: encoding helpers, make/unmake details, generation order,
+// legality, captures for the quiescence search, mate and draw tests.
+#include <cmath>
+#include <limits>
+
+#include "board_helpers.h"
+#include "hashing/zobrist.h"
+
+namespace orv {
+namespace {
+
+using test::boardFrom;
+using test::findMove;
+using test::play;
+using test::startBoard;
+using test::texts;
+
+TEST(Encoding, PieceHelpersAndMoveText) {
+  EXPECT_FALSE(Chessboard::isWhitePiece('+'));
+  EXPECT_FALSE(Chessboard::isWhitePiece('.'));
+  EXPECT_FALSE(Chessboard::isBlackPiece('+'));
+  EXPECT_FALSE(Chessboard::isBlackPiece('.'));
+  EXPECT_TRUE(Chessboard::isBlackPiece('K'));
+  EXPECT_TRUE(Chessboard::isWhitePiece('k'));
+  EXPECT_EQ(Chessboard::pieceVal('k'), 0.0f);
+  EXPECT_EQ(Chessboard::pieceVal('K'), 0.0f);
+  EXPECT_EQ(Chessboard::pieceVal('n'), Chessboard::pieceVal('B'));
+
+  Move a(2, 2, 3, 2, 'r', '.', ' ', false, false, false), b = a;
+  EXPECT_EQ(a.compareTo(b), 0);
+  a.score = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(a.compareTo(b), 0);
+  EXPECT_EQ(b.compareTo(a), 0);
+
+  auto board = startBoard();
+  EXPECT_EQ(board->movetable.getCastle(false, false)->toString(), "0-0-0");
+  EXPECT_EQ(board->movetable.getCastle(false, true)->toString(), "0-0");
+  EXPECT_EQ(board->movetable.getMove(2, 8, 4, 7, 'n', '.')->toString(), "Ng1 - f3");
+  EXPECT_EQ(board->movetable.getPawnMove(3, 6, 5, 6, 'p', '.', '.')->toString(), " e2 - e4");
+  EXPECT_EQ(board->movetable.getMove(9, 5, 2, 5, 'Q', 'q')->toString(), "Qd8 x d1");
+  const CastleStatus& five = board->cStats[5];
+  EXPECT_EQ(five.wsc + 10 * five.wlc + 100 * five.bsc + 1000 * five.blc, 101);
+}
+
+TEST(Board, StartPositionAndDiagram) {
+  auto b = startBoard();
+  EXPECT_EQ(b->getHashKey(), hashKey(b->board, true));
+  EXPECT_EQ(b->whiteMaterial, 39.0f);
+  EXPECT_EQ(b->blackMaterial, 39.0f);
+  const std::string d = b->toString();
+  EXPECT_EQ(std::count(d.begin(), d.end(), '\n'), 9);
+  EXPECT_EQ(d.substr(0, 20), "\n8  R N B Q K B N R\n");
+  play(*b, "e2e4");
+  EXPECT_NE(b->toString().find("\n4  . . . . p . . .\n"), std::string::npos);
+  EXPECT_NE(b->toString().find("\n2  p p p p . p p p\n"), std::string::npos);
+  // White's attack counts in the start position, rank 1 to rank 3.
+  auto b2 = startBoard();
+  const int expected[3][8] = {{0, 1, 1, 1, 1, 1, 1, 0}, {1, 1, 1, 4, 4, 1, 1, 1}, {2, 2, 3, 2, 2, 3, 2, 2}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 8; ++c) {
+      EXPECT_EQ(b2->wthreats[r + 2][c + 2], expected[r][c]);
+      EXPECT_EQ(b2->bthreats[9 - r][c + 2], expected[r][c]);
+    }
+}
+
+TEST(Board, MakeUnmakeDetails) {
+  // Castling moves the rook; capturing on h8 removes Black's short right and undo restores it.
+  auto b = boardFrom("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  play(*b, "e1g1");
+  EXPECT_EQ(b->board[2][8], 'k');
+  EXPECT_EQ(b->board[2][7], 'r');
+  EXPECT_EQ(b->board[2][9], '.');
+  play(*b, "e8c8");
+  EXPECT_EQ(b->board[9][5], 'R');
+  EXPECT_EQ(b->board[9][2], '.');
+
+  auto c = boardFrom("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  play(*c, "h1h8");
+  EXPECT_FALSE(c->bcastleshort);
+  c->undoMove();
+  EXPECT_TRUE(c->bcastleshort);
+
+  // A pawn taking a rook on the last rank and becoming a queen: +8 and -5.
+  auto p = boardFrom("r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
+  const float wm = p->whiteMaterial, bm = p->blackMaterial;
+  play(*p, "b7a8q");
+  EXPECT_EQ(p->whiteMaterial, wm + 8.0f);
+  EXPECT_EQ(p->blackMaterial, bm - 5.0f);
+  p->undoMove();
+  EXPECT_EQ(p->whiteMaterial, wm);
+
+  // En passant empties the captured pawn's square; undo puts it back.
+  auto e = startBoard();
+  play(*e, "e2e4 a7a6 e4e5 d7d5 e5d6");
+  EXPECT_EQ(e->board[6][5], '.');
+  e->undoMove();
+  EXPECT_EQ(e->board[6][5], 'P');
+  EXPECT_EQ(e->board[7][5], '.');
+
+  // With hash off, doMove leaves the next key entry alone.
+  auto h = startBoard();
+  h->hashKey[1] = 12345;
+  h->hash = false;
+  play(*h, "g1f3");
+  EXPECT_EQ(h->hashKey[1], 12345);
+
+  // Rights lost in one game do not survive reset.
+  auto r = startBoard();
+  play(*r, "e2e4 e7e5 e1e2 e8e7");
+  r->reset();
+  play(*r, "g1f3");
+  r->undoMove();
+  EXPECT_TRUE(r->wcastleshort && r->wcastlelong && r->bcastleshort && r->bcastlelong);
+  EXPECT_EQ(r->getHashKey(), hashKey(r->board, true));
+}
+
+TEST(Board, LongLineFitsAndFullLineIsRefused) {
+  auto b = startBoard();
+  const int64_t key = b->getHashKey();
+  const char* shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  for (int i = 0; i < 1200; ++i) play(*b, shuffle[i % 4]);
+  EXPECT_EQ(b->movenr, 1201);
+  EXPECT_TRUE(b->isDrawByRepetition());
+  for (int i = 0; i < 1200; ++i) b->undoMove();
+  EXPECT_EQ(b->movenr, 1);
+  EXPECT_EQ(b->getHashKey(), key);
+
+  for (int i = 0; b->movenr + 1 < Chessboard::MAX_GAME_LENGTH; ++i) play(*b, shuffle[i % 4]);
+  const int full = b->movenr;
+  Move* next = b->legalMoves().front();
+  ASSERT_NE(next, nullptr);
+  EXPECT_FALSE(b->doMove(next));
+  EXPECT_EQ(b->movenr, full);
+}
+
+TEST(Generation, Order) {
+  auto b = startBoard();
+  EXPECT_EQ(texts(b->legalMoves()),
+            "b1a3 b1c3 g1f3 g1h3 a2a3 a2a4 b2b3 b2b4 c2c3 c2c4 d2d3 d2d4 e2e3 e2e4 f2f3 f2f4 g2g3 g2g4 h2h3 h2h4");
+  play(*b, "e2e4 d7d5 e4e5 f7f5");
+  EXPECT_EQ(coordinateText(*b->legalMoves().front()), "e5f6");
+  // Promotions: queen, rook, knight, bishop.
+  auto p = boardFrom("8/3P4/8/8/8/8/k7/4K3 w - - 0 1");
+  EXPECT_NE(texts(p->legalMoves()).find("d7d8q d7d8r d7d8n d7d8b"), std::string::npos);
+}
+
+TEST(Generation, EnPassantOnlyRightAfterTheDoublePush) {
+  auto b = startBoard();
+  play(*b, "e2e4 d7d5 e4e5 f7f5 a2a3 a7a6");
+  EXPECT_EQ(findMove(*b, "e5f6"), nullptr);
+  auto fen = boardFrom("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
+  EXPECT_NE(findMove(*fen, "e5d6"), nullptr);
+}
+
+TEST(Generation, Castling) {
+  struct Case {
+    const char* fen;
+    const char* move;
+    bool allowed;
+  } cases[] = {
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", true},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1", true},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8g8", true},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", true},
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", true},
+      {"4k3/4r3/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", false},   // in check
+      {"4k3/5r2/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", false},   // passes f1
+      {"4k3/6r1/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", false},   // lands on g1
+      {"4k3/8/8/8/8/8/8/R3KB1R w KQ - 0 1", "e1g1", false},    // f1 occupied
+      {"4k3/8/8/8/8/8/8/RN2K2R w KQ - 0 1", "e1c1", false},    // b1 occupied
+      {"4k3/1r6/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", true},    // b1 attacked only
+      {"4k3/3r4/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", false},   // passes d1
+  };
+  for (const auto& c : cases) {
+    auto b = boardFrom(c.fen);
+    EXPECT_EQ(findMove(*b, c.move) != nullptr, c.allowed) << c.fen << " " << c.move;
+  }
+}
+
+TEST(Legality, PinsChecksAndEnPassantDiscoveries) {
+  struct Case {
+    const char* fen;
+    const char* move;
+    bool legal;
+  } cases[] = {
+      {"4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", "e2e5", true},     // along the pin
+      {"4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", "e2d2", false},    // off the pin
+      {"4k3/8/8/r2pP2K/8/8/8/8 w - d6 0 1", "e5d6", false},    // ep exposes the rank
+      {"8/8/8/8/8/8/4r2k/4K3 w - - 0 1", "e1e2", true},         // takes the checker
+      {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "e1f1", false},        // back along the rook's line
+      {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "e1e2", true},
+      // Removing the captured pawn opens a2-f7 onto the king.
+      {"8/5b2/8/3pP3/8/8/K7/7k w - d6 0 1", "e5d6", false},
+      {"8/k7/8/8/3Pp3/8/5B2/7K b - d3 0 1", "e4d3", false},
+      {"8/5b2/8/3pP3/8/8/K7/7k w - - 0 1", "e5e6", true},
+  };
+  for (const auto& c : cases) {
+    auto b = boardFrom(c.fen);
+    Move* array[256];
+    const int n = b->legalMoves(array);
+    bool inArray = false;
+    for (int i = 0; i < n; ++i) inArray |= coordinateText(*array[i]) == c.move;
+    EXPECT_EQ(findMove(*b, c.move) != nullptr, c.legal) << c.fen << " " << c.move;
+    EXPECT_EQ(inArray, c.legal) << c.fen << " " << c.move;
+  }
+  // The exact test records whether a move gives check.
+  auto b = boardFrom("4k3/8/8/8/8/8/3r4/R3K3 w - - 0 1");
+  Move* rook = b->movetable.getMove(2, 2, 9, 2, 'r', '.');
+  EXPECT_FALSE(b->checkAfterMoveOld(rook));
+  EXPECT_TRUE(rook->check);
+  Move* quiet = b->movetable.getMove(2, 2, 3, 2, 'r', '.');
+  EXPECT_FALSE(b->checkAfterMoveOld(quiet));
+  EXPECT_FALSE(quiet->check);
+}
+
+TEST(Captures, GoodCaptureSelection) {
+  struct Case {
+    const char* fen;
+    const char* expected;  // good captures in order
+  } cases[] = {
+      {"4k3/8/8/3p4/8/4N3/8/4K3 w - - 0 1", "e3d5"},                 // undefended pawn
+      {"4k3/8/4p3/3p4/8/4N3/8/4K3 w - - 0 1", ""},                   // pawn defended once, 1 v 1
+      {"4k3/8/4p3/3n4/8/8/8/3RK3 w - - 0 1", ""},                    // rook v defended knight
+      {"4k3/8/4p3/3n4/8/2N5/8/3RK3 w - - 0 1", "d1d5 c3d5"},         // more attackers than defenders
+      {"4k3/8/4p3/3r4/8/8/8/3RK3 w - - 0 1", "d1d5"},                // rook takes rook always
+      {"4k3/8/4p3/3n4/8/1B6/8/4K3 w - - 0 1", "b3d5"},               // bishop takes knight always
+      {"4k3/8/4p3/3r4/8/8/8/3QK3 w - - 0 1", ""},                    // queen v defended rook
+      {"4k3/2P5/8/8/8/8/8/4K3 w - - 0 1", "c7c8q"},                  // only the queen promotion
+      {"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", "e1d2"},                   // the king takes an undefended piece
+  };
+  for (const auto& c : cases) {
+    auto b = boardFrom(c.fen);
+    Move* list[256];
+    const int n = b->goodCaptures(list);
+    std::string got;
+    for (int i = 0; i < n; ++i) got += (got.empty() ? "" : " ") + coordinateText(*list[i]);
+    EXPECT_EQ(got, c.expected) << c.fen;
+    EXPECT_EQ(list[n], nullptr);
+  }
+  auto d = boardFrom("4k3/8/8/8/8/4p3/3p4/4K3 w - - 0 1");
+  Move* list[256];
+  const int n = d->goodCaptures(list);
+  for (int i = 0; i < n; ++i) EXPECT_NE(coordinateText(*list[i]), "e1d2") << "king never takes a defended piece";
+  EXPECT_TRUE(Chessboard::lesserValue('q', 'K'));
+  EXPECT_FALSE(Chessboard::lesserValue('K', 'p'));
+}
+
+TEST(MateAndDraw, Tests) {
+  auto b = startBoard();
+  EXPECT_EQ(b->checkMate(), 0);
+  EXPECT_FALSE(b->isDrawByRepetition() || b->isDrawByFiftyMoves() || b->isDrawByInsufMat());
+  play(*b, "f2f3 e7e5 g2g4 d8h4");
+  EXPECT_EQ(b->checkMate(), 1);
+  EXPECT_EQ(boardFrom("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1")->checkMate(), 2);
+
+  auto r = startBoard();
+  play(*r, "g1f3 g8f6 f3g1 f6g8");
+  EXPECT_FALSE(r->isTwoFoldRepetition());
+  play(*r, "g1f3 g8f6 f3g1 f6g8");
+  EXPECT_TRUE(r->isTwoFoldRepetition());
+  EXPECT_TRUE(r->isDrawByRepetition());
+
+  // 102 moves, the last 100 without pawn move or capture (the first two are pawn moves).
+  auto f = startBoard();
+  play(*f, "e2e4 e7e5");
+  const char* shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  for (int i = 0; i < 99; ++i) play(*f, shuffle[i % 4]);
+  EXPECT_FALSE(f->isDrawByFiftyMoves());  // 101 moves
+  play(*f, shuffle[99 % 4]);
+  EXPECT_TRUE(f->isDrawByFiftyMoves());
+
+  struct Material {
+    const char* fen;
+    bool insufficient;
+    bool noMate;
+  } material[] = {
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true, true},
+      {"4k3/8/8/8/8/8/8/4KN2 w - - 0 1", true, true},
+      {"4kb2/8/8/8/8/8/8/4KB2 w - - 0 1", true, false},      // opposite colours: mate possible
+      {"4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", false, false},
+      {"4k1b1/8/8/8/8/8/8/4KB2 w - - 0 1", true, true},      // bishops on one colour
+      {"4k3/8/8/8/8/8/8/3NKN2 w - - 0 1", true, false},
+      {"4kb2/8/8/8/8/8/8/3NKN2 w - - 0 1", true, false},
+      {"4k3/8/8/8/8/8/8/3NKB2 w - - 0 1", false, false},
+      {"4kn2/8/8/8/8/8/8/4KN2 w - - 0 1", true, false},
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false, false},
+  };
+  for (const auto& m : material) {
+    auto p = boardFrom(m.fen);
+    EXPECT_EQ(p->isDrawByInsufMat(), m.insufficient) << m.fen;
+    EXPECT_EQ(p->noMatePossible(), m.noMate) << m.fen;
+  }
+}
+
+TEST(MateAndDraw, PotentialCheckmateFilter) {
+  // Back-rank mate by a rook: the square behind the king on the rook's line
+  // reads as a flight square, so the filter says no.
+  auto b = boardFrom("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+  EXPECT_FALSE(b->potentialCheckmate(9, 2));
+  EXPECT_EQ(b->checkMate(), 1);
+  // The king has a free, unattacked neighbour.
+  auto f = boardFrom("6k1/8/8/8/8/8/8/R5K1 b - - 0 1");
+  EXPECT_FALSE(f->potentialCheckmate(2, 2));
+  // Queen mate supported by the king: only the king could take, and it is defended.
+  auto q = boardFrom("k7/1Q6/1K6/8/8/8/8/8 b - - 0 1");
+  EXPECT_TRUE(q->potentialCheckmate(8, 3));
+}
+
+TEST(Fen, MalformedInputIsRefused) {
+  const char* bad[] = {"", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1", "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w",
+                       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x", "rnbqkbnr/ppppxppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",
+                       "8/8/8/8/8/8/8/8 w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - e6 0 1", "P3k3/8/8/8/8/8/8/4K3 w - - 0 1",
+                       "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1"};
+  for (const char* fen : bad) {
+    auto b = startBoard();
+    std::string error;
+    EXPECT_FALSE(b->setPosition(fen, &error)) << fen;
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(b->legalMoves().size(), 20u) << "a refused FEN leaves the start position";
+  }
+}
+
+}  // namespace
+}  // namespace orv

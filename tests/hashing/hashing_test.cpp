@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "board/move.h"
+#include "hashing/hashtable64.h"
+#include "hashing/zobrist.h"
+
+namespace orv {
+namespace {
+
+TEST(PositionKey, FullAndIncrementalRules) {
+  char empty[12][12];
+  std::memset(empty, '+', sizeof empty);
+  for (int r = 2; r <= 9; ++r)
+    for (int c = 2; c <= 9; ++c) empty[r][c] = '.';
+  EXPECT_EQ(hashKey(empty, true), WTURN);
+  EXPECT_EQ(hashKey(empty, false), 0);
+  EXPECT_EQ(WTURN, -5351102193395843825LL);
+
+  char grid[12][12];
+  std::memcpy(grid, empty, sizeof grid);
+  grid[2][3] = 'n';
+  grid[9][5] = 'Q';
+  const int64_t start = hashKey(grid, true);
+  Move there(2, 3, 4, 4, 'n', '.', ' ', false, false, false), back(4, 4, 2, 3, 'n', '.', ' ', false, false, false);
+  grid[2][3] = '.';
+  grid[4][4] = 'n';
+  const int64_t after = hashKey(grid, false, there, start);
+  EXPECT_EQ(after, hashKey(grid, false));
+  grid[4][4] = '.';
+  grid[2][3] = 'n';
+  EXPECT_EQ(hashKey(grid, true, back, after), start);
+  EXPECT_EQ(pieceToInt('p'), 0);
+  EXPECT_EQ(pieceToInt('q'), 5);
+  EXPECT_EQ(pieceToInt('P'), 6);
+  EXPECT_EQ(pieceToInt('Q'), 11);
+}
+
+TEST(Hashtable64, BucketCounts) {
+  struct Case {
+    int requested, buckets;
+  } cases[] = {{100, 101}, {1000, 1153}, {4096, 4621}, {0, 2}, {1, 2}, {2, 2}};
+  for (const auto& c : cases) EXPECT_EQ(Hashtable64<int>(c.requested).getMod(), c.buckets) << c.requested;
+}
+
+TEST(Hashtable64, ChainsPoolAndClear) {
+  Hashtable64<int> t(100);
+  EXPECT_EQ(t.hashFunction(-1), t.getMod() - 1);
+  EXPECT_EQ(t.hashFunction(0), 0);
+  int a = 1, b = 2;
+  t.put(7, &a);
+  t.put(7, &b);
+  EXPECT_EQ(t.size(), 2);
+  EXPECT_EQ(t.get(7), &a);
+  t.remove(7);
+  EXPECT_EQ(t.get(7), &b);
+  t.remove(12345);
+  EXPECT_EQ(t.size(), 1);
+  EXPECT_FALSE(t.containsKey(12345));
+
+  t.clear();
+  for (int i = 0; i < 101; ++i) t.put(i * 7919LL, &a);
+  EXPECT_EQ(t.overflowAllocated(), 0u);
+  t.put(-5, &b);
+  EXPECT_EQ(t.overflowAllocated(), 1u);
+  EXPECT_EQ(t.get(-5), &b);
+  t.clear();
+  EXPECT_EQ(t.size(), 0);
+  for (int i = 0; i < 102; ++i) t.put(i, &a);
+  EXPECT_EQ(t.overflowAllocated(), 1u) << "entries past the pool are reused after clear";
+}
+
+}  // namespace
+}  // namespace orv
