@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int DEFAULT_DEPTH = 7;
+constexpr int DEFAULT_DEPTH = 6;
 
 bool parseInt(const char* text, int& out) {
   char* end = nullptr;

@@ -20,6 +20,30 @@ constexpr float QUEEN_CENTRE_DIVISOR = 32.0f;
 constexpr float CASTLING_BONUS = 0.25f;
 constexpr float KING_MOVE_PENALTY = 0.1f;
 
+// QuickSort over a copy of the scores kept next to the list: the same steps
+// and the same result as sorting by the moves' score fields, without a
+// pointer chase into the move tables for every comparison.
+void sortByKeys(float* keys, Move** a, int lo, int hi) {
+  while (lo < hi) {
+    const float pivot = keys[(lo + hi) / 2];
+    int i = lo, j = hi;
+    while (i <= j) {
+      while (i < hi && keys[i] < pivot) ++i;
+      while (j > lo && pivot < keys[j]) --j;
+      if (i <= j) {
+        const float k = keys[i];
+        keys[i] = keys[j];
+        keys[j] = k;
+        Orv::swap(a, i, j);
+        ++i;
+        --j;
+      }
+    }
+    if (lo < j) sortByKeys(keys, a, lo, j);
+    lo = i;
+  }
+}
+
 }  // namespace
 
 void Orv::templistSort(Move** list, int ply, int n) {
@@ -38,16 +62,16 @@ void Orv::templistSort(Move** list, int ply, int n) {
   Move* killer = nullptr;
   if (ply < KillerMoves::PLIES && killermoves.hasKiller(ply)) killer = killermoves.get(ply);
   const float totalMaterial = b.whiteMaterial + b.blackMaterial;
+  float keys[MAX_MOVES];
 
   for (int i = 0; i < n; ++i) {
     Move* m = list[i];
-    m->score = 0.0f;
     if (m == tableMove) {
-      m->score = TABLE_MOVE;
+      m->score = keys[i] = TABLE_MOVE;
       continue;
     }
     if (m == secondMove) {
-      m->score = TABLE_SECOND_MOVE;
+      m->score = keys[i] = TABLE_SECOND_MOVE;
       continue;
     }
     float s = 0.0f;
@@ -154,9 +178,9 @@ void Orv::templistSort(Move** list, int ply, int n) {
     }
     if (m->promote) s -= static_cast<float>(pieceVal(m->promotion) - 1);
     s -= History::unit * history.get(m, ply);
-    m->score = s;
+    m->score = keys[i] = s;
   }
-  if (n != 1) QuickSort(list, 0, n - 1);
+  if (n != 1) sortByKeys(keys, list, 0, n - 1);
 }
 
 void Orv::QuickSort(Move** a, int lo, int hi) {
