@@ -14,35 +14,38 @@ constexpr int DIAGONALS[4][2] = {{1, -1}, {1, 1}, {-1, -1}, {-1, 1}};
 constexpr int LINES[4][2] = {{1, 0}, {-1, 0}, {0, -1}, {0, 1}};
 
 // One slider ray: every empty square and the first occupied one.
+template <int Delta = 1>
 inline void ray(const char grid[12][12], int row, int col, int32_t (*threats)[12], int dRow, int dCol) {
   int r = row + dRow, c = col + dCol;
   while (grid[r][c] == '.') {
-    ++threats[r][c];
+    threats[r][c] += Delta;
     r += dRow;
     c += dCol;
   }
-  if (grid[r][c] != '+') ++threats[r][c];
+  if (grid[r][c] != '+') threats[r][c] += Delta;
 }
 
+// Adds (Delta 1) or removes (Delta -1) the attacks of one piece.
+template <int Delta = 1>
 inline void addPieceAttacks(const char grid[12][12], int row, int col, char piece, int32_t (*t)[12]) {
   switch (piece) {
-    case 'p': ++t[row + 1][col - 1]; ++t[row + 1][col + 1]; break;
-    case 'P': ++t[row - 1][col - 1]; ++t[row - 1][col + 1]; break;
+    case 'p': t[row + 1][col - 1] += Delta; t[row + 1][col + 1] += Delta; break;
+    case 'P': t[row - 1][col - 1] += Delta; t[row - 1][col + 1] += Delta; break;
     case 'n': case 'N':
-      for (const auto& j : KNIGHT_JUMPS) ++t[row + j[0]][col + j[1]];
+      for (const auto& j : KNIGHT_JUMPS) t[row + j[0]][col + j[1]] += Delta;
       break;
     case 'k': case 'K':
-      for (const auto& s : KING_STEPS) ++t[row + s[0]][col + s[1]];
+      for (const auto& s : KING_STEPS) t[row + s[0]][col + s[1]] += Delta;
       break;
     case 'b': case 'B':
-      for (const auto& d : DIAGONALS) ray(grid, row, col, t, d[0], d[1]);
+      for (const auto& d : DIAGONALS) ray<Delta>(grid, row, col, t, d[0], d[1]);
       break;
     case 'r': case 'R':
-      for (const auto& d : LINES) ray(grid, row, col, t, d[0], d[1]);
+      for (const auto& d : LINES) ray<Delta>(grid, row, col, t, d[0], d[1]);
       break;
     case 'q': case 'Q':
-      for (const auto& d : LINES) ray(grid, row, col, t, d[0], d[1]);
-      for (const auto& d : DIAGONALS) ray(grid, row, col, t, d[0], d[1]);
+      for (const auto& d : LINES) ray<Delta>(grid, row, col, t, d[0], d[1]);
+      for (const auto& d : DIAGONALS) ray<Delta>(grid, row, col, t, d[0], d[1]);
       break;
     default: break;
   }
@@ -79,6 +82,78 @@ void Chessboard::findThreats(int mode) {
         if (mode != 1) addPieceAttacks(board, row, col, c, bthreats);
       }
     }
+}
+
+void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
+  // The maps of the new position start as copies of the current ones; then
+  // only the pieces whose attacks the move can change are taken out (on the
+  // grid before the move) and put back (on the grid after it): the pieces on
+  // the squares the move changes, and the sliders that see one of those
+  // squares. A slider sees a changed square before the move exactly when it
+  // sees one after it, so one list serves both passes. The result equals a
+  // full rebuild, at a fraction of its cost.
+  int32_t(*nextWhite)[12] = oldwthreats[movenr + 1];
+  int32_t(*nextBlack)[12] = oldbthreats[movenr + 1];
+  std::memcpy(nextWhite, wthreats, sizeof(ThreatMap));
+  std::memcpy(nextBlack, bthreats, sizeof(ThreatMap));
+
+  int changed[4][2] = {{m->orow, m->ocol}, {m->drow, m->dcol}};
+  int nchanged = 2;
+  if (m->enpassant) {
+    changed[nchanged][0] = m->orow;
+    changed[nchanged++][1] = m->dcol;
+  } else if (m->castle) {
+    const bool shortSide = m->dcol != 4;
+    changed[nchanged][0] = m->drow;
+    changed[nchanged++][1] = shortSide ? 9 : 2;
+    changed[nchanged][0] = m->drow;
+    changed[nchanged++][1] = shortSide ? 7 : 5;
+  }
+  auto isChanged = [&](int r, int c) {
+    for (int i = 0; i < nchanged; ++i)
+      if (changed[i][0] == r && changed[i][1] == c) return true;
+    return false;
+  };
+
+  int sliders[32][2];
+  int nsliders = 0;
+  for (int i = 0; i < nchanged; ++i) {
+    for (int d = 0; d < 8; ++d) {
+      const int dr = d < 4 ? LINES[d][0] : DIAGONALS[d - 4][0];
+      const int dc = d < 4 ? LINES[d][1] : DIAGONALS[d - 4][1];
+      int r = changed[i][0] + dr, c = changed[i][1] + dc;
+      while (board[r][c] == '.') { r += dr; c += dc; }
+      const char p = board[r][c];
+      const bool slides = d < 4 ? (p == 'r' || p == 'R' || p == 'q' || p == 'Q')
+                                : (p == 'b' || p == 'B' || p == 'q' || p == 'Q');
+      if (!slides || isChanged(r, c)) continue;
+      bool known = false;
+      for (int k = 0; k < nsliders; ++k) known |= sliders[k][0] == r && sliders[k][1] == c;
+      if (!known) {
+        sliders[nsliders][0] = r;
+        sliders[nsliders++][1] = c;
+      }
+    }
+  }
+
+  auto mapOf = [&](char p) { return p > 'a' ? nextWhite : nextBlack; };
+  for (int i = 0; i < nchanged; ++i) {
+    const char p = board[changed[i][0]][changed[i][1]];
+    if (p != '.') addPieceAttacks<-1>(board, changed[i][0], changed[i][1], p, mapOf(p));
+  }
+  for (int k = 0; k < nsliders; ++k) {
+    const char p = board[sliders[k][0]][sliders[k][1]];
+    addPieceAttacks<-1>(board, sliders[k][0], sliders[k][1], p, mapOf(p));
+  }
+  tryMove(m);
+  for (int i = 0; i < nchanged; ++i) {
+    const char p = board[changed[i][0]][changed[i][1]];
+    if (p != '.') addPieceAttacks<1>(board, changed[i][0], changed[i][1], p, mapOf(p));
+  }
+  for (int k = 0; k < nsliders; ++k) {
+    const char p = board[sliders[k][0]][sliders[k][1]];
+    addPieceAttacks<1>(board, sliders[k][0], sliders[k][1], p, mapOf(p));
+  }
 }
 
 bool Chessboard::reportMissingMove() const {

@@ -175,19 +175,8 @@ bool Chessboard::doMove(Move* m) {
     printLine("Error (line too long): move " + m->toString() + " refused");
     return false;
   }
-  // Step 1: a quiet move between squares the opponent does not attack cannot
-  // change the opponent's attacks, so that map can be copied.
-  int mode = 0;
-  if (m->capture == '.' && !m->castle) {
-    if (wturn) {
-      if (bthreats[m->orow][m->ocol] == 0 && bthreats[m->drow][m->dcol] == 0) mode = 1;
-    } else {
-      if (wthreats[m->orow][m->ocol] == 0 && wthreats[m->drow][m->dcol] == 0) mode = 2;
-    }
-  }
   lastMoveUndo = false;
-
-  tryMove(m);
+  makeMoveOnGridAndMaps(m);
 
   const CastleStatus& s = *castleStatus.back();
   const char p = m->piece, cap = m->capture;
@@ -207,7 +196,8 @@ bool Chessboard::doMove(Move* m) {
   wturn = !wturn;
   ++movenr;
   movelist.push_back(m);
-  findThreats(mode);
+  wthreats = oldwthreats[movenr];
+  bthreats = oldbthreats[movenr];
   if (hash) hashKey[movenr - 1] = orv::hashKey(board, wturn, *m, hashKey[movenr - 2]);
   updateMaterial(m, +1);
   return true;

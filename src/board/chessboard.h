@@ -149,6 +149,9 @@ class Chessboard {
  private:
   // Prints the line and the diagram when the gate is handed no move.
   bool reportMissingMove() const;
+  // The grid change of m together with the attack maps of the next position
+  // number, updated piece by piece instead of rebuilt.
+  void makeMoveOnGridAndMaps(const Move* m);
   void setStartGrid();
   void recomputeMaterial();
   // Candidate generation shared by both legalMoves forms; `gate` decides
