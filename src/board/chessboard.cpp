@@ -1,0 +1,310 @@
+// Board state, construction, set-up from FEN, make and take back, material.
+#include "board/chessboard.h"
+
+#include <cstring>
+#include <sstream>
+
+#include "hashing/zobrist.h"
+#include "util/output.h"
+
+namespace orv {
+
+Chessboard::Chessboard(const std::string& tableDir)
+    : oldwthreats(std::make_unique<ThreatMap[]>(MAX_GAME_LENGTH)),
+      oldbthreats(std::make_unique<ThreatMap[]>(MAX_GAME_LENGTH)),
+      movetable(tableDir),
+      hashKey(std::make_unique<int64_t[]>(MAX_GAME_LENGTH)) {
+  for (int i = 0; i < 16; ++i) cStats[i] = CastleStatus{i & 1, (i >> 1) & 1, (i >> 2) & 1, (i >> 3) & 1};
+  movelist.reserve(MAX_GAME_LENGTH);
+  castleStatus.reserve(MAX_GAME_LENGTH);
+  wthreats = oldwthreats[1];
+  bthreats = oldbthreats[1];
+  setStartGrid();
+  movenr = 1;
+  wturn = true;
+  wcastleshort = wcastlelong = bcastleshort = bcastlelong = true;
+  findThreats(0);
+  hashKey[0] = orv::hashKey(board, true);
+  castleStatus.push_back(&cStats[15]);
+  recomputeMaterial();
+}
+
+void Chessboard::setStartGrid() {
+  std::memset(board, '+', sizeof board);
+  static const char* const ranks[8] = {"rnbqkbnr", "pppppppp", "........", "........",
+                                       "........", "........", "PPPPPPPP", "RNBQKBNR"};
+  for (int row = 2; row <= 9; ++row)
+    for (int col = 2; col <= 9; ++col) board[row][col] = ranks[row - 2][col - 2];
+  wkingrow = 2; wkingcol = 6;
+  bkingrow = 9; bkingcol = 6;
+}
+
+void Chessboard::recomputeMaterial() {
+  whiteMaterial = 0.0f;
+  blackMaterial = 0.0f;
+  for (int row = 2; row <= 9; ++row)
+    for (int col = 2; col <= 9; ++col) {
+      const char c = board[row][col];
+      if (isWhitePiece(c)) whiteMaterial += pieceVal(c);
+      else if (isBlackPiece(c)) blackMaterial += pieceVal(c);
+    }
+}
+
+void Chessboard::reset() {
+  setStartGrid();
+  movenr = 1;
+  wturn = true;
+  wcastleshort = wcastlelong = bcastleshort = bcastlelong = true;
+  findThreats(0);
+  movelist.clear();
+  castleStatus.clear();
+  castleStatus.push_back(&cStats[15]);
+  recomputeMaterial();
+  // A FEN set-up may have overwritten the start key.
+  hashKey[0] = orv::hashKey(board, true);
+}
+
+bool Chessboard::setPosition(const std::string& fen, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "bad FEN \"" + fen + "\": " + why;
+    reset();
+    return false;
+  };
+  std::istringstream in(fen);
+  std::string placement, side, castling = "-", ep = "-";
+  if (!(in >> placement >> side)) return fail("needs at least the placement and the side to move");
+  in >> castling >> ep;
+
+  char grid[12][12];
+  std::memset(grid, '+', sizeof grid);
+  int row = 9, col = 2, wkings = 0, bkings = 0;
+  int wkr = 0, wkc = 0, bkr = 0, bkc = 0;
+  for (char ch : placement) {
+    if (ch == '/') {
+      if (col != 10) return fail("a rank does not have eight squares");
+      if (--row < 2) return fail("more than eight ranks");
+      col = 2;
+      continue;
+    }
+    if (ch >= '1' && ch <= '8') {
+      for (int k = 0; k < ch - '0'; ++k) {
+        if (col > 9) return fail("a rank has more than eight squares");
+        grid[row][col++] = '.';
+      }
+      continue;
+    }
+    if (std::strchr("pnbrqkPNBRQK", ch) == nullptr || ch == '\0') return fail(std::string("unknown piece letter '") + ch + "'");
+    if (col > 9) return fail("a rank has more than eight squares");
+    // FEN writes White in upper case; the board writes White in lower case.
+    const char letter = (ch >= 'a') ? static_cast<char>(ch - 'a' + 'A') : static_cast<char>(ch - 'A' + 'a');
+    if ((letter == 'p' || letter == 'P') && (row == 2 || row == 9)) return fail("a pawn on the first or last rank");
+    if (letter == 'k') { ++wkings; wkr = row; wkc = col; }
+    if (letter == 'K') { ++bkings; bkr = row; bkc = col; }
+    grid[row][col++] = letter;
+  }
+  if (row != 2 || col != 10) return fail("the placement does not cover eight ranks of eight squares");
+  if (wkings != 1 || bkings != 1) return fail("each side needs exactly one king");
+  if (side != "w" && side != "b") return fail("the side to move must be w or b");
+  const bool white = side == "w";
+  bool wsc = false, wlc = false, bsc = false, blc = false;
+  if (castling != "-") {
+    for (char ch : castling) {
+      switch (ch) {
+        case 'K': wsc = true; break;
+        case 'Q': wlc = true; break;
+        case 'k': bsc = true; break;
+        case 'q': blc = true; break;
+        default: return fail("unknown castling letter");
+      }
+    }
+  }
+  // A right needs king and rook on their home squares.
+  wsc = wsc && grid[2][6] == 'k' && grid[2][9] == 'r';
+  wlc = wlc && grid[2][6] == 'k' && grid[2][2] == 'r';
+  bsc = bsc && grid[9][6] == 'K' && grid[9][9] == 'R';
+  blc = blc && grid[9][6] == 'K' && grid[9][2] == 'R';
+
+  Move* doublePush = nullptr;
+  if (ep != "-") {
+    if (ep.size() != 2 || ep[0] < 'a' || ep[0] > 'h') return fail("bad en-passant square");
+    const int epcol = ep[0] - 'a' + 2;
+    if (white) {
+      if (ep[1] != '6' || grid[6][epcol] != 'P' || grid[7][epcol] != '.' || grid[8][epcol] != '.')
+        return fail("the en-passant square does not follow a black double push");
+      doublePush = movetable.bDoubleAdvancePawnMoves[epcol];
+    } else {
+      if (ep[1] != '3' || grid[5][epcol] != 'p' || grid[4][epcol] != '.' || grid[3][epcol] != '.')
+        return fail("the en-passant square does not follow a white double push");
+      doublePush = movetable.wDoubleAdvancePawnMoves[epcol];
+    }
+  }
+
+  std::memcpy(board, grid, sizeof board);
+  wkingrow = wkr; wkingcol = wkc; bkingrow = bkr; bkingcol = bkc;
+  wturn = white;
+  wcastleshort = wsc; wcastlelong = wlc; bcastleshort = bsc; bcastlelong = blc;
+  const CastleStatus* rights = &cStats[wsc + 2 * wlc + 4 * bsc + 8 * blc];
+  movelist.clear();
+  castleStatus.clear();
+  castleStatus.push_back(rights);
+  // The position gets a two-move history, so that the generator's rules about
+  // the last move (en passant needs movenr > 2 and the double push as the last
+  // move) hold as in a game. Without an en-passant square both entries are
+  // castling moves, which no rule reads as a pawn move. Callers of a FEN
+  // set-up never take these entries back.
+  Move* earlier = white ? movetable.wsc : movetable.bsc;
+  Move* last = doublePush ? doublePush : (white ? movetable.bsc : movetable.wsc);
+  movenr = 1;
+  for (Move* filler : {earlier, last}) {
+    hashKey[movenr - 1] = 0;
+    movelist.push_back(filler);
+    castleStatus.push_back(rights);
+    ++movenr;
+  }
+  findThreats(0);
+  hashKey[movenr - 1] = orv::hashKey(board, wturn);
+  recomputeMaterial();
+  // The side that just moved may not be in check.
+  if (white ? wthreats[bkingrow][bkingcol] != 0 : bthreats[wkingrow][wkingcol] != 0)
+    return fail("the side not to move is in check");
+  return true;
+}
+
+bool Chessboard::doMove(Move* m) {
+  if (movenr + 1 >= MAX_GAME_LENGTH) {
+    printLine("Error (line too long): move " + m->toString() + " refused");
+    return false;
+  }
+  // Step 1: a quiet move between squares the opponent does not attack cannot
+  // change the opponent's attacks, so that map can be copied.
+  int mode = 0;
+  if (m->capture == '.' && !m->castle) {
+    if (wturn) {
+      if (bthreats[m->orow][m->ocol] == 0 && bthreats[m->drow][m->dcol] == 0) mode = 1;
+    } else {
+      if (wthreats[m->orow][m->ocol] == 0 && wthreats[m->drow][m->dcol] == 0) mode = 2;
+    }
+  }
+  lastMoveUndo = false;
+
+  tryMove(m);
+
+  const CastleStatus& s = *castleStatus.back();
+  const char p = m->piece, cap = m->capture;
+  const int orow = m->orow, ocol = m->ocol, drow = m->drow, dcol = m->dcol;
+  if (s.wsc && (p == 'k' || (p == 'r' && orow == 2 && ocol == 9) || (cap == 'r' && drow == 2 && dcol == 9)))
+    wcastleshort = false;
+  if (s.wlc && (p == 'k' || (p == 'r' && orow == 2 && ocol == 2) || (cap == 'r' && drow == 2 && dcol == 2)))
+    wcastlelong = false;
+  if (s.bsc && (p == 'K' || (p == 'R' && orow == 9 && ocol == 9) || (cap == 'R' && drow == 9 && dcol == 9)))
+    bcastleshort = false;
+  if (s.blc && (p == 'K' || (p == 'R' && orow == 9 && ocol == 2) || (cap == 'R' && drow == 9 && dcol == 2)))
+    bcastlelong = false;
+  castleStatus.push_back(&cStats[wcastleshort + 2 * wcastlelong + 4 * bcastleshort + 8 * bcastlelong]);
+
+  if (p == 'k') { wkingrow = drow; wkingcol = dcol; }
+  if (p == 'K') { bkingrow = drow; bkingcol = dcol; }
+  wturn = !wturn;
+  ++movenr;
+  movelist.push_back(m);
+  findThreats(mode);
+  if (hash) hashKey[movenr - 1] = orv::hashKey(board, wturn, *m, hashKey[movenr - 2]);
+  updateMaterial(m, +1);
+  return true;
+}
+
+void Chessboard::undoMove() {
+  Move* m = movelist.back();
+  movelist.pop_back();
+  const CastleStatus& before = *castleStatus[castleStatus.size() - 2];
+  wcastleshort = before.wsc == 1;
+  wcastlelong = before.wlc == 1;
+  bcastleshort = before.bsc == 1;
+  bcastlelong = before.blc == 1;
+  castleStatus.pop_back();
+  if (m->piece == 'k') { wkingrow = m->orow; wkingcol = m->ocol; }
+  if (m->piece == 'K') { bkingrow = m->orow; bkingcol = m->ocol; }
+  wturn = !wturn;  // the mover is to move again; unTryMove takes the rook letter from it
+  unTryMove(m);
+  --movenr;
+  wthreats = oldwthreats[movenr];
+  bthreats = oldbthreats[movenr];
+  lastMoveUndo = true;
+  updateMaterial(m, -1);
+}
+
+void Chessboard::tryMove(const Move* m) {
+  if (m->castle) {
+    board[m->orow][m->ocol] = '.';
+    board[m->drow][m->dcol] = m->piece;
+    const char rook = wturn ? 'r' : 'R';
+    if (m->dcol != 4) {
+      board[m->drow][7] = rook;
+      board[m->drow][9] = '.';
+    } else {
+      board[m->drow][5] = rook;
+      board[m->drow][2] = '.';
+    }
+  } else if (m->promote) {
+    board[m->orow][m->ocol] = '.';
+    board[m->drow][m->dcol] = m->promotion;
+  } else if (m->enpassant) {
+    board[m->orow][m->ocol] = '.';
+    board[m->drow][m->dcol] = m->piece;
+    board[m->orow][m->dcol] = '.';
+  } else {
+    board[m->orow][m->ocol] = '.';
+    board[m->drow][m->dcol] = m->piece;
+  }
+}
+
+void Chessboard::unTryMove(const Move* m) {
+  if (m->castle) {
+    board[m->orow][m->ocol] = m->piece;
+    board[m->drow][m->dcol] = '.';
+    const char rook = wturn ? 'r' : 'R';
+    if (m->dcol != 4) {
+      board[m->drow][9] = rook;
+      board[m->drow][7] = '.';
+    } else {
+      board[m->drow][2] = rook;
+      board[m->drow][5] = '.';
+    }
+  } else if (m->enpassant) {
+    board[m->orow][m->ocol] = m->piece;
+    board[m->drow][m->dcol] = '.';
+    board[m->orow][m->dcol] = m->capture;
+  } else {
+    board[m->orow][m->ocol] = m->piece;
+    board[m->drow][m->dcol] = m->capture;
+  }
+}
+
+void Chessboard::updateMaterial(const Move* m, int sign) {
+  if (m->capture == '.' && !m->promote) return;
+  const float s = static_cast<float>(sign);
+  if (m->piece > 'a') {
+    if (m->promote) whiteMaterial += s * (pieceVal(m->promotion) - pieceVal(m->piece));
+    if (m->capture != '.') blackMaterial -= s * pieceVal(m->capture);
+  } else {
+    if (m->promote) blackMaterial += s * (pieceVal(m->promotion) - pieceVal(m->piece));
+    if (m->capture != '.') whiteMaterial -= s * pieceVal(m->capture);
+  }
+}
+
+std::string Chessboard::toString() const {
+  std::string s;
+  for (int row = 9; row >= 2; --row) {
+    s += '\n';
+    s += std::to_string(row - 1);
+    s += ' ';
+    for (int col = 2; col <= 9; ++col) {
+      s += ' ';
+      s += board[row][col];
+    }
+  }
+  s += '\n';
+  return s;
+}
+
+}  // namespace orv

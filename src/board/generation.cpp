@@ -1,0 +1,279 @@
+// Legal-move generation in its fixed order, and the good captures of the
+// quiescence search. Every move is a shared table instance.
+#include "board/chessboard.h"
+#include "util/output.h"
+
+namespace orv {
+
+namespace {
+constexpr int KNIGHT_JUMPS[8][2] = {{2, -1}, {2, 1}, {1, -2}, {1, 2}, {-2, -1}, {-2, 1}, {-1, -2}, {-1, 2}};
+constexpr int KING_STEPS[8][2] = {{1, 0}, {1, 1}, {1, -1}, {0, 1}, {0, -1}, {-1, 0}, {-1, -1}, {-1, 1}};
+constexpr int BISHOP_RAYS[4][2] = {{1, -1}, {1, 1}, {-1, -1}, {-1, 1}};
+constexpr int ROOK_RAYS[4][2] = {{1, 0}, {-1, 0}, {0, -1}, {0, 1}};
+constexpr char WHITE_PROMOTIONS[4] = {'q', 'r', 'n', 'b'};
+constexpr char BLACK_PROMOTIONS[4] = {'Q', 'R', 'N', 'B'};
+}  // namespace
+
+bool Chessboard::canMoveTo(int row, int col) const {
+  const char c = board[row][col];
+  if (c == '.') return true;
+  if (c == '+') return false;
+  return wturn ? !(c > 'a') : c > 'a';
+}
+
+bool Chessboard::canCaptureAt(int row, int col) const {
+  const char c = board[row][col];
+  const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  if (!letter) return false;
+  return wturn ? !(c > 'a') : c > 'a';
+}
+
+void Chessboard::addMove(Move** list, Move* m) {
+  if (potentialCheckAfterMove(m) && checkAfterMove(m)) return;
+  list[movecount++] = m;
+}
+
+template <class Sink>
+void Chessboard::generate(Sink&& add) {
+  const MoveTable& t = movetable;
+  // 1. En passant, right after the opponent's double push.
+  if (movenr > 2) {
+    const Move* last = movelist.back();
+    if (wturn) {
+      if (last->piece == 'P' && last->orow == 8 && last->drow == 6) {
+        if (board[6][last->dcol - 1] == 'p') add(t.getEnPassant(true, last->dcol - 1, last->dcol));
+        if (board[6][last->dcol + 1] == 'p') add(t.getEnPassant(true, last->dcol + 1, last->dcol));
+      }
+    } else {
+      if (last->piece == 'p' && last->orow == 3 && last->drow == 5) {
+        if (board[5][last->dcol - 1] == 'P') add(t.getEnPassant(false, last->dcol - 1, last->dcol));
+        if (board[5][last->dcol + 1] == 'P') add(t.getEnPassant(false, last->dcol + 1, last->dcol));
+      }
+    }
+  }
+  // 2. Castling: the king may not stand in, pass through or land in check;
+  // the b-file square must be empty but may be attacked.
+  if (wturn) {
+    if (wcastleshort && board[2][7] == '.' && board[2][8] == '.' && bthreats[2][6] == 0 && bthreats[2][7] == 0 &&
+        bthreats[2][8] == 0 && board[2][6] == 'k')
+      add(t.getCastle(true, true));
+    if (wcastlelong && board[2][3] == '.' && board[2][4] == '.' && board[2][5] == '.' && bthreats[2][6] == 0 &&
+        bthreats[2][5] == 0 && bthreats[2][4] == 0 && board[2][6] == 'k')
+      add(t.getCastle(true, false));
+  } else {
+    if (bcastleshort && board[9][7] == '.' && board[9][8] == '.' && wthreats[9][6] == 0 && wthreats[9][7] == 0 &&
+        wthreats[9][8] == 0 && board[9][6] == 'K')
+      add(t.getCastle(false, true));
+    if (bcastlelong && board[9][3] == '.' && board[9][4] == '.' && board[9][5] == '.' && wthreats[9][6] == 0 &&
+        wthreats[9][5] == 0 && wthreats[9][4] == 0 && board[9][6] == 'K')
+      add(t.getCastle(false, false));
+  }
+  // 3. Board scan, rank 1 to rank 8, file a to file h.
+  for (int r = 2; r <= 9; ++r) {
+    for (int c = 2; c <= 9; ++c) {
+      const char p = board[r][c];
+      if (p == '.' || p == '+') continue;
+      if (wturn != (p > 'a')) continue;
+      switch (p) {
+        case 'p':
+          if (r < 8) {
+            if (board[r + 1][c] == '.') {
+              add(t.getPawnMove(r, c, r + 1, c, 'p', '.', '.'));
+              if (r == 3 && board[5][c] == '.') add(t.getPawnMove(3, c, 5, c, 'p', '.', '.'));
+            }
+            if (isBlackPiece(board[r + 1][c - 1])) add(t.getPawnMove(r, c, r + 1, c - 1, 'p', board[r + 1][c - 1], '.'));
+            if (isBlackPiece(board[r + 1][c + 1])) add(t.getPawnMove(r, c, r + 1, c + 1, 'p', board[r + 1][c + 1], '.'));
+          } else {
+            if (board[r + 1][c] == '.')
+              for (char pr : WHITE_PROMOTIONS) add(t.getPawnMove(r, c, r + 1, c, 'p', '.', pr));
+            for (int dc : {-1, 1})
+              if (isBlackPiece(board[r + 1][c + dc]))
+                for (char pr : WHITE_PROMOTIONS) add(t.getPawnMove(r, c, r + 1, c + dc, 'p', board[r + 1][c + dc], pr));
+          }
+          break;
+        case 'P':
+          if (r > 3) {
+            if (board[r - 1][c] == '.') {
+              add(t.getPawnMove(r, c, r - 1, c, 'P', '.', '.'));
+              if (r == 8 && board[6][c] == '.') add(t.getPawnMove(8, c, 6, c, 'P', '.', '.'));
+            }
+            if (board[r - 1][c - 1] > 'a') add(t.getPawnMove(r, c, r - 1, c - 1, 'P', board[r - 1][c - 1], '.'));
+            if (board[r - 1][c + 1] > 'a') add(t.getPawnMove(r, c, r - 1, c + 1, 'P', board[r - 1][c + 1], '.'));
+          } else {
+            if (board[r - 1][c] == '.')
+              for (char pr : BLACK_PROMOTIONS) add(t.getPawnMove(r, c, r - 1, c, 'P', '.', pr));
+            for (int dc : {-1, 1})
+              if (board[r - 1][c + dc] > 'a')
+                for (char pr : BLACK_PROMOTIONS) add(t.getPawnMove(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], pr));
+          }
+          break;
+        case 'n': case 'N':
+          for (const auto& j : KNIGHT_JUMPS) {
+            const int tr = r + j[0], tc = c + j[1];
+            if (canMoveTo(tr, tc)) add(t.getMove(r, c, tr, tc, p, board[tr][tc]));
+          }
+          break;
+        case 'b': case 'B': case 'r': case 'R': case 'q': case 'Q': {
+          const bool rook = p == 'r' || p == 'R';
+          const bool bishop = p == 'b' || p == 'B';
+          for (int pass = 0; pass < 2; ++pass) {
+            // Queens walk the rook rays first, then the bishop rays.
+            const bool diagonal = bishop || (!rook && pass == 1);
+            if ((rook || bishop) && pass == 1) break;
+            const int (*rays)[2] = diagonal ? BISHOP_RAYS : ROOK_RAYS;
+            for (int k = 0; k < 4; ++k) {
+              int tr = r + rays[k][0], tc = c + rays[k][1];
+              while (canMoveTo(tr, tc)) {
+                const char target = board[tr][tc];
+                add(t.getMove(r, c, tr, tc, p, target));
+                if (target != '.') break;
+                tr += rays[k][0];
+                tc += rays[k][1];
+              }
+            }
+          }
+          break;
+        }
+        case 'k': case 'K': {
+          const int32_t (*enemy)[12] = p == 'k' ? bthreats : wthreats;
+          for (const auto& s : KING_STEPS) {
+            const int tr = r + s[0], tc = c + s[1];
+            if (canMoveTo(tr, tc) && enemy[tr][tc] == 0) add(t.getMove(r, c, tr, tc, p, board[tr][tc]));
+          }
+          break;
+        }
+        default: break;
+      }
+    }
+  }
+}
+
+int Chessboard::legalMoves(Move** list) {
+  movecount = 0;
+  generate([this, list](Move* m) { addMove(list, m); });
+  list[movecount] = nullptr;
+  return movecount;
+}
+
+std::vector<Move*> Chessboard::legalMoves() {
+  std::vector<Move*> candidates;
+  candidates.reserve(64);
+  generate([&candidates](Move* m) { candidates.push_back(m); });
+  for (std::size_t i = candidates.size(); i-- > 0;)
+    if (potentialCheckAfterMove(candidates[i]) && checkAfterMove(candidates[i])) candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
+  return candidates;
+}
+
+bool Chessboard::isLegalMove(const Move* m) const {
+  if (m == nullptr) return false;
+  if ((m->piece > 'a') != wturn) return false;
+  if (board[m->orow][m->ocol] != m->piece) return false;
+  if (board[m->drow][m->dcol] == m->capture) return true;
+  return m->enpassant;
+}
+
+bool Chessboard::lesserValue(char attacker, char victim) {
+  const char a = attacker >= 'a' && attacker <= 'z' ? static_cast<char>(attacker - 'a' + 'A') : attacker;
+  const char v = victim >= 'a' && victim <= 'z' ? static_cast<char>(victim - 'a' + 'A') : victim;
+  switch (a) {
+    case 'B': case 'N': return v == 'P';
+    case 'R': return !(v == 'R' || v == 'Q');
+    case 'Q': return v != 'Q';
+    case 'K': case 'P': return false;
+    default:
+      printLine(std::string("ERROR: lesserValue out of switch! ") + attacker);
+      return true;
+  }
+}
+
+int Chessboard::goodCaptures(Move** list) {
+  movecount = 0;
+  const MoveTable& t = movetable;
+  const int32_t (*own)[12] = wturn ? wthreats : bthreats;
+  const int32_t (*enemy)[12] = wturn ? bthreats : wthreats;
+  // A capture is good when the victim is worth at least the attacker, or when
+  // the square has more attackers of ours than defenders of theirs.
+  auto consider = [&](int r, int c, int tr, int tc, char piece, char attackerLetter) {
+    const char victim = board[tr][tc];
+    if (!lesserValue(attackerLetter, victim) || enemy[tr][tc] < own[tr][tc])
+      addMove(list, t.getMove(r, c, tr, tc, piece, victim));
+  };
+  if (movenr > 2) {
+    const Move* last = movelist.back();
+    if (wturn) {
+      if (last->piece == 'P' && last->orow == 8 && last->drow == 6) {
+        if (board[6][last->dcol - 1] == 'p') addMove(list, t.getEnPassant(true, last->dcol - 1, last->dcol));
+        if (board[6][last->dcol + 1] == 'p') addMove(list, t.getEnPassant(true, last->dcol + 1, last->dcol));
+      }
+    } else {
+      if (last->piece == 'p' && last->orow == 3 && last->drow == 5) {
+        if (board[5][last->dcol - 1] == 'P') addMove(list, t.getEnPassant(false, last->dcol - 1, last->dcol));
+        if (board[5][last->dcol + 1] == 'P') addMove(list, t.getEnPassant(false, last->dcol + 1, last->dcol));
+      }
+    }
+  }
+  for (int r = 2; r <= 9; ++r) {
+    for (int c = 2; c <= 9; ++c) {
+      const char p = board[r][c];
+      if (p == '.' || p == '+') continue;
+      if (wturn != (p > 'a')) continue;
+      switch (p) {
+        case 'p':
+          if (r < 8) {
+            for (int dc : {-1, 1})
+              if (isBlackPiece(board[r + 1][c + dc])) addMove(list, t.getPawnMove(r, c, r + 1, c + dc, 'p', board[r + 1][c + dc], '.'));
+          } else {
+            if (board[r + 1][c] == '.') addMove(list, t.getPawnMove(r, c, r + 1, c, 'p', '.', 'q'));
+            for (int dc : {-1, 1})
+              if (isBlackPiece(board[r + 1][c + dc])) addMove(list, t.getPawnMove(r, c, r + 1, c + dc, 'p', board[r + 1][c + dc], 'q'));
+          }
+          break;
+        case 'P':
+          if (r > 3) {
+            for (int dc : {-1, 1})
+              if (board[r - 1][c + dc] > 'a') addMove(list, t.getPawnMove(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], '.'));
+          } else {
+            if (board[r - 1][c] == '.') addMove(list, t.getPawnMove(r, c, r - 1, c, 'P', '.', 'Q'));
+            for (int dc : {-1, 1})
+              if (board[r - 1][c + dc] > 'a') addMove(list, t.getPawnMove(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], 'Q'));
+          }
+          break;
+        case 'n': case 'N':
+          for (const auto& j : KNIGHT_JUMPS) {
+            const int tr = r + j[0], tc = c + j[1];
+            if (canCaptureAt(tr, tc)) consider(r, c, tr, tc, p, 'N');
+          }
+          break;
+        case 'b': case 'B': case 'r': case 'R': case 'q': case 'Q': {
+          const bool rook = p == 'r' || p == 'R';
+          const bool bishop = p == 'b' || p == 'B';
+          for (int pass = 0; pass < 2; ++pass) {
+            const bool diagonal = bishop || (!rook && pass == 1);
+            if ((rook || bishop) && pass == 1) break;
+            const int (*rays)[2] = diagonal ? BISHOP_RAYS : ROOK_RAYS;
+            for (int k = 0; k < 4; ++k) {
+              int tr = r + rays[k][0], tc = c + rays[k][1];
+              while (board[tr][tc] == '.') {
+                tr += rays[k][0];
+                tc += rays[k][1];
+              }
+              if (canMoveTo(tr, tc)) consider(r, c, tr, tc, p, p);
+            }
+          }
+          break;
+        }
+        case 'k': case 'K':
+          for (const auto& s : KING_STEPS) {
+            const int tr = r + s[0], tc = c + s[1];
+            if (canCaptureAt(tr, tc) && enemy[tr][tc] == 0) addMove(list, t.getMove(r, c, tr, tc, p, board[tr][tc]));
+          }
+          break;
+        default: break;
+      }
+    }
+  }
+  list[movecount] = nullptr;
+  return movecount;
+}
+
+}  // namespace orv

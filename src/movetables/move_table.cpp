@@ -1,0 +1,235 @@
+#include "movetables/move_table.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "hashing/zobrist.h"
+#include "movetables/move_table_file.h"
+#include "util/output.h"
+
+namespace orv {
+
+namespace {
+bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+char toUpper(char c) { return isLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char WHITE_VICTIMS[5] = {'Q', 'R', 'N', 'B', 'P'};
+constexpr char BLACK_VICTIMS[5] = {'q', 'r', 'n', 'b', 'p'};
+constexpr char WHITE_PROMOTIONS[4] = {'q', 'r', 'n', 'b'};
+constexpr char BLACK_PROMOTIONS[4] = {'Q', 'R', 'N', 'B'};
+
+template <class T>
+std::unique_ptr<T[]> zeroed(std::size_t n) {
+  auto p = std::make_unique<T[]>(n);  // value-initialised: every cell null
+  return p;
+}
+}  // namespace
+
+int MoveTable::captureSlot(char c) {
+  switch (toUpper(c)) {
+    case 'Q': return 0;
+    case 'R': return 1;
+    case 'N': return 2;
+    case 'B': return 3;
+    case 'P': return 4;
+    default: return -1;
+  }
+}
+
+int MoveTable::promotionSlot(char c) {
+  switch (toUpper(c)) {
+    case 'Q': return 0;
+    case 'R': return 1;
+    case 'N': return 2;
+    case 'B': return 3;
+    default: return -1;
+  }
+}
+
+MoveTable::MoveTable(const std::string& dir) {
+  for (Plain* p : {&wqmoves, &bqmoves, &wrmoves, &brmoves, &wnmoves, &bnmoves, &wbmoves, &bbmoves, &wkmoves, &bkmoves})
+    *p = zeroed<Move* [64]>(64);
+  for (Captures* p : {&wqcmoves, &bqcmoves, &wrcmoves, &brcmoves, &wncmoves, &bncmoves, &wbcmoves, &bbcmoves,
+                      &wkcmoves, &bkcmoves, &wpcmoves, &bpcmoves})
+    *p = zeroed<Move* [64][5]>(64);
+  buildComputedMoves();
+  for (int i = 0; i < static_cast<int>(movefile::FILES.size()); ++i) loadFile(dir, i);
+}
+
+Move* MoveTable::make(int orow, int ocol, int drow, int dcol, char piece, char capture, char promotion,
+                      bool enpassant, bool promote, bool castle) {
+  return &storage.emplace_back(orow, ocol, drow, dcol, piece, capture, promotion, enpassant, promote, castle);
+}
+
+void MoveTable::buildComputedMoves() {
+  wsc = make(2, 6, 2, 8, 'k', '.', ' ', false, false, true);
+  wlc = make(2, 6, 2, 4, 'k', '.', ' ', false, false, true);
+  bsc = make(9, 6, 9, 8, 'K', '.', ' ', false, false, true);
+  blc = make(9, 6, 9, 4, 'K', '.', ' ', false, false, true);
+
+  for (int r = 3; r <= 7; ++r)
+    for (int c = 2; c <= 9; ++c) {
+      wNormalPawnMoves[r][c] = make(r, c, r + 1, c, 'p', '.', ' ', false, false, false);
+      if (r == 3) wDoubleAdvancePawnMoves[c] = make(3, c, 5, c, 'p', '.', ' ', false, false, false);
+      for (int k = 0; k < 5; ++k) {
+        if (c > 2)
+          wpcmoves[squareNumber(r, c)][squareNumber(r + 1, c - 1)][k] =
+              make(r, c, r + 1, c - 1, 'p', WHITE_VICTIMS[k], ' ', false, false, false);
+        if (c < 9)
+          wpcmoves[squareNumber(r, c)][squareNumber(r + 1, c + 1)][k] =
+              make(r, c, r + 1, c + 1, 'p', WHITE_VICTIMS[k], ' ', false, false, false);
+      }
+    }
+  for (int r = 4; r <= 8; ++r)
+    for (int c = 2; c <= 9; ++c) {
+      bNormalPawnMoves[r][c] = make(r, c, r - 1, c, 'P', '.', ' ', false, false, false);
+      if (r == 8) bDoubleAdvancePawnMoves[c] = make(8, c, 6, c, 'P', '.', ' ', false, false, false);
+      for (int k = 0; k < 5; ++k) {
+        if (c > 2)
+          bpcmoves[squareNumber(r, c)][squareNumber(r - 1, c - 1)][k] =
+              make(r, c, r - 1, c - 1, 'P', BLACK_VICTIMS[k], ' ', false, false, false);
+        if (c < 9)
+          bpcmoves[squareNumber(r, c)][squareNumber(r - 1, c + 1)][k] =
+              make(r, c, r - 1, c + 1, 'P', BLACK_VICTIMS[k], ' ', false, false, false);
+      }
+    }
+
+  for (int f = 0; f < 8; ++f) {
+    const int c = f + 2;
+    for (int p = 0; p < 4; ++p) {
+      wPromotions[f][f][0][p] = make(8, c, 9, c, 'p', '.', WHITE_PROMOTIONS[p], false, true, false);
+      bPromotions[f][f][0][p] = make(3, c, 2, c, 'P', '.', BLACK_PROMOTIONS[p], false, true, false);
+    }
+    for (int k = 0; k < 4; ++k)
+      for (int p = 0; p < 4; ++p) {
+        if (f > 0) {
+          wPromotions[f][f - 1][k + 1][p] = make(8, c, 9, c - 1, 'p', WHITE_VICTIMS[k], WHITE_PROMOTIONS[p], false, true, false);
+          bPromotions[f][f - 1][k + 1][p] = make(3, c, 2, c - 1, 'P', BLACK_VICTIMS[k], BLACK_PROMOTIONS[p], false, true, false);
+        }
+        if (f < 7) {
+          wPromotions[f][f + 1][k + 1][p] = make(8, c, 9, c + 1, 'p', WHITE_VICTIMS[k], WHITE_PROMOTIONS[p], false, true, false);
+          bPromotions[f][f + 1][k + 1][p] = make(3, c, 2, c + 1, 'P', BLACK_VICTIMS[k], BLACK_PROMOTIONS[p], false, true, false);
+        }
+      }
+  }
+
+  for (int f = 0; f < 8; ++f)
+    for (int g = 0; g < 8; ++g) {
+      if (f - g != 1 && g - f != 1) continue;
+      wEnPassant[f][g] = make(6, f + 2, 7, g + 2, 'p', 'P', '.', true, false, false);
+      bEnPassant[f][g] = make(5, f + 2, 4, g + 2, 'P', 'p', '.', true, false, false);
+    }
+}
+
+bool MoveTable::loadFile(const std::string& dir, int fileIndex) {
+  const movefile::FileSpec& spec = movefile::FILES[fileIndex];
+  const std::string path = dir + "/" + spec.name;
+  auto fail = [&](const std::string& why) {
+    printError("move table " + path + ": " + why);
+    printLine(std::string("ERROR: could not read ") + spec.name);
+    return false;
+  };
+
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail("cannot open the file");
+  uint8_t header[movefile::HEADER_SIZE];
+  if (!in.read(reinterpret_cast<char*>(header), movefile::HEADER_SIZE)) return fail("file too short for its header");
+  if (std::memcmp(header, movefile::MAGIC, 8) != 0) return fail("not a move-table file");
+  auto get32 = [&header](int at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(header[at + i]) << (8 * i);
+    return v;
+  };
+  if (get32(8) != movefile::VERSION) return fail("unsupported format version");
+  if (get32(12) != static_cast<uint32_t>(spec.records)) return fail("wrong record count");
+
+  Plain& plain = [&]() -> Plain& {
+    switch (fileIndex) {
+      case 0: return wqmoves; case 1: return bqmoves; case 2: return wrmoves; case 3: return brmoves;
+      case 4: return wnmoves; case 5: return bnmoves; case 6: return wbmoves; case 7: return wkmoves;
+      case 8: return bbmoves; default: return bkmoves;
+    }
+  }();
+  Captures& captures = [&]() -> Captures& {
+    switch (fileIndex) {
+      case 0: return wqcmoves; case 1: return bqcmoves; case 2: return wrcmoves; case 3: return brcmoves;
+      case 4: return wncmoves; case 5: return bncmoves; case 6: return wbcmoves; case 7: return wkcmoves;
+      case 8: return bbcmoves; default: return bkcmoves;
+    }
+  }();
+
+  uint8_t record[movefile::RECORD_SIZE];
+  Move decoded(2, 2, 2, 2, ' ', '.', ' ', false, false, false);
+  for (int i = 0; i < spec.records; ++i) {
+    if (!in.read(reinterpret_cast<char*>(record), movefile::RECORD_SIZE))
+      return fail("file ends after " + std::to_string(i) + " records");
+    if (!movefile::decodeRecord(record, spec.piece, decoded))
+      return fail("record " + std::to_string(i) + " is not a move");
+    const int from = squareNumber(decoded.orow, decoded.ocol);
+    const int to = squareNumber(decoded.drow, decoded.dcol);
+    if (decoded.capture == '.') {
+      plain[from][to] = &storage.emplace_back(decoded);
+    } else if (toUpper(decoded.capture) != 'K') {
+      captures[from][to][captureSlot(decoded.capture)] = &storage.emplace_back(decoded);
+    }
+  }
+  return true;
+}
+
+Move* MoveTable::getPawnMove(int orow, int ocol, int drow, int dcol, char piece, char capture, char promotion) const {
+  const bool white = piece == 'p';
+  const bool victimOk = capture != '.' && (white ? (capture >= 'A' && capture <= 'Z') : isLower(capture)) &&
+                        captureSlot(capture) >= 0;
+  const bool promotionOk = promotion != '.' && (white ? isLower(promotion) : (promotion >= 'A' && promotion <= 'Z')) &&
+                           promotionSlot(promotion) >= 0;
+  if (capture == '.' && promotion == '.') {
+    if (white) return drow - orow == 1 ? wNormalPawnMoves[orow][ocol] : wDoubleAdvancePawnMoves[ocol];
+    return orow - drow == 1 ? bNormalPawnMoves[orow][ocol] : bDoubleAdvancePawnMoves[ocol];
+  }
+  if (victimOk && promotion == '.') {
+    const Captures& t = white ? wpcmoves : bpcmoves;
+    return t[squareNumber(orow, ocol)][squareNumber(drow, dcol)][captureSlot(capture)];
+  }
+  if (capture == '.' && promotionOk) {
+    return white ? wPromotions[ocol - 2][dcol - 2][0][promotionSlot(promotion)]
+                 : bPromotions[ocol - 2][dcol - 2][0][promotionSlot(promotion)];
+  }
+  if (victimOk && promotionOk && captureSlot(capture) < 4) {
+    return white ? wPromotions[ocol - 2][dcol - 2][1 + captureSlot(capture)][promotionSlot(promotion)]
+                 : bPromotions[ocol - 2][dcol - 2][1 + captureSlot(capture)][promotionSlot(promotion)];
+  }
+  printLine(std::string("ERROR i MoveTable: out of switch in getPawnMove! ") + piece + " " + capture);
+  return nullptr;
+}
+
+Move* MoveTable::getMove(int orow, int ocol, int drow, int dcol, char piece, char capture) const {
+  const Plain* plain = nullptr;
+  const Captures* caps = nullptr;
+  switch (piece) {
+    case 'q': plain = &wqmoves; caps = &wqcmoves; break;
+    case 'r': plain = &wrmoves; caps = &wrcmoves; break;
+    case 'n': plain = &wnmoves; caps = &wncmoves; break;
+    case 'b': plain = &wbmoves; caps = &wbcmoves; break;
+    case 'k': plain = &wkmoves; caps = &wkcmoves; break;
+    case 'Q': plain = &bqmoves; caps = &bqcmoves; break;
+    case 'R': plain = &brmoves; caps = &brcmoves; break;
+    case 'N': plain = &bnmoves; caps = &bncmoves; break;
+    case 'B': plain = &bbmoves; caps = &bbcmoves; break;
+    case 'K': plain = &bkmoves; caps = &bkcmoves; break;
+    default: break;
+  }
+  if (plain) {
+    const int from = squareNumber(orow, ocol), to = squareNumber(drow, dcol);
+    if (capture == '.') return (*plain)[from][to];
+    const bool enemy = isLower(piece) ? (capture >= 'A' && capture <= 'Z') : isLower(capture);
+    const int slot = captureSlot(capture);
+    if (enemy && slot >= 0) return (*caps)[from][to][slot];
+  }
+  printLine(std::string("ERROR in MoveTable: out of switch! Piece:") + piece + " capt: " + capture +
+            " orow: " + std::to_string(orow) + " ocol: " + std::to_string(ocol) + " drow: " + std::to_string(drow) +
+            " dcol: " + std::to_string(dcol));
+  return nullptr;
+}
+
+}  // namespace orv
