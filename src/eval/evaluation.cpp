@@ -1,0 +1,347 @@
+#include "eval/evaluation.h"
+
+#include <cstdlib>
+
+#include "board/chessboard.h"
+
+namespace orv {
+
+namespace {
+
+float bounded(float x) {
+  if (x <= -1.0f) return -1.0f;
+  if (x >= 1.0f) return 1.0f;
+  return x;
+}
+
+bool isBlack(char c) { return c > '.' && c < 'a'; }
+bool isWhite(char c) { return c > 'a'; }
+
+// Score added to the positional sum when a lone passed pawn wins the race.
+constexpr float PAWN_RACE = 24.0f;
+
+}  // namespace
+
+int centreControl(const Chessboard& cb) {
+  int sum = 0;
+  for (int r = 4; r <= 7; ++r)
+    for (int c = 4; c <= 7; ++c) sum += (cb.wthreats[r][c] - cb.bthreats[r][c]) * kingsCentrality[r][c];
+  return sum;
+}
+
+bool connectedRooks(const Chessboard& cb, int row, int col, char letter) {
+  if (cb.board[row + 1][col] == letter) return true;
+  for (int r = row + 2;; ++r) {
+    const char c = cb.board[r][col];
+    if (c == letter) return true;
+    if (c != '.') break;
+  }
+  if (cb.board[row][col + 1] == letter) return true;
+  for (int k = col + 2;; ++k) {
+    const char c = cb.board[row][k];
+    if (c == letter) return true;
+    if (c != '.') return false;
+  }
+}
+
+bool insidePassedPawnsSquare(const Chessboard& cb, int row, int col) {
+  if (cb.board[row][col] == 'p') return 9 - row >= std::abs(cb.bkingcol - col) && cb.bkingrow >= row;
+  return row - 2 >= std::abs(cb.wkingcol - col) && cb.wkingrow <= row;
+}
+
+int opposition(const Chessboard& cb) {
+  const bool facing = (cb.wkingcol == cb.bkingcol && std::abs(cb.wkingrow - cb.bkingrow) == 2) ||
+                      (cb.wkingrow == cb.bkingrow && std::abs(cb.wkingcol - cb.bkingcol) == 2);
+  if (!facing) return 0;
+  return cb.wturn ? 2 : 1;
+}
+
+float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, float castle,
+                 bool topcaller) {
+  const auto& board = cb.board;
+  const auto wthreats = cb.wthreats;
+  const auto bthreats = cb.bthreats;
+
+  // 1. Pawn summary.
+  ps.update(board);
+
+  // 2. Centre control and the castling bonus of the line.
+  float S = bounded(static_cast<float>(centreControl(cb)) / w.CENTRECONTROL);
+  if (castle >= -1.0f && castle <= 1.0f) {
+    S += w.CASTLE * castle;
+  } else if (castle > 0.0f) {
+    S += 1.0f;
+  } else if (castle < -1.0f) {
+    S -= 1.0f;
+  }
+
+  // 3. One scan of the squares.
+  float T = 0.0f;
+  bool wConnected = false, bConnected = false;
+  int wBishops = 0, bBishops = 0;
+  for (int r = 2; r <= 9; ++r) {
+    for (int c = 2; c <= 9; ++c) {
+      const int wt = wthreats[r][c];
+      const int bt = bthreats[r][c];
+      T += static_cast<float>(wt - bt) / w.THREATDIFF;
+      const int f = c - 2;
+      switch (board[r][c]) {
+        case 'b':
+          if (board[r + 1][c - 1] != '.') S -= w.BAD_BISHOP;
+          if (board[r + 1][c + 1] != '.') S -= w.BAD_BISHOP;
+          S += w.BISHOPSC * static_cast<float>(bishopsCentrality[r][c]);
+          if (wt > 0) S += w.GUARDED_PIECE;
+          ++wBishops;
+          break;
+        case 'B':
+          if (board[r - 1][c - 1] != '.') S += w.BAD_BISHOP;
+          if (board[r - 1][c + 1] != '.') S += w.BAD_BISHOP;
+          S -= w.BISHOPSC * static_cast<float>(bishopsCentrality[11 - r][c]);
+          if (bt > 0) S -= w.GUARDED_PIECE;
+          ++bBishops;
+          break;
+        case 'n':
+          S += w.KNIGHTSC * static_cast<float>(knightsCentrality[r][c]);
+          if (wt > 0) S += w.GUARDED_PIECE;
+          break;
+        case 'N':
+          S -= w.KNIGHTSC * static_cast<float>(knightsCentrality[11 - r][c]);
+          if (bt > 0) S -= w.GUARDED_PIECE;
+          break;
+        case 'r':
+          if (wt > 0) S += w.GUARDED_PIECE;
+          if (!wConnected && connectedRooks(cb, r, c, 'r')) {
+            S += 2.0f * w.CONNECTED_ROOKS;
+            wConnected = true;
+          }
+          if (wConnected && r == 8 && cb.bkingrow == 9) S += 2.0f * w.RANK7;
+          if (ps.wpawnscol[f] == 0) {
+            S += w.ROOK_OFILE;
+          } else if (ps.wpassedpawns[f] && ps.wpawnsrow[f] > r) {
+            S += w.ROOK_BEHIND_PP;
+          }
+          if (r == 8 && cb.bkingrow == 9) S += w.RANK7;
+          break;
+        case 'R':
+          if (bt > 0) S -= w.GUARDED_PIECE;
+          if (!bConnected && connectedRooks(cb, r, c, 'R')) {
+            S -= 2.0f * w.CONNECTED_ROOKS;
+            bConnected = true;
+          }
+          if (bConnected && r == 3 && cb.wkingrow == 2) S -= 2.0f * w.RANK7;
+          if (ps.bpawnscol[f] == 0) {
+            S -= w.ROOK_OFILE;
+          } else if (ps.bpassedpawns[f] && ps.bpawnsrow[f] < r) {
+            S -= w.ROOK_BEHIND_PP;
+          }
+          if (r == 3 && cb.wkingrow == 2) S -= w.RANK7;
+          break;
+        case 'p':
+          if (r > 3 && c > 3 && c < 8) S += w.PAWNPUSH * static_cast<float>(r - 3);
+          break;
+        case 'P':
+          if (r < 8 && c > 3 && c < 8) S -= w.PAWNPUSH * static_cast<float>(8 - r);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  // 4. Attack-count difference.
+  S += bounded(T);
+
+  // 5. Phase.
+  const float M = cb.whiteMaterial + cb.blackMaterial;
+  const bool endgame = M < w.ENDGAME;
+  const float F = M < 60.0f ? 1.0f + (60.0f - M) / 60.0f : 1.0f;
+
+  // 6. Bishop pair.
+  if (wBishops == 2) S += w.BISHOP_PAIR * F;
+  if (bBishops == 2) S -= w.BISHOP_PAIR * F;
+
+  // 7. The engine's side keeping all eight pawns late in the game.
+  if (cb.movenr > 20) {
+    if (topcaller && ps.wpawnsum == 8) S -= w.ALL_PAWNS;
+    if (!topcaller && ps.bpawnsum == 8) S += w.ALL_PAWNS;
+  }
+
+  // 8. Pawn files.
+  for (int f = 0; f < 8; ++f) {
+    const int col = f + 2;
+    // White.
+    const int wn = ps.wpawnscol[f];
+    if (wn == 2) S -= F * w.DOUBLE_PAWN;
+    if (wn > 2) S -= F * w.TRIPLE_PAWN;
+    if (f > 0 && f < 7 && wn > 0) {
+      const int L = ps.wpawnscol[f - 1];
+      const int R = ps.wpawnscol[f + 1];
+      if (L == 0 && R == 0) S -= F * w.ISOLATED_PAWN;
+      if (L == 0 && R == 1 && ps.wpawnsrow[f] < ps.wpawnsrow[f + 1]) S -= w.BACKWARD_PAWN;
+      if (R == 0 && L == 1 && ps.wpawnsrow[f] < ps.wpawnsrow[f - 1]) S -= w.BACKWARD_PAWN;
+    }
+    if (ps.wpassedpawns[f]) {
+      const int R = ps.wpawnsrow[f];
+      const float a = static_cast<float>(R - 3);
+      S += w.PASSED_PAWN * a / 2.0f;
+      if (endgame) {
+        int x = R + 1;
+        while (board[x][col] == '.' && bthreats[x][col] == 0) ++x;
+        if (x >= 9) S += w.UG_PASSED_PAWN * F * a / 2.0f;
+      }
+      if (isBlack(board[R + 1][col])) S -= w.BLOCKED_PASSED_PAWN;
+    }
+    // Black.
+    const int bn = ps.bpawnscol[f];
+    if (bn == 2) S += F * w.DOUBLE_PAWN;
+    if (bn > 2) S += F * w.TRIPLE_PAWN;
+    if (f > 0 && f < 7 && bn > 0) {
+      const int L = ps.bpawnscol[f - 1];
+      const int R = ps.bpawnscol[f + 1];
+      if (L == 0 && R == 0) S += F * w.ISOLATED_PAWN;
+      if (L == 0 && R == 1 && ps.bpawnsrow[f + 1] < ps.bpawnsrow[f]) S += w.BACKWARD_PAWN;
+      if (R == 0 && L == 1 && ps.bpawnsrow[f - 1] < ps.bpawnsrow[f]) S += w.BACKWARD_PAWN;
+    }
+    if (ps.bpassedpawns[f]) {
+      const int R = ps.bpawnsrow[f];
+      const float a = static_cast<float>(8 - R);
+      S -= w.PASSED_PAWN * a / 2.0f;
+      if (endgame) {
+        int x = R - 1;
+        while (board[x][col] == '.' && wthreats[x][col] == 0) --x;
+        if (x <= 2) S -= w.UG_PASSED_PAWN * F * a / 2.0f;
+      }
+      if (isWhite(board[R - 1][col])) S += w.BLOCKED_PASSED_PAWN;
+    }
+  }
+
+  // 9. Middle-game king terms.
+  if (!endgame) {
+    auto hasW = [&](int f) { return ps.wpawnscol[f] > 0 ? 1 : 0; };
+    auto hasB = [&](int f) { return ps.bpawnscol[f] > 0 ? 1 : 0; };
+    // Pawn storm against a king on the other wing.
+    if (std::abs(cb.wkingcol - cb.bkingcol) > 2) {
+      const int wFrom = cb.wkingcol > cb.bkingcol ? 0 : 5;
+      const int bFrom = cb.wkingcol > cb.bkingcol ? 5 : 0;
+      for (int f = wFrom; f < wFrom + 3; ++f)
+        if (ps.wpawnscol[f] > 0) S += w.PAWN_STORM * static_cast<float>(ps.wpawnsrow[f] - 3);
+      for (int f = bFrom; f < bFrom + 3; ++f)
+        if (ps.bpawnscol[f] > 0) S -= w.PAWN_STORM * static_cast<float>(8 - ps.bpawnsrow[f]);
+    }
+    // White king safety.
+    {
+      const int kr = cb.wkingrow, kc = cb.wkingcol;
+      if (ps.wpawnscol[kc - 2] == 0) S -= w.KING_OFILE;
+      const bool mayCastle = cb.wcastleshort || cb.wcastlelong;
+      if (kc > 4 && kc < 8) S -= mayCastle ? w.KING_IN_CENTRE_UC : w.KING_IN_CENTRE_CD;
+      if (!mayCastle) {
+        int shield = 0;
+        for (int dc = -1; dc <= 1; ++dc)
+          if (board[kr + 1][kc + dc] == 'p') ++shield;
+        if (shield < 2) S -= w.KINGS_SHIELD;
+        if (kc > 6) {
+          S -= w.KING_OFILES * static_cast<float>(2 - hasW(6) - hasW(7)) +
+               w.KING_OFILES * static_cast<float>(3 - hasB(5) - hasB(6) - hasB(7));
+        }
+        if (kc < 5) {
+          S -= w.KING_OFILES * static_cast<float>(3 - hasW(0) - hasW(1) - hasW(2)) +
+               w.KING_OFILES * static_cast<float>(3 - hasB(0) - hasB(1) - hasB(2));
+        }
+      }
+    }
+    // Black king safety.
+    {
+      const int kr = cb.bkingrow, kc = cb.bkingcol;
+      if (ps.bpawnscol[kc - 2] == 0) S += w.KING_OFILE;
+      const bool mayCastle = cb.bcastleshort || cb.bcastlelong;
+      if (kc > 4 && kc < 8) S += mayCastle ? w.KING_IN_CENTRE_UC : w.KING_IN_CENTRE_CD;
+      if (!mayCastle) {
+        int shield = 0;
+        for (int dc = -1; dc <= 1; ++dc)
+          if (board[kr - 1][kc + dc] == 'P') ++shield;
+        if (shield < 2) S += w.KINGS_SHIELD;
+        if (kc > 6) {
+          S += w.KING_OFILES * static_cast<float>(2 - hasB(6) - hasB(7)) +
+               w.KING_OFILES * static_cast<float>(3 - hasW(5) - hasW(6) - hasW(7));
+        }
+        if (kc < 5) {
+          S += w.KING_OFILES * static_cast<float>(3 - hasB(0) - hasB(1) - hasB(2)) +
+               w.KING_OFILES * static_cast<float>(3 - hasW(0) - hasW(1) - hasW(2));
+        }
+      }
+    }
+  }
+
+  // 10. Attacks on the squares next to each king.
+  {
+    int wZone = 0, bZone = 0;
+    for (int dr = -1; dr <= 1; ++dr) {
+      for (int dc = -1; dc <= 1; ++dc) {
+        if (dr == 0 && dc == 0) continue;
+        const int wr = cb.wkingrow + dr, wc = cb.wkingcol + dc;
+        if (board[wr][wc] != '+') wZone += bthreats[wr][wc];
+        const int br = cb.bkingrow + dr, bc = cb.bkingcol + dc;
+        if (board[br][bc] != '+') bZone += wthreats[br][bc];
+      }
+    }
+    S += w.KINGS_MOBILITY * static_cast<float>(-wZone);
+    S += w.KINGS_MOBILITY * static_cast<float>(bZone);
+  }
+
+  // 11. King centralisation once the opponent's pieces are few.
+  if (cb.blackMaterial - static_cast<float>(ps.bpawnsum) <= 9.0f)
+    S += w.KINGSC * static_cast<float>(kingsCentrality[cb.wkingrow][cb.wkingcol]);
+  if (cb.whiteMaterial - static_cast<float>(ps.wpawnsum) <= 9.0f)
+    S -= w.KINGSC * static_cast<float>(kingsCentrality[cb.bkingrow][cb.bkingcol]);
+
+  // 12. Pawn race in a pure king-and-pawn ending.
+  if (static_cast<float>(ps.wpawnsum) == cb.whiteMaterial &&
+      static_cast<float>(ps.bpawnsum) == cb.blackMaterial) {
+    int wPassed = 0, bPassed = 0, wFile = 0, bFile = 0;
+    for (int f = 0; f < 8; ++f) {
+      if (ps.wpassedpawns[f]) { ++wPassed; wFile = f; }
+      if (ps.bpassedpawns[f]) { ++bPassed; bFile = f; }
+    }
+    if (wPassed == 1 && bPassed == 0) {
+      const int f = wFile, col = f + 2, row = ps.wpawnsrow[f];
+      if (!insidePassedPawnsSquare(cb, row, col)) {
+        S += PAWN_RACE;
+      } else if (f > 0 && f < 7) {
+        if (wthreats[9][col] > 0) {
+          S += PAWN_RACE;
+        } else if (row < cb.wkingrow && opposition(cb) == 1) {
+          S += PAWN_RACE;
+        }
+      } else if (wthreats[9][col] > 0 && cb.wkingcol != col) {
+        S += PAWN_RACE;
+      }
+    }
+    if (bPassed == 1 && wPassed == 0) {
+      const int f = bFile, col = f + 2, row = ps.bpawnsrow[f];
+      if (!insidePassedPawnsSquare(cb, row, col)) {
+        S -= PAWN_RACE;
+      } else if (f > 0 && f < 7) {
+        if (bthreats[2][col] > 0) {
+          S -= PAWN_RACE;
+        } else if (cb.bkingrow < row && opposition(cb) == 2) {
+          S -= PAWN_RACE;
+        }
+      } else if (bthreats[2][col] > 0 && cb.bkingcol != col) {
+        S -= PAWN_RACE;
+      }
+    }
+  }
+
+  // 13. Material, a quarter of the positional sum, trading down, tempo.
+  const float D = cb.whiteMaterial - cb.blackMaterial;
+  const float G = F - 1.0f;
+  float E = D + S / 4.0f + w.EXCHANGE * D * G * G;
+  if (cb.wturn) {
+    E += w.TURN;
+    return E;
+  }
+  E -= w.TURN;
+  return -E;
+}
+
+}  // namespace orv

@@ -1,0 +1,180 @@
+// Move ordering: every move of a node's list gets a score, lowest first.
+// Table moves lead; then exchange hints from the two attack maps, piece
+// placement, checks, promotions, the killer and the history.
+#include <cmath>
+
+#include "eval/weights.h"
+#include "search/orv.h"
+
+namespace orv {
+
+namespace {
+
+// Fixed places for the two moves the transposition table remembers.
+constexpr float TABLE_MOVE = -100.0f;
+constexpr float TABLE_SECOND_MOVE = -90.0f;
+constexpr float MULTIPLIER = 1.5f;
+constexpr float CENTRE = 5.5f;
+constexpr float ROOK_CENTRE_DIVISOR = 26.0f;
+constexpr float QUEEN_CENTRE_DIVISOR = 32.0f;
+constexpr float CASTLING_BONUS = 0.25f;
+constexpr float KING_MOVE_PENALTY = 0.1f;
+
+}  // namespace
+
+void Orv::templistSort(Move** list, int ply, int n) {
+  const Chessboard& b = *cb;
+  const auto own = b.wturn ? b.wthreats : b.bthreats;
+  const auto opp = b.wturn ? b.bthreats : b.wthreats;
+  const auto& board = b.board;
+
+  Move* tableMove = nullptr;
+  Move* secondMove = nullptr;
+  if (const HashValue* e = htable64.get(b.getHashKey())) {
+    tableMove = e->move;
+    secondMove = e->nextBestMove;
+  }
+  if (n <= 0) return;
+  Move* killer = nullptr;
+  if (ply < KillerMoves::PLIES && killermoves.hasKiller(ply)) killer = killermoves.get(ply);
+  const float totalMaterial = b.whiteMaterial + b.blackMaterial;
+
+  for (int i = 0; i < n; ++i) {
+    Move* m = list[i];
+    m->score = 0.0f;
+    if (m == tableMove) {
+      m->score = TABLE_MOVE;
+      continue;
+    }
+    if (m == secondMove) {
+      m->score = TABLE_SECOND_MOVE;
+      continue;
+    }
+    float s = 0.0f;
+    if (killer != nullptr && m == killer) s -= sort[0];
+
+    const int dr = m->drow, dc = m->dcol, orow = m->orow, oc = m->ocol;
+    const char piece = m->piece;
+    const float moverVal = static_cast<float>(pieceVal(piece));
+    const int ownD = own[dr][dc], oppD = opp[dr][dc];
+
+    // Destination.
+    if (m->capture != '.') {
+      if (oppD == 0) {
+        s -= static_cast<float>(pieceVal(m->capture)) + sort[1];
+      } else {
+        const float gain = static_cast<float>(pieceVal(m->capture) - pieceVal(piece));
+        s -= ownD > oppD ? gain + sort[2] : gain + sort[3];
+      }
+    } else if (oppD > 0) {
+      if (ownD == 1) {
+        s += moverVal;
+      } else if (oppD >= ownD) {
+        s += moverVal / sort[4];
+      } else {
+        const bool pawnGuards = b.wturn ? (board[dr + 1][dc + 1] == 'P' || board[dr + 1][dc - 1] == 'P')
+                                        : (board[dr - 1][dc + 1] == 'p' || board[dr - 1][dc - 1] == 'p');
+        const bool risky = pawnGuards || piece == 'q' || piece == 'Q' || piece == 'r' || piece == 'R';
+        if (risky && piece != 'p' && piece != 'P') {
+          s += moverVal / sort[6];
+        } else {
+          s += sort[5];
+        }
+      }
+    } else if (piece == 'p') {
+      if (board[dr + 1][dc + 1] != '.' || board[dr + 1][dc - 1] != '.') s -= sort[7];
+    } else if (piece == 'P') {
+      if (board[dr - 1][dc + 1] != '.' || board[dr - 1][dc - 1] != '.') s -= sort[7];
+    }
+
+    // Origin: moving a piece out of an attack.
+    const int ownO = own[orow][oc], oppO = opp[orow][oc];
+    if (oppO > 0) {
+      if (ownO == 0) {
+        s -= moverVal + sort[8];
+      } else if (ownO < oppO) {
+        s -= moverVal / sort[9];
+      } else if (ownO == oppO) {
+        s -= moverVal / sort[10];
+      } else {
+        s -= moverVal / sort[11];
+      }
+    }
+
+    s *= MULTIPLIER;
+
+    // Piece placement; black pieces read the tables from their own side.
+    const bool black = piece < 'a';
+    const int tdr = black ? 11 - dr : dr;
+    const int tor = black ? 11 - orow : orow;
+    switch (piece) {
+      case 'p': case 'P':
+        if (dc >= 4 && dc <= 7) s -= weights.PAWNPUSH;
+        break;
+      case 'n': case 'N':
+        s -= static_cast<float>(knightsCentrality[tdr][dc] - knightsCentrality[tor][oc]) * weights.KNIGHTSC;
+        if (ownD > 1) s -= weights.GUARDED_PIECE;
+        break;
+      case 'b': case 'B':
+        s -= static_cast<float>(bishopsCentrality[tdr][dc] - bishopsCentrality[tor][oc]) * weights.BISHOPSC;
+        if (ownD > 1) s -= weights.GUARDED_PIECE;
+        break;
+      case 'r': case 'R':
+        s += (std::fabs(static_cast<float>(dr) - CENTRE) + std::fabs(static_cast<float>(dc) - CENTRE)) /
+             ROOK_CENTRE_DIVISOR;
+        if (ownD > 1) s -= weights.GUARDED_PIECE;
+        break;
+      case 'q': case 'Q':
+        s += (std::fabs(static_cast<float>(dr) - CENTRE) + std::fabs(static_cast<float>(dc) - CENTRE)) /
+             QUEEN_CENTRE_DIVISOR;
+        break;
+      case 'k': case 'K':
+        if (m->castle) {
+          s -= CASTLING_BONUS;
+        } else if (totalMaterial < weights.ENDGAME) {
+          s -= static_cast<float>(kingsCentrality[tdr][dc] - kingsCentrality[tor][oc]) * weights.KINGSC;
+        } else {
+          s += KING_MOVE_PENALTY;
+        }
+        break;
+      default:
+        break;
+    }
+
+    if (m->check) {
+      if (oppD == 0) {
+        s -= sort[12];
+      } else if (ownD > oppD) {
+        s -= sort[13];
+      } else if (oppD == 1) {
+        s -= sort[14];
+      } else {
+        s -= sort[15];
+      }
+    }
+    if (m->promote) s -= static_cast<float>(pieceVal(m->promotion) - 1);
+    s -= History::unit * history.get(m, ply);
+    m->score = s;
+  }
+  if (n != 1) QuickSort(list, 0, n - 1);
+}
+
+void Orv::QuickSort(Move** a, int lo, int hi) {
+  while (lo < hi) {
+    const float pivot = a[(lo + hi) / 2]->score;
+    int i = lo, j = hi;
+    while (i <= j) {
+      while (i < hi && a[i]->score < pivot) ++i;
+      while (j > lo && pivot < a[j]->score) --j;
+      if (i <= j) {
+        swap(a, i, j);
+        ++i;
+        --j;
+      }
+    }
+    if (lo < j) QuickSort(a, lo, j);
+    lo = i;
+  }
+}
+
+}  // namespace orv

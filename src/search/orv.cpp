@@ -1,0 +1,447 @@
+#include "search/orv.h"
+
+#include <chrono>
+#include <exception>
+
+#include "eval/evaluation.h"
+#include "hashing/zobrist.h"
+#include "search/thinking.h"
+#include "util/output.h"
+
+namespace orv {
+
+namespace {
+
+uint32_t wallClockSeed() {
+  using namespace std::chrono;
+  return static_cast<uint32_t>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+bool isPawn(char c) { return c == 'p' || c == 'P'; }
+
+}  // namespace
+
+Orv::Orv(const Settings& settings)
+    : conf(settings),
+      htable64(settings.hashsize),
+      hashpool(htable64.getMod()),
+      generator(wallClockSeed()),
+      contempt(settings.contempt),
+      contemptBase(settings.contempt),
+      postThinking(settings.postThinking) {
+  if (conf.useBook) book.load(conf.book);
+}
+
+void Orv::set(Chessboard& board, int depth) {
+  cb = &board;
+  comdepth = depth;
+  depthLimit = depth;
+  stop.store(false);
+  done.store(false);
+}
+
+void Orv::setTime(int orvsTime, int oppTime, int moves, int base, int inc) {
+  clock.orvsTime = orvsTime;
+  clock.oppTime = oppTime;
+  clock.time_moves = moves;
+  clock.time_base = base;
+  clock.time_inc = inc;
+  timedGame = true;
+}
+
+int32_t Orv::getMaxTime(int32_t myTime, int32_t oppTime) {
+  maximumTime = maxTimeFor(clock, myTime, oppTime, cb->movenr, cb->wturn, poseval);
+  return maximumTime;
+}
+
+float Orv::evaluation() { return orv::evaluation(*cb, weights, ps, castle, topcaller); }
+
+int Orv::pieceVal(char c) {
+  switch (c) {
+    case 'p': case 'P': return 1;
+    case 'n': case 'N': return 3;
+    case 'b': case 'B': return 3;
+    case 'r': case 'R': return 5;
+    case 'q': case 'Q': return 9;
+    default: return 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Thread body and recovery
+// ---------------------------------------------------------------------------
+
+void Orv::run() {
+  rootMovenr = cb->movenr;
+  rootWturn = cb->wturn;
+  rootKey = cb->getHashKey();
+  try {
+    getMove();
+  } catch (const std::exception& e) {
+    recoverFromFailure(e.what());
+  } catch (...) {
+    recoverFromFailure("unknown failure");
+  }
+}
+
+// A failure mid-search may leave trial moves (or a null move) on the board.
+// Take them back, make sure bestSoFar is a legal move of the root position,
+// and let the front end go on.
+void Orv::recoverFromFailure(const char* what) {
+  try {
+    printError(std::string("search aborted: ") + what);
+    Chessboard& b = *cb;
+    while (b.movenr > rootMovenr && !b.movelist.empty()) b.undoMove();
+    b.wturn = rootWturn;
+    b.hashKey[b.movenr - 1] = rootKey;
+    Move** list = movelists[0].data();
+    const int n = b.legalMoves(list);
+    bool found = false;
+    for (int i = 0; i < n; ++i)
+      if (list[i] == bestSoFar) found = true;
+    if (!found) bestSoFar = n > 0 ? list[0] : nullptr;
+  } catch (...) {
+  }
+  done.store(true);
+}
+
+// ---------------------------------------------------------------------------
+// Iterative deepening
+// ---------------------------------------------------------------------------
+
+Move* Orv::getMove() {
+  Chessboard& b = *cb;
+  // Clock set-up: contempt, counters, stopwatch, budget.
+  if (timedGame) contempt = contemptFor(clock, contemptBase, contempt, b.whiteMaterial + b.blackMaterial);
+  nodes = 0;
+  qnodes = 0;
+  deepestPly = 0;
+  timer.reset();
+  if (moveTimeLimit > 0) {
+    maximumTime = moveTimeLimit;
+  } else if (timedGame) {
+    getMaxTime(clock.orvsTime, clock.oppTime);
+  } else {
+    maximumTime = std::numeric_limits<int32_t>::max();
+  }
+  done.store(false);
+  thinkingLine = "Thinking...";
+
+  // Opening book.
+  if (conf.useBook && b.movenr < 24) {
+    if (Book::Hit hit = book.probe(b, generator)) {
+      bestSoFar = hit.move;
+      poseval = 0.0f;
+      bookmove = true;
+      if (postThinking) printLine(Book::bookLine(*hit.move, hit.weight));
+      done.store(true);
+      return bestSoFar;
+    }
+  }
+  bookmove = false;
+
+  // A single legal move needs no search; none at all is the caller's error.
+  Move** rootList = movelists[0].data();
+  const int legal = b.legalMoves(rootList);
+  if (legal <= 1) {
+    bestSoFar = legal == 1 ? rootList[0] : nullptr;
+    done.store(true);
+    return bestSoFar;
+  }
+  Move* const firstLegal = rootList[0];
+
+  topcaller = b.wturn;
+  htable64.clear();
+  hashpool.reset();
+  history.clear();
+
+  const int lastDepth = depthLimit < 2 ? 2 : (depthLimit > MAX_PLY ? MAX_PLY : depthLimit);
+  for (int i = 2; i <= lastDepth; ++i) {
+    comdepth = i;
+    castle = 0.0f;
+    const float score = abe(i, -INFINITE, INFINITE, i, 0.0f, false, false, false);
+    poseval = b.wturn ? score : -score;
+    if (computers_move == nullptr) computers_move = firstLegal;
+    // The shared instance itself, not a copy: the front end plays it and the
+    // board's history keeps the pointer.
+    bestSoFar = computers_move;
+    if (postThinking) printIterationLine(i);
+    if (afterIteration) afterIteration(i);
+    if (poseval == INFINITE || poseval == -INFINITE) {
+      done.store(true);
+      return computers_move;
+    }
+    if (stop.load()) break;
+    if (timer.elapsed() > maximumTime && i > 3) break;
+  }
+  bestSoFar = computers_move;
+  done.store(true);
+  return computers_move;
+}
+
+std::span<Move* const> Orv::bestline() {
+  if (bookmove) return {};
+  Chessboard& b = *cb;
+  const int len = comdepth < 0 ? 0 : (comdepth > MAX_PLY ? MAX_PLY : comdepth);
+  for (int j = 0; j < len; ++j) line[j] = nullptr;
+  int made = 0;
+  for (int j = 0; j < len; ++j) {
+    HashValue* e = htable64.get(b.getHashKey());
+    if (e == nullptr || e->move == nullptr) break;
+    line[j] = e->move;
+    // A stored move always fits its own position; the test only guards the
+    // board against a key collision.
+    if (!b.isLegalMove(e->move) || !b.doMove(e->move)) break;
+    ++made;
+  }
+  for (int j = 0; j < made; ++j) b.undoMove();
+  return {line.data(), static_cast<std::size_t>(len)};
+}
+
+void Orv::printIterationLine(int depth) {
+  thinkingLine = lineHead(depth, poseval, timer.elapsed(), nodes + qnodes);
+  for (Move* m : bestline())
+    if (m != nullptr) thinkingLine += moveText(*m) + " ";
+  printLine(thinkingLine);
+}
+
+// ---------------------------------------------------------------------------
+// Alpha-beta
+// ---------------------------------------------------------------------------
+
+float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntry, bool extend,
+               bool inNullMove, bool noNullMove) {
+  Chessboard& b = *cb;
+  const int ply = comdepth - level;
+  const bool root = level == comdepth;
+  const bool inCheck = b.bthreats[b.wkingrow][b.wkingcol] > 0 || b.wthreats[b.bkingrow][b.bkingcol] > 0;
+  ++nodes;
+  if (ply > deepestPly) deepestPly = ply;
+
+  // A. Draws by repetition and by material.
+  if (!inNullMove && !root && currmove != nullptr && currmove->capture == '.' && !isPawn(currmove->piece) &&
+      b.isTwoFoldRepetition())
+    return b.wturn == topcaller ? -contempt : contempt;
+  if (currmove != nullptr && currmove->capture != '.' && b.isDrawByInsufMat()) return 0.0f;
+
+  // B. Extensions, only below ply index 2.
+  int effDepth = depth;
+  if (level < comdepth - 2) {
+    if (extend) {
+      ++effDepth;
+    } else if (currmove != nullptr && currmove->capture != '.' && b.movelist.size() >= 2) {
+      const Move* before = b.movelist[b.movelist.size() - 2];
+      if (before->capture != '.' && before->drow == currmove->drow && before->dcol == currmove->dcol &&
+          pieceVal(before->capture) == pieceVal(currmove->capture))
+        ++effDepth;
+    }
+  }
+
+  // C. Table.
+  if (!inNullMove && !root) {
+    const float v = probeHash(effDepth, alpha, beta);
+    if (v != NOHASH) return v;
+  }
+
+  // The per-ply rows end here: a line this long is resolved by the
+  // quiescence search, which stands pat at the last row.
+  if (ply >= MAX_PLY - 1) return quiscentSearch(alpha, beta, level);
+
+  Move** list = movelists[ply].data();
+
+  // D. Horizon.
+  if (effDepth <= 0) {
+    if (inCheck && currmove != nullptr && b.potentialCheckmate(currmove->drow, currmove->dcol)) {
+      if (b.legalMoves(list) == 0) return -INFINITE;
+    }
+    return quiscentSearch(alpha, beta, level);
+  }
+
+  // E. Null move.
+  const float balance = b.wturn ? b.whiteMaterial - b.blackMaterial : b.blackMaterial - b.whiteMaterial;
+  const float ownMaterial = b.wturn ? b.whiteMaterial : b.blackMaterial;
+  if (conf.useNullMove && !noNullMove && !extend && currmove != nullptr && currmove->capture == '.' &&
+      !inCheck && ply >= 2 && effDepth >= 4 && balance + 2.0f > beta && ownMaterial > 15.0f) {
+    const int64_t key = b.getHashKey();
+    b.wturn = !b.wturn;
+    b.hashKey[b.movenr - 1] = hashKey(b.board, b.wturn);
+    const float v = -abe(effDepth - 3, -beta, 0.001f - beta, level - 3, castle, false, true, true);
+    b.hashKey[b.movenr - 1] = key;
+    b.wturn = !b.wturn;
+    if (v >= beta) return beta;
+  }
+
+  // F. Moves.
+  const int n = b.legalMoves(list);
+  if (n == 0) {
+    if (inCheck) {
+      if (root) computers_move = currmove;
+      return -INFINITE;
+    }
+    return 0.0f;
+  }
+  templistSort(list, ply, n);
+  bool* checks = checkingMove[ply].data();
+  for (int i = 0; i < n; ++i) checks[i] = list[i]->check;
+
+  Move* bestMove = nullptr;
+  Move* runnerUp = nullptr;
+  float runnerUpScore = alpha;
+  bool found = false;
+  bool castlingAdjusted = false;
+  const float totalMaterial = b.whiteMaterial + b.blackMaterial;
+
+  // G. Move loop.
+  for (int i = 0; i < n; ++i) {
+    Move* m = list[i];
+    // Root time check: the first move is always searched to the end.
+    if (root && comdepth > 2 && i != 0 && found && timer.elapsed() > maximumTime) {
+      stop.store(true);
+      storeHash(alpha, level, computers_move, HashValue::PVNODE, runnerUp);
+      return alpha;
+    }
+    currmove = m;
+    // Futility: a quiet frontier move far below alpha is not even made.
+    if (conf.useFutility && effDepth == 1 && !m->promote && totalMaterial > weights.ENDGAME &&
+        static_cast<float>(pieceVal(m->capture)) + balance + 3.0f < alpha && !checks[i] && !inCheck)
+      continue;
+    if (!b.doMove(m)) continue;
+
+    // Castling bonus of the line, from White's side.
+    if (m->castle) castle = b.wturn ? castle - 0.5f : castle + 0.5f;
+    if (!castlingAdjusted) {
+      oldcs = b.castleStatus[b.castleStatus.size() - 2];
+      newcs = b.castleStatus.back();
+      if (oldcs->wsc == 1 && oldcs->wlc == 1 && newcs->wsc == 0 && newcs->wlc == 0 && !m->castle) {
+        castle -= 0.5f;
+        castlingAdjusted = true;
+      }
+      if (oldcs->bsc == 1 && oldcs->blc == 1 && newcs->bsc == 0 && newcs->blc == 0 && !m->castle) {
+        castle += 0.5f;
+        castlingAdjusted = true;
+      }
+    }
+
+    float v;
+    if (conf.useLMR && !found && i >= 6 && effDepth >= 4 && m->capture == '.' && !m->promote && !inCheck &&
+        !extend && !inNullMove && !checks[i] && history.get(m, ply) < 0.5f && alpha > -INFINITE) {
+      v = -abe(effDepth - 2, -beta, -alpha, level - 1, castle, false, false, false);
+      if (v > alpha) v = -abe(effDepth - 1, -beta, -alpha, level - 1, castle, false, false, false);
+    } else {
+      v = -abe(effDepth - 1, -beta, -alpha, level - 1, castle, inCheck, inNullMove, false);
+    }
+    castle = castleAtEntry;
+    b.undoMove();
+
+    if (v >= beta) {
+      if (m->capture == '.') killermoves.add(m, ply);
+      history.add(m, static_cast<float>(i) > History::min ? static_cast<float>(i) : History::min, ply);
+      if (!inNullMove) storeHash(beta, effDepth, m, HashValue::BETANODE, bestMove);
+      if (root) computers_move = m;
+      return beta;
+    }
+    if (v > alpha) {
+      if (runnerUpScore < alpha) {
+        runnerUpScore = alpha;
+        if (found) runnerUp = bestMove;
+      }
+      alpha = v;
+      if (root) {
+        computers_move = m;
+        if (i != 0 && postThinking && comdepth > 2)
+          printLine(rootProgressLine(comdepth, b.wturn ? alpha : -alpha, timer.elapsed(), nodes + qnodes, *m,
+                                     i + 1, n));
+      }
+      bestMove = m;
+      history.add(m, static_cast<float>(i) > History::min ? static_cast<float>(i) : History::min, ply);
+      found = true;
+    }
+  }
+
+  // I. Exit.
+  if (!inNullMove)
+    storeHash(alpha, effDepth, bestMove, found ? HashValue::PVNODE : HashValue::ALPHANODE, runnerUp);
+  return alpha;
+}
+
+// ---------------------------------------------------------------------------
+// Quiescence
+// ---------------------------------------------------------------------------
+
+float Orv::quiscentSearch(float alpha, float beta, int level) {
+  Chessboard& b = *cb;
+  const int ply = comdepth - level;
+  ++qnodes;
+  if (ply > deepestPly) deepestPly = ply;
+
+  const Move* last = currmove;
+  const bool capture = last != nullptr && last->capture != '.';
+  const bool promotion = last != nullptr && last->promote;
+  if (last != nullptr && !capture && !isPawn(last->piece) && !promotion && b.isTwoFoldRepetition())
+    return b.wturn == topcaller ? -contempt : contempt;
+  if (capture && b.isDrawByInsufMat()) return 0.0f;
+
+  const float balance = b.wturn ? b.whiteMaterial - b.blackMaterial : b.blackMaterial - b.whiteMaterial;
+  const float total = b.whiteMaterial + b.blackMaterial;
+  if (balance - 3.0f > beta && !promotion && total > weights.ENDGAME) return beta;
+
+  const float standPat = evaluation();
+  if (standPat >= beta && !promotion) return beta;
+  float best = alpha < standPat ? standPat : alpha;
+  // The last per-ply row: no further captures, the static score stands.
+  if (ply >= MAX_PLY - 1) return best;
+
+  Move** list = movelists[ply].data();
+  const int n = b.goodCaptures(list);
+  templistSort(list, ply, n);
+  for (int i = 0; i < n; ++i) {
+    Move* m = list[i];
+    currmove = m;
+    if (!b.doMove(m)) continue;
+    const float v = -quiscentSearch(-beta, -best, level - 1);
+    b.undoMove();
+    if (v >= beta) return beta;
+    if (best < v) best = v;
+  }
+  return best;
+}
+
+// ---------------------------------------------------------------------------
+// Transposition table
+// ---------------------------------------------------------------------------
+
+float Orv::probeHash(int depth, float alpha, float beta) {
+  const HashValue* e = htable64.get(cb->getHashKey());
+  if (e == nullptr || e->depth < depth) return NOHASH;
+  switch (e->nodetype) {
+    case HashValue::PVNODE:
+      return e->score;
+    case HashValue::ALPHANODE:
+      return alpha >= e->score ? alpha : NOHASH;
+    case HashValue::BETANODE:
+      return e->score >= beta ? beta : NOHASH;
+    default:
+      return NOHASH;
+  }
+}
+
+void Orv::storeHash(float score, int depth, Move* move, int nodetype, Move* nextBestMove) {
+  const int64_t key = cb->getHashKey();
+  if (HashValue* e = htable64.get(key)) {
+    // A shallower result replaces a deeper one only to add a missing move.
+    if (depth < e->depth && (e->move != nullptr || move == nullptr)) return;
+    e->set(move, nextBestMove, score, depth, nodetype);
+    return;
+  }
+  HashValue* e = hashpool.getNext();
+  if (e == nullptr) {
+    // Past the pool: keep only entries with a move near the root.
+    if (move == nullptr) return;
+    if (conf.bestMovesDepth <= comdepth - depth) return;
+    e = hashpool.getExtra();
+  }
+  e->set(move, nextBestMove, score, depth, nodetype);
+  htable64.put(key, e);
+}
+
+}  // namespace orv

@@ -1,0 +1,158 @@
+#pragma once
+// Orv: the engine object. The front end hands it the board and depth limit
+// (set) and the clocks (setTime), then runs `run` on a new thread; the search
+// leaves its move in bestSoFar and raises `done`.
+//
+// Search: iterative deepening from depth 2 over a negamax alpha-beta search
+// (abe) with check and recapture extensions, null move, futility pruning,
+// late-move reductions, a transposition table, killers and a decaying
+// history table, and a quiescence search over the board's good captures.
+// Scores are 32-bit floats in pawns; a forced mate is +-INFINITE with no
+// distance. Everything a search node needs is allocated here, once.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <random>
+#include <span>
+#include <string>
+
+#include "board/chessboard.h"
+#include "eval/pawn_structure.h"
+#include "eval/weights.h"
+#include "hashing/hashtable64.h"
+#include "search/book.h"
+#include "search/hash_value.h"
+#include "search/history.h"
+#include "search/killer_moves.h"
+#include "search/settings.h"
+#include "search/time_manager.h"
+#include "search/timer.h"
+
+namespace orv {
+
+class Orv {
+ public:
+  // --- constants of the search ---
+  static constexpr float INFINITE = std::numeric_limits<float>::max();  // mate score
+  static constexpr float NOHASH = 9999.0f;  // a table probe found nothing usable
+  static constexpr int nullmoveReduction = 2;
+  static constexpr int MAX_PLY = 40;        // rows of the per-ply move lists
+  static constexpr int MAX_MOVES = 300;     // room per row (a position has at most 218)
+  static constexpr int MAX_DEPTH = 20;      // the front end's depth limit
+
+  // Sizes the table from conf.hashsize, copies contempt and postThinking and,
+  // when conf.useBook is set, loads the book (which prints its own messages).
+  explicit Orv(const Settings& conf);
+  Orv(const Orv&) = delete;
+  Orv& operator=(const Orv&) = delete;
+
+  // --- the front end's interface ---
+  // Hands over the board and the depth limit, and clears `stop` and `done`:
+  // the front end calls this before it starts the thread, so a stop request
+  // made right after the start is never lost.
+  void set(Chessboard& board, int depth);
+  void setTime(int orvsTime, int oppTime, int moves, int base, int inc);
+  void setPost(bool value) { postThinking = value; }
+  // Thread body: one search. Always leaves a move in bestSoFar (when the
+  // side to move has one) and sets `done`; no exception escapes.
+  void run();
+
+  std::atomic<bool> stop{false};
+  std::atomic<bool> done{false};
+  Move* bestSoFar = nullptr;
+
+  // --- search entry points ---
+  // One full search of the board given to `set`; returns computers_move.
+  Move* getMove();
+  // The budget for this move in ms; also stored in maximumTime.
+  int32_t getMaxTime(int32_t myTime, int32_t oppTime);
+  // The principal variation read back from the table: comdepth entries,
+  // empty after the first gap; an empty span after a book move.
+  std::span<Move* const> bestline();
+
+  float abe(int depth, float alpha, float beta, int level, float castleAtEntry, bool extend,
+            bool inNullMove, bool noNullMove);
+  float quiscentSearch(float alpha, float beta, int level);
+  [[nodiscard]] float evaluation();
+
+  // --- transposition table ---
+  [[nodiscard]] float probeHash(int depth, float alpha, float beta);
+  void storeHash(float score, int depth, Move* move, int nodetype, Move* nextBestMove);
+
+  // --- move ordering ---
+  // Scores the first n moves of list and sorts them, lowest score first.
+  void templistSort(Move** list, int ply, int n);
+  static void QuickSort(Move** a, int lo, int hi);
+  static void swap(Move** a, int i, int j) {
+    Move* t = a[i];
+    a[i] = a[j];
+    a[j] = t;
+  }
+  // Upper-cased letter: P 1, N 3, B 3, R 5, Q 9, anything else 0.
+  [[nodiscard]] static int pieceVal(char c);
+
+  // --- collaborators ---
+  Settings conf;
+  Hashtable64<HashValue> htable64;
+  HashValPool hashpool;
+  KillerMoves killermoves;   // survives from search to search
+  History history;           // cleared at every search start
+  Timer timer;
+  std::mt19937 generator;    // the book's draws only
+  Book book;
+  EvalWeights weights;
+  PawnStructure ps;
+
+  // The move-ordering weights.
+  std::array<float, 16> sort = {0.73f, 2.27f, 2.66f, 1.8f, 2.2f, 0.0f, 3.0f, 0.08f,
+                                0.6f,  0.99f, 1.71f, 5.0f, 0.2f, 1.33f, 0.64f, 0.29f};
+
+  // --- per-ply storage, indexed by ply index = comdepth - level ---
+  std::array<std::array<Move*, MAX_MOVES>, MAX_PLY> movelists{};
+  std::array<std::array<bool, MAX_MOVES>, MAX_PLY> checkingMove{};
+
+  // --- search variables ---
+  Chessboard* cb = nullptr;
+  int32_t comdepth = 0;        // the iteration being searched
+  int32_t depthLimit = MAX_DEPTH;
+  Move* currmove = nullptr;    // the move that led to the current node
+  Move* computers_move = nullptr;
+  float poseval = 0.0f;        // last iteration's score, White's side
+  bool topcaller = false;      // side to move at the root (true = White)
+  float contempt;
+  float contemptBase;
+  float castle = 0.0f;         // castling bonus of the current line, White's side
+  const CastleStatus* oldcs = nullptr;
+  const CastleStatus* newcs = nullptr;
+  int64_t nodes = 0;
+  int64_t qnodes = 0;
+  int32_t deepestPly = 0;      // largest ply index entered in this search
+
+  // --- clock (see time_manager.h) ---
+  ClockState clock;
+  bool timedGame = false;
+  int32_t maximumTime = std::numeric_limits<int32_t>::max();
+  // Tools only: a fixed budget in ms instead of the clock budget when > 0.
+  int32_t moveTimeLimit = 0;
+
+  // --- thinking output and book ---
+  std::string thinkingLine;
+  bool bookmove = false;
+  bool postThinking = true;
+
+  // Called after every completed iteration with its depth (tools and tests).
+  std::function<void(int)> afterIteration;
+
+ private:
+  void printIterationLine(int depth);
+  void recoverFromFailure(const char* what);
+
+  std::array<Move*, MAX_PLY + 1> line{};  // bestline's storage
+  int32_t rootMovenr = 0;
+  bool rootWturn = true;
+  int64_t rootKey = 0;
+};
+
+}  // namespace orv

@@ -1,0 +1,21 @@
+#pragma once
+// Thinking-output text: score conversion and the two search lines.
+#include <cstdint>
+#include <string>
+
+#include "board/move.h"
+
+namespace orv {
+
+// Pawns to the integer the GUI shows: (int)(v * 100) inside (-100, 100),
+// otherwise +-99999 (mates are +-the largest float).
+[[nodiscard]] int32_t scoreToCentipawns(float v);
+// The move's text form without blanks: "Ng1-f3", "e2-e4", "0-0".
+[[nodiscard]] std::string moveText(const Move& m);
+// "depth score time nodes " with time in centiseconds.
+[[nodiscard]] std::string lineHead(int depth, float score, int64_t elapsedMs, int64_t nodes);
+// Head + "Ng1-f3   (3/20)": a later root move took the lead.
+[[nodiscard]] std::string rootProgressLine(int depth, float whiteScore, int64_t elapsedMs, int64_t nodes,
+                                           const Move& m, int position, int count);
+
+}  // namespace orv

@@ -1,0 +1,30 @@
+#pragma once
+// The engine's side of the clock: the soft budget for one move and the
+// contempt schedule. Pure functions over plain values; all times are whole
+// milliseconds in 32-bit ints and every division truncates toward zero.
+#include <cstdint>
+
+namespace orv {
+
+struct ClockState {
+  int32_t orvsTime = 0;    // engine's clock
+  int32_t oppTime = 0;     // opponent's clock
+  int32_t time_moves = 0;  // moves per control, 0 = whole game
+  int32_t time_base = 0;   // base time of a control
+  int32_t time_inc = 0;    // increment per move
+};
+
+// Budget for this move. `movenr` is the board's position number (1 in the
+// start position), `whiteToMove` the side to move and `poseval` the last
+// score from White's side (used to save time when badly behind).
+[[nodiscard]] int32_t maxTimeFor(const ClockState& clock, int32_t myTime, int32_t oppTime, int32_t movenr,
+                                 bool whiteToMove, float poseval);
+
+// Contempt for the next search. `current` is the contempt the previous
+// search left; with an increment or a move count it stays, otherwise it
+// grows as the opponent's clock runs low. With little material left and an
+// opponent who still has time, it is halved.
+[[nodiscard]] float contemptFor(const ClockState& clock, float contemptBase, float current,
+                                float totalMaterial);
+
+}  // namespace orv
