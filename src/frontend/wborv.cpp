@@ -185,6 +185,9 @@ bool WBOrv::computers_move(int32_t limitMs) {
   orv.set(cb, SEARCH_DEPTH);
   orv.setTime(availableTime, opponentTime, moves, base, inc);
   std::thread engine([this] { orv.run(); });
+  // The engine normally ends by its own budget and raises done; this is the
+  // backstop. It looks at done in short slices: a move found in 5 ms must
+  // not wait out a long sleep on a nearly empty clock.
   while (timer.elapsed() < limitMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
     if (orv.done) break;
