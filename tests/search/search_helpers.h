@@ -1,0 +1,101 @@
+#pragma once
+// Shared set-up for the search tests: one board (its move tables load once),
+// engines without book or thinking output, moves named in coordinates.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "board/chessboard.h"
+#include "search/bench.h"
+#include "search/orv.h"
+#include "search/settings.h"
+
+namespace orv::testing {
+
+inline Chessboard& sharedBoard() {
+  static Chessboard board(".");
+  return board;
+}
+
+inline Chessboard& boardAt(const std::string& fen) {
+  Chessboard& b = sharedBoard();
+  std::string error;
+  EXPECT_TRUE(b.setPosition(fen, &error)) << fen << ": " << error;
+  return b;
+}
+
+inline Settings quietSettings(int hashsize = 300000) {
+  Settings s;
+  s.useBook = false;
+  s.postThinking = false;
+  s.hashsize = hashsize;
+  return s;
+}
+
+inline std::unique_ptr<Orv> quietEngine(int hashsize = 300000) {
+  auto e = std::make_unique<Orv>(quietSettings(hashsize));
+  e->setPost(false);
+  return e;
+}
+
+// The legal move written as e2e4 / e7e8q / e1g1, or nullptr.
+inline Move* legalMove(Chessboard& b, const std::string& text) {
+  for (Move* m : b.legalMoves())
+    if (coordinateText(*m) == text) return m;
+  return nullptr;
+}
+
+// Everything a search must leave as it found it.
+struct BoardSnapshot {
+  char grid[12][12];
+  int32_t wt[12][12];
+  int32_t bt[12][12];
+  int64_t key;
+  int32_t movenr;
+  std::vector<Move*> moves;
+  std::vector<const CastleStatus*> rights;
+  float wm, bm;
+  bool wturn, wcs, wcl, bcs, bcl;
+  int32_t wkr, wkc, bkr, bkc;
+
+  explicit BoardSnapshot(const Chessboard& b)
+      : key(b.getHashKey()), movenr(b.movenr), moves(b.movelist), rights(b.castleStatus),
+        wm(b.whiteMaterial), bm(b.blackMaterial), wturn(b.wturn), wcs(b.wcastleshort), wcl(b.wcastlelong),
+        bcs(b.bcastleshort), bcl(b.bcastlelong), wkr(b.wkingrow), wkc(b.wkingcol), bkr(b.bkingrow),
+        bkc(b.bkingcol) {
+    for (int r = 0; r < 12; ++r)
+      for (int c = 0; c < 12; ++c) {
+        grid[r][c] = b.board[r][c];
+        wt[r][c] = b.wthreats[r][c];
+        bt[r][c] = b.bthreats[r][c];
+      }
+  }
+  void expectSame(const Chessboard& b) const {
+    for (int r = 0; r < 12; ++r)
+      for (int c = 0; c < 12; ++c) {
+        ASSERT_EQ(grid[r][c], b.board[r][c]) << r << "," << c;
+        if (r >= 2 && r <= 9 && c >= 2 && c <= 9) {
+          ASSERT_EQ(wt[r][c], b.wthreats[r][c]) << r << "," << c;
+          ASSERT_EQ(bt[r][c], b.bthreats[r][c]) << r << "," << c;
+        }
+      }
+    EXPECT_EQ(key, b.getHashKey());
+    EXPECT_EQ(movenr, b.movenr);
+    EXPECT_EQ(moves, b.movelist);
+    EXPECT_EQ(rights, b.castleStatus);
+    EXPECT_EQ(wm, b.whiteMaterial);
+    EXPECT_EQ(bm, b.blackMaterial);
+    EXPECT_EQ(wturn, b.wturn);
+    EXPECT_EQ(wcs, b.wcastleshort);
+    EXPECT_EQ(wcl, b.wcastlelong);
+    EXPECT_EQ(bcs, b.bcastleshort);
+    EXPECT_EQ(bcl, b.bcastlelong);
+    EXPECT_EQ(wkr, b.wkingrow);
+    EXPECT_EQ(wkc, b.wkingcol);
+    EXPECT_EQ(bkr, b.bkingrow);
+    EXPECT_EQ(bkc, b.bkingcol);
+  }
+};
+
+}  // namespace orv::testing
