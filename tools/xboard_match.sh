@@ -139,7 +139,10 @@ echo "Orv: +$wins =$draws -$losses"
 
 # Protocol lines that Orv answered with a complaint (first engine is Orv).
 if [ -f "$DEBUG" ]; then
-  complaints=$(grep -E '^<first *: *(wrong move or unknown command|Error|could not parse)' "$DEBUG" || true)
+  # (the settings message at start-up answers no line; it appears whenever
+  # the run directory has no settings.ini)
+  complaints=$(grep -E '<first *: *(wrong move or unknown command|Error|could not parse)' "$DEBUG" |
+    grep -v 'Error in settings file' | sed 's/^[0-9]* *//' || true)
   if [ -n "$complaints" ]; then
     echo "Orv complained about these lines from xboard:"
     echo "$complaints" | sort | uniq -c
