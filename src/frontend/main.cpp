@@ -1,0 +1,31 @@
+// Orv: a chess engine speaking the xboard/WinBoard protocol on stdin/stdout.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "board/chessboard.h"
+#include "frontend/settings_reader.h"
+#include "frontend/wborv.h"
+#include "search/orv.h"
+
+int main(int argc, char** argv) {
+  // xboard interrupts the engine before every opponent move; Orv has no use
+  // for the signal and must not die of it.
+  std::signal(SIGINT, SIG_IGN);
+
+  // The order matters: each step prints its own messages.
+  const orv::Settings conf = orv::readSettings("./settings.ini");
+  static orv::Orv engine(conf);
+  static orv::Chessboard cb(".");
+  static orv::WBOrv front(engine, cb);
+
+  if (argc > 1 && std::string(argv[1]) == "-ics") front.ics = true;
+  engine.setPost(front.post);
+  const int status = front.xboard(std::cin);
+  // Leave at once: nothing needs tearing down, and xboard kills a slow exit.
+  std::cout.flush();
+  std::cerr.flush();
+  std::_Exit(status);
+}

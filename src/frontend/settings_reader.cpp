@@ -1,0 +1,142 @@
+#include "frontend/settings_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <string_view>
+#include <vector>
+
+#include "util/output.h"
+
+namespace orv {
+
+namespace {
+
+// Blanks and control characters are trimmed from both ends of a value.
+std::string trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return std::string(s.substr(b, e - b));
+}
+
+// The text between the first and the second '=' (or the end of the line).
+// Empty pieces at the end of the line do not count, so "key=" and "key=="
+// have no value piece at all.
+bool valuePiece(const std::string& line, std::string& value) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  for (;;) {
+    size_t eq = line.find('=', start);
+    pieces.push_back(line.substr(start, eq == std::string::npos ? std::string::npos : eq - start));
+    if (eq == std::string::npos) break;
+    start = eq + 1;
+  }
+  while (!pieces.empty() && pieces.back().empty()) pieces.pop_back();
+  if (pieces.size() < 2) return false;
+  value = trim(pieces[1]);
+  return true;
+}
+
+bool parseInt(const std::string& s, int32_t& out) {
+  if (s.empty() || s[0] == '+') return false;
+  const char* end = s.data() + s.size();
+  auto [ptr, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+bool parseFloat(const std::string& s, float& out) {
+  if (s.empty() || s[0] == '+') return false;
+  const char* end = s.data() + s.size();
+  auto [ptr, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && ptr == end && std::isfinite(out);
+}
+
+bool parseBool(const std::string& s) {
+  if (s.size() != 4) return false;
+  const char* word = "true";
+  for (size_t i = 0; i < 4; ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+enum class Kind { Int, Float, Bool, Text };
+
+}  // namespace
+
+Settings readSettings(const std::string& path) {
+  Settings conf;
+  auto fail = [&](const std::string& reason) {
+    printLine("Error in settings file. Please correct or delete file to use standard values.");
+    printError(reason);
+    return conf;
+  };
+
+  std::ifstream in(path);
+  if (!in.is_open()) return fail("cannot open " + path);
+
+  struct Key {
+    const char* name;
+    Kind kind;
+  };
+  static const Key keys[] = {
+      {"hashsize=", Kind::Int},    {"contempt=", Kind::Float},   {"useNullMove=", Kind::Bool},
+      {"useBook=", Kind::Bool},    {"postThinking=", Kind::Bool}, {"bookFile=", Kind::Text},
+      {"useFutility=", Kind::Bool}, {"useLMR=", Kind::Bool},
+  };
+
+  std::string line;
+  int lineNumber = 0;
+  while (std::getline(in, line)) {
+    ++lineNumber;
+    const Key* key = nullptr;
+    for (const Key& k : keys) {
+      if (line.rfind(k.name, 0) == 0) {
+        key = &k;
+        break;
+      }
+    }
+    if (key == nullptr) continue;  // blank lines and remarks
+
+    const std::string where = path + " line " + std::to_string(lineNumber);
+    std::string value;
+    if (!valuePiece(line, value)) return fail(where + ": no value for " + key->name);
+
+    const std::string_view name = key->name;
+    switch (key->kind) {
+      case Kind::Int: {
+        int32_t v = 0;
+        if (!parseInt(value, v)) return fail(where + ": not a whole number: " + value);
+        if (v <= 0 || v > MAX_HASHSIZE)
+          return fail(where + ": hashsize must be between 1 and " + std::to_string(MAX_HASHSIZE));
+        conf.hashsize = v;
+        break;
+      }
+      case Kind::Float: {
+        float v = 0.0f;
+        if (!parseFloat(value, v)) return fail(where + ": not a number: " + value);
+        conf.contempt = v;
+        break;
+      }
+      case Kind::Bool: {
+        bool v = parseBool(value);
+        if (name == "useNullMove=") conf.useNullMove = v;
+        else if (name == "useBook=") conf.useBook = v;
+        else if (name == "postThinking=") conf.postThinking = v;
+        else if (name == "useFutility=") conf.useFutility = v;
+        else conf.useLMR = v;
+        break;
+      }
+      case Kind::Text:
+        conf.book = value;
+        break;
+    }
+  }
+  if (in.bad()) return fail("cannot read " + path);
+  return conf;
+}
+
+}  // namespace orv

@@ -1,0 +1,61 @@
+#pragma once
+// Runs the real engine binary in a fresh working directory and talks to it
+// through pipes, as a GUI would. Every read has a timeout, so a hung engine
+// fails the test instead of hanging it.
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv::test {
+
+class EngineProcess {
+ public:
+  // `settings`: contents of settings.ini, or nullopt for no file.
+  explicit EngineProcess(const std::optional<std::string>& settings,
+                         const std::vector<std::string>& args = {});
+  ~EngineProcess();
+  EngineProcess(const EngineProcess&) = delete;
+  EngineProcess& operator=(const EngineProcess&) = delete;
+
+  void send(const std::string& line);
+  void closeInput();
+  // Next line on stdout; nullopt at end of output or after the timeout.
+  std::optional<std::string> readLine(int timeoutMs = 30000);
+  // Reads stdout lines until one satisfies `pred`; returns it, or nullopt.
+  // Every line read on the way is appended to `seen` when given.
+  template <class Pred>
+  std::optional<std::string> readUntil(Pred pred, std::vector<std::string>* seen = nullptr,
+                                       int timeoutMs = 30000) {
+    while (auto line = readLine(timeoutMs)) {
+      if (seen) seen->push_back(*line);
+      if (pred(*line)) return line;
+    }
+    return std::nullopt;
+  }
+  // All remaining stdout lines up to the end of output.
+  std::vector<std::string> readAll(int timeoutMs = 30000);
+  // Exit status once the process has ended; -1 after the timeout (the
+  // process is then killed), 128 + n for a death by signal n.
+  int waitExit(int timeoutMs = 30000);
+  // Everything written to stderr so far (drained without blocking).
+  std::string errorText();
+  void signal(int sig);
+  bool running();
+  const std::string& dir() const { return dir_; }
+
+ private:
+  bool fill(int timeoutMs);  // reads whatever is available into the buffers
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1, err_ = -1;
+  std::string dir_;
+  std::string outBuf_, errBuf_;
+  bool outEof_ = false, errEof_ = false;
+  int status_ = -2;
+};
+
+// True for a thinking-output line: depth, score, time, nodes, then text.
+bool isThinkingLine(const std::string& line);
+
+}  // namespace orv::test

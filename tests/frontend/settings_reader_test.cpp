@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "frontend/settings_reader.h"
+#include "util/output.h"
+
+namespace orv {
+namespace {
+
+const std::string MESSAGE = "Error in settings file. Please correct or delete file to use standard values.\n";
+
+struct Read {
+  Settings conf;
+  std::string out, err;
+};
+
+Read readFrom(const std::optional<std::string>& contents) {
+  const std::string path = std::filesystem::temp_directory_path() /
+                           ("orv-settings-" + std::to_string(getpid()) + ".ini");
+  std::filesystem::remove(path);
+  if (contents) std::ofstream(path) << *contents;
+  std::ostringstream out, err;
+  setOutputStreams(&out, &err);
+  Read r{readSettings(path), "", ""};
+  setOutputStreams(nullptr, nullptr);
+  std::filesystem::remove(path);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+TEST(SettingsReader, ValuesAndFailures) {
+  const Settings d;
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;
+    bool failure;
+    // expected members
+    int32_t hashsize;
+    float contempt;
+    std::string book;
+    bool useBook, useNullMove, useFutility, useLMR, postThinking;
+  };
+  const Case cases[] = {
+      {"no file", std::nullopt, true, d.hashsize, d.contempt, d.book, true, true, true, true, true},
+      {"empty file", "", false, d.hashsize, d.contempt, d.book, true, true, true, true, true},
+      {"every key",
+       "hashsize=1000\ncontempt=1.5e-1\nuseNullMove=false\nuseBook=False\npostThinking=no\n"
+       "bookFile=my.bin\nuseFutility=FALSE\nuseLMR=TRUE\n",
+       false, 1000, 0.15f, "my.bin", false, false, false, true, false},
+      {"FALSE, yes and True", "useBook=FALSE\nuseNullMove=yes\nuseLMR=True\n", false, d.hashsize, d.contempt,
+       d.book, false, false, true, true, true},
+      {"remarks, blank lines, leading blanks and other case are ignored",
+       "# remark\n\n hashsize=5\nHashsize=6\nuseBook = false\ncontempt=0.5\n", false, d.hashsize, 0.5f, d.book,
+       true, true, true, true, true},
+      {"blanks and a carriage return around values", "bookFile=  book two.bin \t\r\ncontempt= 2 \r\n", false,
+       d.hashsize, 2.0f, "book two.bin", true, true, true, true, true},
+      {"second = ends the value", "bookFile=a=b\nhashsize=77=", false, 77, d.contempt, "a", true, true, true,
+       true, true},
+      {"last line of a key wins", "contempt=0.1\ncontempt=0.2\n", false, d.hashsize, 0.2f, d.book, true, true,
+       true, true, true},
+      {"negative contempt", "contempt=-0.5\n", false, d.hashsize, -0.5f, d.book, true, true, true, true, true},
+      {"key alone stops reading", "contempt=0.5\nhashsize=\nuseBook=false\n", true, d.hashsize, 0.5f, d.book,
+       true, true, true, true, true},
+      {"key and blanks only", "hashsize=   \n", true, d.hashsize, d.contempt, d.book, true, true, true, true, true},
+      {"bad int stops reading", "useLMR=false\nhashsize=12ab\nuseBook=false\n", true, d.hashsize, d.contempt,
+       d.book, true, true, true, false, true},
+      {"fractional int", "hashsize=1.5\n", true, d.hashsize, d.contempt, d.book, true, true, true, true, true},
+      {"bad float keeps the earlier value", "contempt=0.3\ncontempt=much\n", true, d.hashsize, 0.3f, d.book,
+       true, true, true, true, true},
+      {"not a finite number", "contempt=nan\n", true, d.hashsize, d.contempt, d.book, true, true, true, true, true},
+      {"zero hash", "hashsize=0\n", true, d.hashsize, d.contempt, d.book, true, true, true, true, true},
+      {"negative hash", "hashsize=-5\n", true, d.hashsize, d.contempt, d.book, true, true, true, true, true},
+      {"hash too large", "hashsize=2147483647\n", true, d.hashsize, d.contempt, d.book, true, true, true, true,
+       true},
+      {"hash beyond 32 bits", "hashsize=99999999999\n", true, d.hashsize, d.contempt, d.book, true, true, true,
+       true, true},
+      {"largest hash", "hashsize=67108864\n", false, 67108864, d.contempt, d.book, true, true, true, true, true},
+      {"bestMovesDepth is not a key", "bestMovesDepth=9\n", false, d.hashsize, d.contempt, d.book, true, true,
+       true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Read r = readFrom(c.file);
+    EXPECT_EQ(r.out, c.failure ? MESSAGE : "");
+    EXPECT_EQ(r.err.empty(), !c.failure) << r.err;
+    for (const char* bad : {"not found", "No such file", "Permission denied"})
+      EXPECT_EQ(r.err.find(bad), std::string::npos) << r.err;
+    EXPECT_EQ(r.conf.hashsize, c.hashsize);
+    EXPECT_EQ(r.conf.contempt, c.contempt);
+    EXPECT_EQ(r.conf.book, c.book);
+    EXPECT_EQ(r.conf.useBook, c.useBook);
+    EXPECT_EQ(r.conf.useNullMove, c.useNullMove);
+    EXPECT_EQ(r.conf.useFutility, c.useFutility);
+    EXPECT_EQ(r.conf.useLMR, c.useLMR);
+    EXPECT_EQ(r.conf.postThinking, c.postThinking);
+    EXPECT_EQ(r.conf.bestMovesDepth, 4);
+  }
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Plays Orv against Debian's fairymax through the real xboard GUI, headless,
+# and fails unless every game ended by mate, a draw rule or xboard's own
+# adjudication: an illegal move, a false claim, a time forfeit or an engine
+# that stopped answering all fail the run.
+#
+#   tools/xboard_match.sh [GAMES] [MINUTES[:SECONDS]] [MOVES]
+#   tools/xboard_match.sh 2 0:30 40     # 2 games, 40 moves in 30 seconds
+#   tools/xboard_match.sh 10 1 40       # 10 games, 40 moves in 1 minute
+#
+# Needs build/orv and its move tables in build/run (make build). Installs
+# xboard, xvfb and fairymax with apt-get when they are missing. The PGN and
+# xboard's debug log stay in the work directory it prints (KEEP=1 keeps it
+# after success too).
+set -euo pipefail
+
+GAMES=${1:-2}
+TC=${2:-0:30}
+MPS=${3:-40}
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD=${BUILD:-$ROOT/build}
+
+need=()
+[ -x /usr/games/xboard ] || need+=(xboard)
+[ -x /usr/games/fairymax ] || need+=(fairymax)
+command -v xvfb-run >/dev/null || need+=(xvfb xauth)
+if [ ${#need[@]} -gt 0 ]; then
+  echo "installing ${need[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+
+[ -x "$BUILD/orv" ] || { echo "missing $BUILD/orv: run make build first" >&2; exit 2; }
+
+WORK=$(mktemp -d /tmp/orv-xboard-XXXXXX)
+ENGINE_DIR="$WORK/orv"
+mkdir -p "$ENGINE_DIR"
+# The engine's run directory: move tables, and the book and settings if any.
+cp "$BUILD"/run/* "$ENGINE_DIR"/ 2>/dev/null || true
+[ -f "$ENGINE_DIR/wqmoves.bin" ] || { echo "no move tables in $BUILD/run" >&2; exit 2; }
+
+PGN="$WORK/games.pgn"
+DEBUG="$WORK/xboard.debug"
+PIDFILE="$WORK/xboard.pid"
+
+# Each game is at most a few hundred moves of (MINUTES*60/MPS) seconds per
+# side; allow the whole match twice its nominal time plus slack.
+minutes=${TC%%:*}
+seconds=0
+[ "$TC" != "$minutes" ] && seconds=${TC#*:}
+per_game=$(( 2 * (minutes * 60 + seconds) * 4 + 120 ))
+deadline=$(( $(date +%s) + GAMES * per_game ))
+
+echo "xboard match: $GAMES games, $MPS moves in $TC, work directory $WORK"
+# xboard's own settings file lives in HOME: keep the user's untouched.
+HOME="$WORK" xvfb-run -a sh -c '
+  /usr/games/xboard "$@" & echo $! > "'"$PIDFILE"'"; wait' xboard \
+  -noGUI -xexit -saveSettingsOnExit false \
+  -fcp "$BUILD/orv" -fd "$ENGINE_DIR" \
+  -scp /usr/games/fairymax -sd "$WORK" \
+  -matchGames "$GAMES" -saveGameFile "$PGN" \
+  -tc "$TC" -mps "$MPS" -inc -1 \
+  -testClaims true -checkMates true -materialDraws true -autoCallFlag true \
+  -xponder -debugMode true -nameOfDebugFile "$DEBUG" \
+  >"$WORK/xboard.out" 2>&1 &
+WRAPPER=$!
+
+games_saved() { [ -f "$PGN" ] && grep -c '^\[Result ' "$PGN" || echo 0; }
+
+while :; do
+  saved=$(games_saved)
+  [ "$saved" -ge "$GAMES" ] && break
+  if ! kill -0 "$WRAPPER" 2>/dev/null; then
+    echo "xboard ended after $saved of $GAMES games" >&2
+    break
+  fi
+  if [ "$(date +%s)" -gt "$deadline" ]; then
+    echo "match did not finish in time ($saved of $GAMES games saved)" >&2
+    break
+  fi
+  sleep 2
+done
+
+# In -noGUI mode xboard may stay up after the match: end it by its id.
+sleep 1
+if [ -f "$PIDFILE" ]; then
+  XPID=$(cat "$PIDFILE")
+  kill "$XPID" 2>/dev/null || true
+  for _ in 1 2 3 4 5; do kill -0 "$XPID" 2>/dev/null || break; sleep 1; done
+  kill -9 "$XPID" 2>/dev/null || true
+fi
+wait "$WRAPPER" 2>/dev/null || true
+
+# --- verdict ---
+status=0
+saved=$(games_saved)
+if [ "$saved" -lt "$GAMES" ]; then
+  echo "FAIL: only $saved of $GAMES games were saved" >&2
+  status=1
+fi
+
+# Every game's last comment says how it ended.
+wins=0 draws=0 losses=0 n=0
+while IFS=$'\t' read -r white black result reason; do
+  n=$((n + 1))
+  case "$result" in
+    1-0) [ "$white" = Orv ] && wins=$((wins + 1)) || losses=$((losses + 1)) ;;
+    0-1) [ "$black" = Orv ] && wins=$((wins + 1)) || losses=$((losses + 1)) ;;
+    1/2-1/2) draws=$((draws + 1)) ;;
+  esac
+  verdict=ok
+  case "$reason" in
+    *llegal*|*"False"*|*"false"*|*time*|*Time*|*forfeit*|*exit*|*crash*|*disconnect*|*abort*) verdict=BAD ;;
+    *mate*|*Mate*|*[Ss]talemate*|*repetition*|*50*|*material*|*adjudication*|*[Rr]esign*) ;;
+    *) verdict=BAD ;;
+  esac
+  [ "$result" = "*" ] && verdict=BAD
+  printf 'game %d: %s - %s %s {%s} %s\n' "$n" "$white" "$black" "$result" "$reason" "$verdict"
+  [ "$verdict" = ok ] || status=1
+done < <(awk '
+  function flush(   reason, t) {
+    if (w != "") {
+      reason = ""; t = text
+      while (match(t, /\{[^}]*\}/)) { reason = substr(t, RSTART + 1, RLENGTH - 2); t = substr(t, RSTART + RLENGTH) }
+      print w "\t" b "\t" r "\t" reason
+    }
+    w = ""; text = ""
+  }
+  /^\[Event / { flush() }
+  /^\[White "/ { w = $0; sub(/^\[White "/, "", w); sub(/[ "].*/, "", w) }
+  /^\[Black "/ { b = $0; sub(/^\[Black "/, "", b); sub(/[ "].*/, "", b) }
+  /^\[Result "/ { r = $0; sub(/^\[Result "/, "", r); sub(/".*/, "", r) }
+  /^\[/ { next }
+  { text = text " " $0 }
+  END { flush() }
+  ' "$PGN" 2>/dev/null || true)
+
+echo "Orv: +$wins =$draws -$losses"
+
+# Protocol lines that Orv answered with a complaint (first engine is Orv).
+if [ -f "$DEBUG" ]; then
+  # (the settings message at start-up answers no line; it appears whenever
+  # the run directory has no settings.ini)
+  complaints=$(grep -E '<first *: *(wrong move or unknown command|Error|could not parse)' "$DEBUG" |
+    grep -v 'Error in settings file' | sed 's/^[0-9]* *//' || true)
+  if [ -n "$complaints" ]; then
+    echo "Orv complained about these lines from xboard:"
+    echo "$complaints" | sort | uniq -c
+  fi
+fi
+
+if [ "$status" -ne 0 ]; then
+  echo "FAIL: see $WORK" >&2
+elif [ "${KEEP:-0}" != 1 ]; then
+  rm -rf "$WORK"
+fi
+exit "$status"
