@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "board/chessboard.h"
+#include "board/perft.h"
 #include "frontend/engine_process.h"
+#include "search/book.h"
+#include "util/output.h"
 
 namespace orv::test {
 namespace {
@@ -423,6 +428,49 @@ TEST(ProtocolSettings, MessageBeforeTheStartLine) {
     for (const char* bad : {"not found", "No such file", "Permission denied"})
       EXPECT_EQ(err.find(bad), std::string::npos) << err;
   }
+}
+
+// --- opening book ---
+
+TEST(ProtocolBook, FirstRepliesComeFromTheBook) {
+  const std::string bookFile = std::string(ORV_RUN_DIR) + "/book64d104.bin";
+  // The moves the book holds for the position after 1.e4.
+  std::vector<std::string> bookReplies;
+  {
+    std::ostringstream quiet;
+    setOutputStreams(&quiet, &quiet);
+    Book book;
+    ASSERT_TRUE(book.load(bookFile));
+    Chessboard board(ORV_RUN_DIR);
+    for (Move* m : board.legalMoves())
+      if (coordinateText(*m) == "e2e4") board.doMove(m);
+    const Book::MoveList* list = book.find(board.getHashKey());
+    setOutputStreams(nullptr, nullptr);
+    ASSERT_NE(list, nullptr);
+    for (const Move* m : *list) bookReplies.push_back("move " + coordinateText(*m));
+  }
+
+  EngineProcess engine("bookFile=" + bookFile + "\n");
+  engine.send("new");
+  engine.send("e2e4");
+  engine.send("quit");
+  const auto out = engine.readAll();
+  ASSERT_GE(out.size(), 5u);
+  EXPECT_EQ(out[0], "reading bookfile: " + bookFile + "...done.");
+  EXPECT_EQ(out[1], START);
+  EXPECT_EQ(out[2], "e2e4");
+  EXPECT_TRUE(std::regex_match(out[3], std::regex(R"(1 1 1 1.* \([0-9]+\.[0-9]+\))"))) << out[3];
+  EXPECT_NE(std::find(bookReplies.begin(), bookReplies.end(), out[4]), bookReplies.end()) << out[4];
+}
+
+TEST(ProtocolBook, SwitchedOffBookIsNeitherReadNorMentioned) {
+  // The named file does not exist: reading it would print an error line.
+  EngineProcess engine("useBook=false\nbookFile=./no-book-here.bin\n");
+  engine.send("quit");
+  const auto out = engine.readAll();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0], START);
+  EXPECT_EQ(engine.errorText(), "");
 }
 
 }  // namespace
