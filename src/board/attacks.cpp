@@ -3,15 +3,14 @@
 #include <cstring>
 
 #include "board/chessboard.h"
+#include "board/directions.h"
 #include "util/output.h"
 
 namespace orv {
 
+using namespace directions;
+
 namespace {
-constexpr int KNIGHT_JUMPS[8][2] = {{2, -1}, {2, 1}, {1, -2}, {1, 2}, {-2, -1}, {-2, 1}, {-1, -2}, {-1, 2}};
-constexpr int KING_STEPS[8][2] = {{1, 0}, {1, 1}, {1, -1}, {0, 1}, {0, -1}, {-1, 0}, {-1, -1}, {-1, 1}};
-constexpr int DIAGONALS[4][2] = {{1, -1}, {1, 1}, {-1, -1}, {-1, 1}};
-constexpr int LINES[4][2] = {{1, 0}, {-1, 0}, {0, -1}, {0, 1}};
 
 // One slider ray: every empty square and the first occupied one.
 template <int Delta = 1>
@@ -38,14 +37,14 @@ inline void addPieceAttacks(const char grid[12][12], int row, int col, char piec
       for (const auto& s : KING_STEPS) t[row + s[0]][col + s[1]] += Delta;
       break;
     case 'b': case 'B':
-      for (const auto& d : DIAGONALS) ray<Delta>(grid, row, col, t, d[0], d[1]);
+      for (const auto& d : BISHOP_RAYS) ray<Delta>(grid, row, col, t, d[0], d[1]);
       break;
     case 'r': case 'R':
-      for (const auto& d : LINES) ray<Delta>(grid, row, col, t, d[0], d[1]);
+      for (const auto& d : ROOK_RAYS) ray<Delta>(grid, row, col, t, d[0], d[1]);
       break;
     case 'q': case 'Q':
-      for (const auto& d : LINES) ray<Delta>(grid, row, col, t, d[0], d[1]);
-      for (const auto& d : DIAGONALS) ray<Delta>(grid, row, col, t, d[0], d[1]);
+      for (const auto& d : ROOK_RAYS) ray<Delta>(grid, row, col, t, d[0], d[1]);
+      for (const auto& d : BISHOP_RAYS) ray<Delta>(grid, row, col, t, d[0], d[1]);
       break;
     default: break;
   }
@@ -119,8 +118,8 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
   int nsliders = 0;
   for (int i = 0; i < nchanged; ++i) {
     for (int d = 0; d < 8; ++d) {
-      const int dr = d < 4 ? LINES[d][0] : DIAGONALS[d - 4][0];
-      const int dc = d < 4 ? LINES[d][1] : DIAGONALS[d - 4][1];
+      const int dr = d < 4 ? ROOK_RAYS[d][0] : BISHOP_RAYS[d - 4][0];
+      const int dc = d < 4 ? ROOK_RAYS[d][1] : BISHOP_RAYS[d - 4][1];
       int r = changed[i][0] + dr, c = changed[i][1] + dc;
       while (board[r][c] == '.') { r += dr; c += dc; }
       const char p = board[r][c];
@@ -180,13 +179,13 @@ bool Chessboard::checkAfterMove(Move* m) {
   const char enemyQueen = wturn ? 'Q' : 'q';
   tryMove(m);
   bool attacked = false;
-  for (const auto& d : DIAGONALS) {
+  for (const auto& d : BISHOP_RAYS) {
     int r = kr + d[0], c = kc + d[1];
     while (board[r][c] == '.') { r += d[0]; c += d[1]; }
     if (board[r][c] == enemyBishop || board[r][c] == enemyQueen) { attacked = true; break; }
   }
   if (!attacked)
-    for (const auto& d : LINES) {
+    for (const auto& d : ROOK_RAYS) {
       int r = kr + d[0], c = kc + d[1];
       while (board[r][c] == '.') { r += d[0]; c += d[1]; }
       if (board[r][c] == enemyRook || board[r][c] == enemyQueen) { attacked = true; break; }

@@ -158,6 +158,8 @@ class Chessboard {
   // between filtering at once (array form) and collecting (list form).
   template <class Sink>
   void generate(Sink&& add);
+  template <class Sink>
+  void enPassantCaptures(Sink&& add);
 };
 
 }  // namespace orv

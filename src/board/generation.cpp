@@ -1,15 +1,14 @@
 // Legal-move generation in its fixed order, and the good captures of the
 // quiescence search. Every move is a shared table instance.
 #include "board/chessboard.h"
+#include "board/directions.h"
 #include "util/output.h"
 
 namespace orv {
 
+using namespace directions;
+
 namespace {
-constexpr int KNIGHT_JUMPS[8][2] = {{2, -1}, {2, 1}, {1, -2}, {1, 2}, {-2, -1}, {-2, 1}, {-1, -2}, {-1, 2}};
-constexpr int KING_STEPS[8][2] = {{1, 0}, {1, 1}, {1, -1}, {0, 1}, {0, -1}, {-1, 0}, {-1, -1}, {-1, 1}};
-constexpr int BISHOP_RAYS[4][2] = {{1, -1}, {1, 1}, {-1, -1}, {-1, 1}};
-constexpr int ROOK_RAYS[4][2] = {{1, 0}, {-1, 0}, {0, -1}, {0, 1}};
 constexpr char WHITE_PROMOTIONS[4] = {'q', 'r', 'n', 'b'};
 constexpr char BLACK_PROMOTIONS[4] = {'Q', 'R', 'N', 'B'};
 }  // namespace
@@ -28,24 +27,26 @@ bool Chessboard::canCaptureAt(int row, int col) const {
   return wturn ? !(c > 'a') : c > 'a';
 }
 
+// En passant is possible only right after the opponent's double push, and
+// only from the position number 3 on.
+template <class Sink>
+void Chessboard::enPassantCaptures(Sink&& add) {
+  if (movenr <= 2) return;
+  const MoveTable& t = movetable;
+  const Move* last = movelist.back();
+  const bool white = wturn;
+  const char pusher = white ? 'P' : 'p', taker = white ? 'p' : 'P';
+  const int from = white ? 8 : 3, to = white ? 6 : 5;
+  if (last->piece != pusher || last->orow != from || last->drow != to) return;
+  if (board[to][last->dcol - 1] == taker) add(t.getEnPassant(white, last->dcol - 1, last->dcol));
+  if (board[to][last->dcol + 1] == taker) add(t.getEnPassant(white, last->dcol + 1, last->dcol));
+}
+
 template <class Sink>
 void Chessboard::generate(Sink&& add) {
   const MoveTable& t = movetable;
   // 1. En passant, right after the opponent's double push.
-  if (movenr > 2) {
-    const Move* last = movelist.back();
-    if (wturn) {
-      if (last->piece == 'P' && last->orow == 8 && last->drow == 6) {
-        if (board[6][last->dcol - 1] == 'p') add(t.getEnPassant(true, last->dcol - 1, last->dcol));
-        if (board[6][last->dcol + 1] == 'p') add(t.getEnPassant(true, last->dcol + 1, last->dcol));
-      }
-    } else {
-      if (last->piece == 'p' && last->orow == 3 && last->drow == 5) {
-        if (board[5][last->dcol - 1] == 'P') add(t.getEnPassant(false, last->dcol - 1, last->dcol));
-        if (board[5][last->dcol + 1] == 'P') add(t.getEnPassant(false, last->dcol + 1, last->dcol));
-      }
-    }
-  }
+  enPassantCaptures(add);
   // 2. Castling: the king may not stand in, pass through or land in check;
   // the b-file square must be empty but may be attacked.
   if (wturn) {
@@ -193,20 +194,7 @@ int Chessboard::goodCaptures(Move** list) {
     if (!lesserValue(attackerLetter, victim) || enemy[tr][tc] < own[tr][tc])
       addMove(list, t.getMove(r, c, tr, tc, piece, victim));
   };
-  if (movenr > 2) {
-    const Move* last = movelist.back();
-    if (wturn) {
-      if (last->piece == 'P' && last->orow == 8 && last->drow == 6) {
-        if (board[6][last->dcol - 1] == 'p') addMove(list, t.getEnPassant(true, last->dcol - 1, last->dcol));
-        if (board[6][last->dcol + 1] == 'p') addMove(list, t.getEnPassant(true, last->dcol + 1, last->dcol));
-      }
-    } else {
-      if (last->piece == 'p' && last->orow == 3 && last->drow == 5) {
-        if (board[5][last->dcol - 1] == 'P') addMove(list, t.getEnPassant(false, last->dcol - 1, last->dcol));
-        if (board[5][last->dcol + 1] == 'P') addMove(list, t.getEnPassant(false, last->dcol + 1, last->dcol));
-      }
-    }
-  }
+  enPassantCaptures([this, list](Move* m) { addMove(list, m); });
   for (int r = 2; r <= 9; ++r) {
     for (int c = 2; c <= 9; ++c) {
       const char p = board[r][c];

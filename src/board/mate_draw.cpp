@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "board/chessboard.h"
+#include "board/directions.h"
 
 namespace orv {
 
@@ -25,8 +26,7 @@ bool Chessboard::potentialCheckmate(int row, int col) const {
                                own[row][col] == 1;
     if (!onlyKingTakes) return false;
   }
-  static constexpr int STEPS[8][2] = {{1, 0}, {1, 1}, {1, -1}, {0, 1}, {0, -1}, {-1, 0}, {-1, -1}, {-1, 1}};
-  for (const auto& s : STEPS) {
+  for (const auto& s : directions::KING_STEPS) {
     const int r = kr + s[0], c = kc + s[1];
     const char x = board[r][c];
     const bool opponentPiece = wturn ? isBlackPiece(x) : isWhitePiece(x);

@@ -213,7 +213,7 @@ bool decode(const uint8_t* bytes, std::size_t size, std::vector<Position>& out, 
   return true;
 }
 
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error, std::size_t maxBytes) {
   bytes.clear();
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -227,7 +227,7 @@ bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string&
     error = "cannot read " + path;
     return false;
   }
-  if (static_cast<uint64_t>(size) > MAX_FILE_BYTES) {
+  if (static_cast<uint64_t>(size) > maxBytes) {
     error = path + " has " + std::to_string(size) + " bytes, more than a book can hold";
     return false;
   }

@@ -65,8 +65,9 @@ struct Position {
 bool decode(const uint8_t* bytes, std::size_t size, std::vector<Position>& out, std::string& error);
 
 // Whole-file helpers; false with a description on failure. readFile refuses
-// files larger than MAX_FILE_BYTES before allocating.
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+// files larger than maxBytes before allocating.
+bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
+              std::size_t maxBytes = MAX_FILE_BYTES);
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 
 }  // namespace orv::bookfile

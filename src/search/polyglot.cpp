@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "board/chessboard.h"
+#include "search/book_file.h"
 
 namespace orv::polyglot {
 
@@ -120,27 +121,8 @@ Move* findBoardMove(const char grid[12][12], uint16_t move, Move* const* legal, 
 }
 
 bool PolyglotBook::load(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path;
-    return false;
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size < 0 || !in) {
-    error = "cannot read " + path;
-    return false;
-  }
-  if (static_cast<uint64_t>(size) > MAX_FILE_BYTES) {
-    error = path + " is too large for an opening book";
-    return false;
-  }
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-    error = "cannot read " + path;
-    return false;
-  }
+  std::vector<uint8_t> bytes;
+  if (!bookfile::readFile(path, bytes, error, MAX_FILE_BYTES)) return false;
   if (!loadBytes(bytes, error)) {
     error = path + ": " + error;
     return false;

@@ -1,0 +1,11 @@
+#pragma once
+// Step tables of the pieces on the 12 x 12 grid, {row step, column step},
+// each in the order move generation walks them.
+namespace orv::directions {
+
+inline constexpr int KNIGHT_JUMPS[8][2] = {{2, -1}, {2, 1}, {1, -2}, {1, 2}, {-2, -1}, {-2, 1}, {-1, -2}, {-1, 2}};
+inline constexpr int KING_STEPS[8][2] = {{1, 0}, {1, 1}, {1, -1}, {0, 1}, {0, -1}, {-1, 0}, {-1, -1}, {-1, 1}};
+inline constexpr int BISHOP_RAYS[4][2] = {{1, -1}, {1, 1}, {-1, -1}, {-1, 1}};
+inline constexpr int ROOK_RAYS[4][2] = {{1, 0}, {-1, 0}, {0, -1}, {0, 1}};
+
+}  // namespace orv::directions
