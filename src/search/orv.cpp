@@ -280,9 +280,8 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
     }
     return 0.0f;
   }
-  templistSort(list, ply, n);
-  bool* checks = checkingMove[ply].data();
-  for (int i = 0; i < n; ++i) checks[i] = list[i]->check;
+  orderMoves(list, ply, n);
+  const bool* checks = checkingMove[ply].data();
 
   Move* bestMove = nullptr;
   Move* runnerUp = nullptr;
@@ -293,13 +292,13 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
 
   // G. Move loop.
   for (int i = 0; i < n; ++i) {
-    Move* m = list[i];
     // Root time check: the first move is always searched to the end.
     if (root && comdepth > 2 && i != 0 && found && timer.elapsed() > maximumTime) {
       stop.store(true);
       storeHash(alpha, level, computers_move, HashValue::PVNODE, runnerUp);
       return alpha;
     }
+    Move* m = orderedMove(ply, i);
     currmove = m;
     // Futility: a quiet frontier move far below alpha is not even made.
     if (conf.useFutility && effDepth == 1 && !m->promote && totalMaterial > weights.ENDGAME &&
@@ -393,9 +392,9 @@ float Orv::quiscentSearch(float alpha, float beta, int level) {
 
   Move** list = movelists[ply].data();
   const int n = b.goodCaptures(list);
-  templistSort(list, ply, n);
+  orderMoves(list, ply, n);
   for (int i = 0; i < n; ++i) {
-    Move* m = list[i];
+    Move* m = orderedMove(ply, i);
     currmove = m;
     if (!b.doMove(m)) continue;
     const float v = -quiscentSearch(-beta, -best, level - 1);

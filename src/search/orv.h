@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 #include <span>
 #include <string>
@@ -84,6 +85,16 @@ class Orv {
   // --- move ordering ---
   // Scores the first n moves of list and sorts them, lowest score first.
   void templistSort(Move** list, int ply, int n);
+  // The search's form: scores the first n moves of list and records their
+  // check flags in checkingMove[ply], but sorts only as far as orderedMove
+  // asks; the moves it hands out come in templistSort's order.
+  void orderMoves(Move** list, int ply, int n);
+  // The i-th move of the row that orderMoves set up at ply (i counts up from 0).
+  Move* orderedMove(int ply, int i) {
+    RowOrder& o = rowOrder[ply];
+    if (i >= o.ready) settleOrder(o, checkingMove[ply].data(), i);
+    return o.list[i];
+  }
   static void QuickSort(Move** a, int lo, int hi);
   static void swap(Move** a, int i, int j) {
     Move* t = a[i];
@@ -112,6 +123,18 @@ class Orv {
   // --- per-ply storage, indexed by ply index = comdepth - level ---
   std::array<std::array<Move*, MAX_MOVES>, MAX_PLY> movelists{};
   std::array<std::array<bool, MAX_MOVES>, MAX_PLY> checkingMove{};
+
+  // A row being sorted lazily: its keys, and the parts still unsorted as
+  // [lo, hi] pairs (disjoint, at least two moves each, leftmost on top).
+  // Moves before `ready` are in their final places.
+  struct RowOrder {
+    std::array<float, MAX_MOVES> keys;
+    std::array<int32_t, MAX_MOVES / 2 + 1> lo;
+    std::array<int32_t, MAX_MOVES / 2 + 1> hi;
+    Move** list = nullptr;
+    int32_t top = 0;
+    int32_t ready = 0;
+  };
 
   // --- search variables ---
   Chessboard* cb = nullptr;
@@ -147,6 +170,9 @@ class Orv {
 
  private:
   void printIterationLine(int depth);
+  void scoreMoves(Move** list, int ply, int n, float* keys);
+  void settleOrder(RowOrder& o, bool* checks, int k);
+  std::unique_ptr<RowOrder[]> rowOrder{new RowOrder[MAX_PLY]};
   void recoverFromFailure(const char* what);
 
   std::array<Move*, MAX_PLY + 1> line{};  // bestline's storage
