@@ -75,17 +75,31 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
     S -= 1.0f;
   }
 
-  // 3. One scan of the squares.
+  // 3. The attack-count difference, summed square by square. A square with
+  // equal counts adds a zero, which leaves T as it is (T starts at +0 and
+  // never becomes -0), so such squares are passed over unless the divisor
+  // is zero or not a number.
   float T = 0.0f;
+  const float threatDiff = w.THREATDIFF;
+  const bool skipEven = threatDiff != 0.0f && threatDiff == threatDiff;
+  for (int r = 2; r <= 9; ++r) {
+    for (int c = 2; c <= 9; ++c) {
+      const int d = wthreats[r][c] - bthreats[r][c];
+      if (d != 0 || !skipEven) T += static_cast<float>(d) / threatDiff;
+    }
+  }
+
+  // One scan of the pieces.
   bool wConnected = false, bConnected = false;
   int wBishops = 0, bBishops = 0;
   for (int r = 2; r <= 9; ++r) {
     for (int c = 2; c <= 9; ++c) {
+      const char piece = board[r][c];
+      if (piece == '.') continue;
       const int wt = wthreats[r][c];
       const int bt = bthreats[r][c];
-      T += static_cast<float>(wt - bt) / w.THREATDIFF;
       const int f = c - 2;
-      switch (board[r][c]) {
+      switch (piece) {
         case 'b':
           if (board[r + 1][c - 1] != '.') S -= w.BAD_BISHOP;
           if (board[r + 1][c + 1] != '.') S -= w.BAD_BISHOP;

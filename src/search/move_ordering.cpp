@@ -53,7 +53,7 @@ void Orv::templistSort(Move** list, int ply, int n) {
   if (n != 1) sortByKeys(keys, list, 0, n - 1);
 }
 
-void Orv::scoreMoves(Move** list, int ply, int n, float* keys) {
+void Orv::scoreMoves(Move** list, int ply, int n, float* keys, const HashValue* known) {
   const Chessboard& b = *cb;
   const auto own = b.wturn ? b.wthreats : b.bthreats;
   const auto opp = b.wturn ? b.bthreats : b.wthreats;
@@ -61,7 +61,7 @@ void Orv::scoreMoves(Move** list, int ply, int n, float* keys) {
 
   Move* tableMove = nullptr;
   Move* secondMove = nullptr;
-  if (const HashValue* e = htable64.get(b.getHashKey())) {
+  if (const HashValue* e = known != nullptr ? known : htable64.get(b.getHashKey())) {
     tableMove = e->move;
     secondMove = e->nextBestMove;
   }
@@ -192,7 +192,7 @@ void Orv::scoreMoves(Move** list, int ply, int n, float* keys) {
 // part's steps depend on nothing outside it, so finishing the parts in any
 // amount, left to right, ends in the same order as sorting the whole row at
 // once. The check flags travel with their moves.
-void Orv::orderMoves(Move** list, int ply, int n) {
+void Orv::orderMoves(Move** list, int ply, int n, const HashValue* known) {
   bool* checks = checkingMove[ply].data();
   for (int i = 0; i < n; ++i) checks[i] = list[i]->check;
   RowOrder& o = rowOrder[ply];
@@ -200,7 +200,7 @@ void Orv::orderMoves(Move** list, int ply, int n) {
   o.top = 0;
   o.ready = n;
   if (n <= 0) return;
-  scoreMoves(list, ply, n, o.keys.data());
+  scoreMoves(list, ply, n, o.keys.data(), known);
   if (n == 1) return;
   o.ready = 0;
   o.lo[0] = 0;

@@ -75,12 +75,18 @@ class Orv {
 
   float abe(int depth, float alpha, float beta, int level, float castleAtEntry, bool extend,
             bool inNullMove, bool noNullMove);
-  float quiscentSearch(float alpha, float beta, int level);
+  // `known`, when given, is the table record of this position (a record,
+  // once made, stays the position's record for the whole search).
+  float quiscentSearch(float alpha, float beta, int level, const HashValue* known = nullptr);
   [[nodiscard]] float evaluation();
 
   // --- transposition table ---
   [[nodiscard]] float probeHash(int depth, float alpha, float beta);
-  void storeHash(float score, int depth, Move* move, int nodetype, Move* nextBestMove);
+  // probeHash's verdict on the record e (nullptr: nothing stored).
+  [[nodiscard]] static float probeRecord(const HashValue* e, int depth, float alpha, float beta);
+  // `known`: the position's record when the caller already holds it.
+  void storeHash(float score, int depth, Move* move, int nodetype, Move* nextBestMove,
+                 HashValue* known = nullptr);
 
   // --- move ordering ---
   // Scores the first n moves of list and sorts them, lowest score first.
@@ -88,7 +94,7 @@ class Orv {
   // The search's form: scores the first n moves of list and records their
   // check flags in checkingMove[ply], but sorts only as far as orderedMove
   // asks; the moves it hands out come in templistSort's order.
-  void orderMoves(Move** list, int ply, int n);
+  void orderMoves(Move** list, int ply, int n, const HashValue* known = nullptr);
   // The i-th move of the row that orderMoves set up at ply (i counts up from 0).
   Move* orderedMove(int ply, int i) {
     RowOrder& o = rowOrder[ply];
@@ -170,7 +176,7 @@ class Orv {
 
  private:
   void printIterationLine(int depth);
-  void scoreMoves(Move** list, int ply, int n, float* keys);
+  void scoreMoves(Move** list, int ply, int n, float* keys, const HashValue* known = nullptr);
   void settleOrder(RowOrder& o, bool* checks, int k);
   std::unique_ptr<RowOrder[]> rowOrder{new RowOrder[MAX_PLY]};
   void recoverFromFailure(const char* what);
