@@ -1,5 +1,7 @@
 #include "eval/evaluation.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 
 #include "board/chessboard.h"
@@ -93,9 +95,10 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
   bool wConnected = false, bConnected = false;
   int wBishops = 0, bBishops = 0;
   for (int r = 2; r <= 9; ++r) {
-    for (int c = 2; c <= 9; ++c) {
+    for (uint64_t occupied = ~bytesEqual(gridRow(board[r]), '.') & 0x8080808080808080ULL; occupied != 0;
+         occupied &= occupied - 1) {
+      const int c = 2 + (std::countr_zero(occupied) >> 3);
       const char piece = board[r][c];
-      if (piece == '.') continue;
       const int wt = wthreats[r][c];
       const int bt = bthreats[r][c];
       const int f = c - 2;
