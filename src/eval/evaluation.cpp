@@ -19,6 +19,20 @@ float bounded(float x) {
 bool isBlack(char c) { return c > '.' && c < 'a'; }
 bool isWhite(char c) { return c > 'a'; }
 
+// d / divisor for the attack-count differences d in [-RANGE, RANGE],
+// refilled whenever the divisor changes.
+struct QuotientTable {
+  static constexpr int RANGE = 32;
+  float divisor = 0.0f;  // never a valid divisor: the first prepare fills
+  float q[2 * RANGE + 1] = {};
+
+  void prepare(float d) {
+    if (d == divisor) return;
+    divisor = d;
+    for (int i = -RANGE; i <= RANGE; ++i) q[i + RANGE] = static_cast<float>(i) / d;
+  }
+};
+
 // Score added to the positional sum when a lone passed pawn wins the race.
 constexpr float PAWN_RACE = 24.0f;
 
@@ -81,14 +95,27 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
   // equal counts adds a zero, which leaves T as it is (T starts at +0 and
   // never becomes -0), so such squares are passed over unless the divisor
   // is zero or not a number.
+  // The quotients of the usual differences come from a table filled by the
+  // same division.
   float T = 0.0f;
   const float threatDiff = w.THREATDIFF;
-  const bool skipEven = threatDiff != 0.0f && threatDiff == threatDiff;
-  for (int r = 2; r <= 9; ++r) {
-    for (int c = 2; c <= 9; ++c) {
-      const int d = wthreats[r][c] - bthreats[r][c];
-      if (d != 0 || !skipEven) T += static_cast<float>(d) / threatDiff;
+  if (threatDiff != 0.0f && threatDiff == threatDiff) {
+    thread_local QuotientTable table;
+    table.prepare(threatDiff);
+    for (int r = 2; r <= 9; ++r) {
+      for (int c = 2; c <= 9; ++c) {
+        const int d = wthreats[r][c] - bthreats[r][c];
+        if (d == 0) continue;
+        if (d >= -QuotientTable::RANGE && d <= QuotientTable::RANGE) {
+          T += table.q[d + QuotientTable::RANGE];
+        } else {
+          T += static_cast<float>(d) / threatDiff;
+        }
+      }
     }
+  } else {
+    for (int r = 2; r <= 9; ++r)
+      for (int c = 2; c <= 9; ++c) T += static_cast<float>(wthreats[r][c] - bthreats[r][c]) / threatDiff;
   }
 
   // One scan of the pieces.
