@@ -56,17 +56,6 @@ int32_t Orv::getMaxTime(int32_t myTime, int32_t oppTime) {
 
 float Orv::evaluation() { return orv::evaluation(*cb, weights, ps, castle, topcaller); }
 
-int Orv::pieceVal(char c) {
-  switch (c) {
-    case 'p': case 'P': return 1;
-    case 'n': case 'N': return 3;
-    case 'b': case 'B': return 3;
-    case 'r': case 'R': return 5;
-    case 'q': case 'Q': return 9;
-    default: return 0;
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Thread body and recovery
 // ---------------------------------------------------------------------------
