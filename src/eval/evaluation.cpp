@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/chessboard.h"
 
@@ -23,11 +24,14 @@ bool isWhite(char c) { return c > 'a'; }
 // refilled whenever the divisor changes.
 struct QuotientTable {
   static constexpr int RANGE = 32;
-  float divisor = 0.0f;  // never a valid divisor: the first prepare fills
+  float divisor = 0.0f;
+  bool filled = false;
   float q[2 * RANGE + 1] = {};
 
+  // Compares bit patterns, so that -0, +0 and NaN divisors are told apart.
   void prepare(float d) {
-    if (d == divisor) return;
+    if (filled && std::memcmp(&d, &divisor, sizeof d) == 0) return;
+    filled = true;
     divisor = d;
     for (int i = -RANGE; i <= RANGE; ++i) q[i + RANGE] = static_cast<float>(i) / d;
   }
@@ -91,31 +95,21 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
     S -= 1.0f;
   }
 
-  // 3. The attack-count difference, summed square by square. A square with
-  // equal counts adds a zero, which leaves T as it is (T starts at +0 and
-  // never becomes -0), so such squares are passed over unless the divisor
-  // is zero or not a number.
-  // The quotients of the usual differences come from a table filled by the
-  // same division.
+  // 3. The attack-count difference, summed square by square. The quotients
+  // of the usual differences come from a table filled by the same division.
   float T = 0.0f;
   const float threatDiff = w.THREATDIFF;
-  if (threatDiff != 0.0f && threatDiff == threatDiff) {
-    thread_local QuotientTable table;
-    table.prepare(threatDiff);
-    for (int r = 2; r <= 9; ++r) {
-      for (int c = 2; c <= 9; ++c) {
-        const int d = wthreats[r][c] - bthreats[r][c];
-        if (d == 0) continue;
-        if (d >= -QuotientTable::RANGE && d <= QuotientTable::RANGE) {
-          T += table.q[d + QuotientTable::RANGE];
-        } else {
-          T += static_cast<float>(d) / threatDiff;
-        }
+  thread_local QuotientTable table;
+  table.prepare(threatDiff);
+  for (int r = 2; r <= 9; ++r) {
+    for (int c = 2; c <= 9; ++c) {
+      const int d = wthreats[r][c] - bthreats[r][c];
+      if (d >= -QuotientTable::RANGE && d <= QuotientTable::RANGE) [[likely]] {
+        T += table.q[d + QuotientTable::RANGE];
+      } else {
+        T += static_cast<float>(d) / threatDiff;
       }
     }
-  } else {
-    for (int r = 2; r <= 9; ++r)
-      for (int c = 2; c <= 9; ++c) T += static_cast<float>(wthreats[r][c] - bthreats[r][c]) / threatDiff;
   }
 
   // One scan of the pieces.
