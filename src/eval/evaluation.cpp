@@ -1,6 +1,9 @@
 #include "eval/evaluation.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/chessboard.h"
 
@@ -16,6 +19,23 @@ float bounded(float x) {
 
 bool isBlack(char c) { return c > '.' && c < 'a'; }
 bool isWhite(char c) { return c > 'a'; }
+
+// d / divisor for the attack-count differences d in [-RANGE, RANGE],
+// refilled whenever the divisor changes.
+struct QuotientTable {
+  static constexpr int RANGE = 32;
+  float divisor = 0.0f;
+  bool filled = false;
+  float q[2 * RANGE + 1] = {};
+
+  // Compares bit patterns, so that -0, +0 and NaN divisors are told apart.
+  void prepare(float d) {
+    if (filled && std::memcmp(&d, &divisor, sizeof d) == 0) return;
+    filled = true;
+    divisor = d;
+    for (int i = -RANGE; i <= RANGE; ++i) q[i + RANGE] = static_cast<float>(i) / d;
+  }
+};
 
 // Score added to the positional sum when a lone passed pawn wins the race.
 constexpr float PAWN_RACE = 24.0f;
@@ -75,17 +95,35 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
     S -= 1.0f;
   }
 
-  // 3. One scan of the squares.
+  // 3. The attack-count difference, summed square by square. The quotients
+  // of the usual differences come from a table filled by the same division.
   float T = 0.0f;
+  const float threatDiff = w.THREATDIFF;
+  thread_local QuotientTable table;
+  table.prepare(threatDiff);
+  for (int r = 2; r <= 9; ++r) {
+    for (int c = 2; c <= 9; ++c) {
+      const int d = wthreats[r][c] - bthreats[r][c];
+      if (d >= -QuotientTable::RANGE && d <= QuotientTable::RANGE) [[likely]] {
+        T += table.q[d + QuotientTable::RANGE];
+      } else {
+        T += static_cast<float>(d) / threatDiff;
+      }
+    }
+  }
+
+  // One scan of the pieces.
   bool wConnected = false, bConnected = false;
   int wBishops = 0, bBishops = 0;
   for (int r = 2; r <= 9; ++r) {
-    for (int c = 2; c <= 9; ++c) {
+    for (uint64_t occupied = ~bytesEqual(gridRow(board[r]), '.') & 0x8080808080808080ULL; occupied != 0;
+         occupied &= occupied - 1) {
+      const int c = 2 + (std::countr_zero(occupied) >> 3);
+      const char piece = board[r][c];
       const int wt = wthreats[r][c];
       const int bt = bthreats[r][c];
-      T += static_cast<float>(wt - bt) / w.THREATDIFF;
       const int f = c - 2;
-      switch (board[r][c]) {
+      switch (piece) {
         case 'b':
           if (board[r + 1][c - 1] != '.') S -= w.BAD_BISHOP;
           if (board[r + 1][c + 1] != '.') S -= w.BAD_BISHOP;

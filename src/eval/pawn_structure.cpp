@@ -1,5 +1,7 @@
 #include "eval/pawn_structure.h"
 
+#include <bit>
+
 #include "board/chessboard.h"
 
 namespace orv {
@@ -17,19 +19,21 @@ void PawnStructure::update(const char board[12][12]) {
   }
   wpawnsum = 0;
   bpawnsum = 0;
+  // Rows ascend, so the last white pawn met on a file is its most advanced
+  // and the first black pawn met is Black's.
   for (int row = 2; row <= 9; ++row) {
-    for (int col = 2; col <= 9; ++col) {
-      const char c = board[row][col];
-      const int f = col - 2;
-      if (c == 'p') {
-        if (row > wpawnsrow[f]) wpawnsrow[f] = row;
-        ++wpawnscol[f];
-        ++wpawnsum;
-      } else if (c == 'P') {
-        if (row < bpawnsrow[f]) bpawnsrow[f] = row;
-        ++bpawnscol[f];
-        ++bpawnsum;
-      }
+    const uint64_t squares = gridRow(board[row]);
+    for (uint64_t m = bytesEqual(squares, 'p'); m != 0; m &= m - 1) {
+      const int f = std::countr_zero(m) >> 3;
+      wpawnsrow[f] = row;
+      ++wpawnscol[f];
+      ++wpawnsum;
+    }
+    for (uint64_t m = bytesEqual(squares, 'P'); m != 0; m &= m - 1) {
+      const int f = std::countr_zero(m) >> 3;
+      if (row < bpawnsrow[f]) bpawnsrow[f] = row;
+      ++bpawnscol[f];
+      ++bpawnsum;
     }
   }
   for (int f = 0; f < 8; ++f) {

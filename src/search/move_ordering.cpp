@@ -47,6 +47,13 @@ void sortByKeys(float* keys, Move** a, int lo, int hi) {
 }  // namespace
 
 void Orv::templistSort(Move** list, int ply, int n) {
+  if (n <= 0) return;
+  float keys[MAX_MOVES];
+  scoreMoves(list, ply, n, keys);
+  if (n != 1) sortByKeys(keys, list, 0, n - 1);
+}
+
+void Orv::scoreMoves(Move** list, int ply, int n, float* keys, const HashValue* known) {
   const Chessboard& b = *cb;
   const auto own = b.wturn ? b.wthreats : b.bthreats;
   const auto opp = b.wturn ? b.bthreats : b.wthreats;
@@ -54,15 +61,13 @@ void Orv::templistSort(Move** list, int ply, int n) {
 
   Move* tableMove = nullptr;
   Move* secondMove = nullptr;
-  if (const HashValue* e = htable64.get(b.getHashKey())) {
+  if (const HashValue* e = known != nullptr ? known : htable64.get(b.getHashKey())) {
     tableMove = e->move;
     secondMove = e->nextBestMove;
   }
-  if (n <= 0) return;
   Move* killer = nullptr;
   if (ply < KillerMoves::PLIES && killermoves.hasKiller(ply)) killer = killermoves.get(ply);
   const float totalMaterial = b.whiteMaterial + b.blackMaterial;
-  float keys[MAX_MOVES];
 
   for (int i = 0; i < n; ++i) {
     Move* m = list[i];
@@ -180,7 +185,65 @@ void Orv::templistSort(Move** list, int ply, int n) {
     s -= History::unit * history.get(m, ply);
     m->score = keys[i] = s;
   }
-  if (n != 1) sortByKeys(keys, list, 0, n - 1);
+}
+
+// The lazy form of the sort: a row's pending parts wait on a stack, leftmost
+// on top. Each part is split by exactly the step sortByKeys takes on it, and a
+// part's steps depend on nothing outside it, so finishing the parts in any
+// amount, left to right, ends in the same order as sorting the whole row at
+// once. The check flags travel with their moves.
+void Orv::orderMoves(Move** list, int ply, int n, const HashValue* known) {
+  bool* checks = checkingMove[ply].data();
+  for (int i = 0; i < n; ++i) checks[i] = list[i]->check;
+  RowOrder& o = rowOrder[ply];
+  o.list = list;
+  o.top = 0;
+  o.ready = n;
+  if (n <= 0) return;
+  scoreMoves(list, ply, n, o.keys.data(), known);
+  if (n == 1) return;
+  o.ready = 0;
+  o.lo[0] = 0;
+  o.hi[0] = n - 1;
+  o.top = 1;
+}
+
+void Orv::settleOrder(RowOrder& o, bool* checks, int k) {
+  float* keys = o.keys.data();
+  Move** a = o.list;
+  while (o.ready <= k && o.top > 0) {
+    --o.top;
+    const int lo = o.lo[o.top], hi = o.hi[o.top];
+    const float pivot = keys[(lo + hi) / 2];
+    int i = lo, j = hi;
+    while (i <= j) {
+      while (i < hi && keys[i] < pivot) ++i;
+      while (j > lo && pivot < keys[j]) --j;
+      if (i <= j) {
+        const float t = keys[i];
+        keys[i] = keys[j];
+        keys[j] = t;
+        swap(a, i, j);
+        const bool c = checks[i];
+        checks[i] = checks[j];
+        checks[j] = c;
+        ++i;
+        --j;
+      }
+    }
+    if (i < hi) {
+      o.lo[o.top] = i;
+      o.hi[o.top] = hi;
+      ++o.top;
+    }
+    if (lo < j) {
+      o.lo[o.top] = lo;
+      o.hi[o.top] = j;
+      ++o.top;
+    } else {
+      o.ready = i < hi ? i : hi + 1;
+    }
+  }
 }
 
 void Orv::QuickSort(Move** a, int lo, int hi) {

@@ -56,17 +56,6 @@ int32_t Orv::getMaxTime(int32_t myTime, int32_t oppTime) {
 
 float Orv::evaluation() { return orv::evaluation(*cb, weights, ps, castle, topcaller); }
 
-int Orv::pieceVal(char c) {
-  switch (c) {
-    case 'p': case 'P': return 1;
-    case 'n': case 'N': return 3;
-    case 'b': case 'B': return 3;
-    case 'r': case 'R': return 5;
-    case 'q': case 'Q': return 9;
-    default: return 0;
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Thread body and recovery
 // ---------------------------------------------------------------------------
@@ -237,15 +226,17 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
     }
   }
 
-  // C. Table.
+  // C. Table. A record found here is this position's record from now on.
+  HashValue* record = nullptr;
   if (!inNullMove && !root) {
-    const float v = probeHash(effDepth, alpha, beta);
+    record = htable64.get(b.getHashKey());
+    const float v = probeRecord(record, effDepth, alpha, beta);
     if (v != NOHASH) return v;
   }
 
   // The per-ply rows end here: a line this long is resolved by the
   // quiescence search, which stands pat at the last row.
-  if (ply >= MAX_PLY - 1) return quiscentSearch(alpha, beta, level);
+  if (ply >= MAX_PLY - 1) return quiscentSearch(alpha, beta, level, record);
 
   Move** list = movelists[ply].data();
 
@@ -254,7 +245,7 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
     if (inCheck && currmove != nullptr && b.potentialCheckmate(currmove->drow, currmove->dcol)) {
       if (b.legalMoves(list) == 0) return -INFINITE;
     }
-    return quiscentSearch(alpha, beta, level);
+    return quiscentSearch(alpha, beta, level, record);
   }
 
   // E. Null move.
@@ -280,9 +271,8 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
     }
     return 0.0f;
   }
-  templistSort(list, ply, n);
-  bool* checks = checkingMove[ply].data();
-  for (int i = 0; i < n; ++i) checks[i] = list[i]->check;
+  orderMoves(list, ply, n, record);
+  const bool* checks = checkingMove[ply].data();
 
   Move* bestMove = nullptr;
   Move* runnerUp = nullptr;
@@ -293,13 +283,13 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
 
   // G. Move loop.
   for (int i = 0; i < n; ++i) {
-    Move* m = list[i];
     // Root time check: the first move is always searched to the end.
     if (root && comdepth > 2 && i != 0 && found && timer.elapsed() > maximumTime) {
       stop.store(true);
-      storeHash(alpha, level, computers_move, HashValue::PVNODE, runnerUp);
+      storeHash(alpha, level, computers_move, HashValue::PVNODE, runnerUp, record);
       return alpha;
     }
+    Move* m = orderedMove(ply, i);
     currmove = m;
     // Futility: a quiet frontier move far below alpha is not even made.
     if (conf.useFutility && effDepth == 1 && !m->promote && totalMaterial > weights.ENDGAME &&
@@ -336,7 +326,7 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
     if (v >= beta) {
       if (m->capture == '.') killermoves.add(m, ply);
       history.add(m, static_cast<float>(i) > History::min ? static_cast<float>(i) : History::min, ply);
-      if (!inNullMove) storeHash(beta, effDepth, m, HashValue::BETANODE, bestMove);
+      if (!inNullMove) storeHash(beta, effDepth, m, HashValue::BETANODE, bestMove, record);
       if (root) computers_move = m;
       return beta;
     }
@@ -360,7 +350,7 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
 
   // I. Exit.
   if (!inNullMove)
-    storeHash(alpha, effDepth, bestMove, found ? HashValue::PVNODE : HashValue::ALPHANODE, runnerUp);
+    storeHash(alpha, effDepth, bestMove, found ? HashValue::PVNODE : HashValue::ALPHANODE, runnerUp, record);
   return alpha;
 }
 
@@ -368,7 +358,7 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
 // Quiescence
 // ---------------------------------------------------------------------------
 
-float Orv::quiscentSearch(float alpha, float beta, int level) {
+float Orv::quiscentSearch(float alpha, float beta, int level, const HashValue* known) {
   Chessboard& b = *cb;
   const int ply = comdepth - level;
   ++qnodes;
@@ -393,9 +383,9 @@ float Orv::quiscentSearch(float alpha, float beta, int level) {
 
   Move** list = movelists[ply].data();
   const int n = b.goodCaptures(list);
-  templistSort(list, ply, n);
+  orderMoves(list, ply, n, known);
   for (int i = 0; i < n; ++i) {
-    Move* m = list[i];
+    Move* m = orderedMove(ply, i);
     currmove = m;
     if (!b.doMove(m)) continue;
     const float v = -quiscentSearch(-beta, -best, level - 1);
@@ -411,7 +401,10 @@ float Orv::quiscentSearch(float alpha, float beta, int level) {
 // ---------------------------------------------------------------------------
 
 float Orv::probeHash(int depth, float alpha, float beta) {
-  const HashValue* e = htable64.get(cb->getHashKey());
+  return probeRecord(htable64.get(cb->getHashKey()), depth, alpha, beta);
+}
+
+float Orv::probeRecord(const HashValue* e, int depth, float alpha, float beta) {
   if (e == nullptr || e->depth < depth) return NOHASH;
   switch (e->nodetype) {
     case HashValue::PVNODE:
@@ -425,9 +418,10 @@ float Orv::probeHash(int depth, float alpha, float beta) {
   }
 }
 
-void Orv::storeHash(float score, int depth, Move* move, int nodetype, Move* nextBestMove) {
+void Orv::storeHash(float score, int depth, Move* move, int nodetype, Move* nextBestMove,
+                    HashValue* known) {
   const int64_t key = cb->getHashKey();
-  if (HashValue* e = htable64.get(key)) {
+  if (HashValue* e = known != nullptr ? known : htable64.get(key)) {
     // A shallower result replaces a deeper one only to add a missing move.
     if (depth < e->depth && (e->move != nullptr || move == nullptr)) return;
     e->set(move, nextBestMove, score, depth, nodetype);

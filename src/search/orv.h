@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 #include <span>
 #include <string>
@@ -74,16 +75,32 @@ class Orv {
 
   float abe(int depth, float alpha, float beta, int level, float castleAtEntry, bool extend,
             bool inNullMove, bool noNullMove);
-  float quiscentSearch(float alpha, float beta, int level);
+  // `known`, when given, is the table record of this position (a record,
+  // once made, stays the position's record for the whole search).
+  float quiscentSearch(float alpha, float beta, int level, const HashValue* known = nullptr);
   [[nodiscard]] float evaluation();
 
   // --- transposition table ---
   [[nodiscard]] float probeHash(int depth, float alpha, float beta);
-  void storeHash(float score, int depth, Move* move, int nodetype, Move* nextBestMove);
+  // probeHash's verdict on the record e (nullptr: nothing stored).
+  [[nodiscard]] static float probeRecord(const HashValue* e, int depth, float alpha, float beta);
+  // `known`: the position's record when the caller already holds it.
+  void storeHash(float score, int depth, Move* move, int nodetype, Move* nextBestMove,
+                 HashValue* known = nullptr);
 
   // --- move ordering ---
   // Scores the first n moves of list and sorts them, lowest score first.
   void templistSort(Move** list, int ply, int n);
+  // The search's form: scores the first n moves of list and records their
+  // check flags in checkingMove[ply], but sorts only as far as orderedMove
+  // asks; the moves it hands out come in templistSort's order.
+  void orderMoves(Move** list, int ply, int n, const HashValue* known = nullptr);
+  // The i-th move of the row that orderMoves set up at ply (i counts up from 0).
+  Move* orderedMove(int ply, int i) {
+    RowOrder& o = rowOrder[ply];
+    if (i >= o.ready) settleOrder(o, checkingMove[ply].data(), i);
+    return o.list[i];
+  }
   static void QuickSort(Move** a, int lo, int hi);
   static void swap(Move** a, int i, int j) {
     Move* t = a[i];
@@ -91,7 +108,17 @@ class Orv {
     a[j] = t;
   }
   // Upper-cased letter: P 1, N 3, B 3, R 5, Q 9, anything else 0.
-  [[nodiscard]] static int pieceVal(char c);
+  [[nodiscard]] static int pieceVal(char c) { return pieceValues[static_cast<unsigned char>(c)]; }
+
+  static constexpr std::array<int8_t, 256> pieceValues = [] {
+    std::array<int8_t, 256> v{};
+    v['p'] = v['P'] = 1;
+    v['n'] = v['N'] = 3;
+    v['b'] = v['B'] = 3;
+    v['r'] = v['R'] = 5;
+    v['q'] = v['Q'] = 9;
+    return v;
+  }();
 
   // --- collaborators ---
   Settings conf;
@@ -112,6 +139,18 @@ class Orv {
   // --- per-ply storage, indexed by ply index = comdepth - level ---
   std::array<std::array<Move*, MAX_MOVES>, MAX_PLY> movelists{};
   std::array<std::array<bool, MAX_MOVES>, MAX_PLY> checkingMove{};
+
+  // A row being sorted lazily: its keys, and the parts still unsorted as
+  // [lo, hi] pairs (disjoint, at least two moves each, leftmost on top).
+  // Moves before `ready` are in their final places.
+  struct RowOrder {
+    std::array<float, MAX_MOVES> keys;
+    std::array<int32_t, MAX_MOVES / 2 + 1> lo;
+    std::array<int32_t, MAX_MOVES / 2 + 1> hi;
+    Move** list = nullptr;
+    int32_t top = 0;
+    int32_t ready = 0;
+  };
 
   // --- search variables ---
   Chessboard* cb = nullptr;
@@ -147,6 +186,9 @@ class Orv {
 
  private:
   void printIterationLine(int depth);
+  void scoreMoves(Move** list, int ply, int n, float* keys, const HashValue* known = nullptr);
+  void settleOrder(RowOrder& o, bool* checks, int k);
+  std::unique_ptr<RowOrder[]> rowOrder{new RowOrder[MAX_PLY]};
   void recoverFromFailure(const char* what);
 
   std::array<Move*, MAX_PLY + 1> line{};  // bestline's storage

@@ -1,4 +1,4 @@
-// Move-ordering scores and the exact QuickSort steps.
+// Move-ordering scores, the exact QuickSort steps and the lazy sort.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -125,6 +125,37 @@ TEST(MoveOrdering, QuickSortSteps) {
     Orv::QuickSort(list.data(), 0, static_cast<int>(list.size()) - 1);
     for (std::size_t i = 0; i < c.order.size(); ++i)
       EXPECT_EQ(list[i], &moves[static_cast<std::size_t>(c.order[i])]) << "case size " << c.scores.size() << " at " << i;
+  }
+}
+
+TEST(MoveOrdering, LazyOrderMatchesTheFullSort) {
+  // Positions with many equal scores (ties are where a different sort
+  // would differ), with checks, and a table move; read move by move.
+  const char* fens[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "r1bqkbnr/pppp1ppp/2n5/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+      "8/8/8/3k4/8/8/3r4/3KQ3 w - - 0 1",
+      "4k3/8/8/8/8/8/4q3/4K3 w - - 0 1",
+  };
+  for (const char* fen : fens) {
+    auto e = quietEngine(1000);
+    Chessboard& b = boardAt(fen);
+    e->set(b, 6);
+    Move* sorted[Orv::MAX_MOVES];
+    const int n = b.legalMoves(sorted);
+    if (n > 1) e->storeHash(0.0f, 3, sorted[n - 1], HashValue::PVNODE, nullptr);
+    e->history.add(sorted[0], 7.0f, 1);
+    e->templistSort(sorted, 1, n);
+
+    Move** row = e->movelists[1].data();
+    ASSERT_EQ(b.legalMoves(row), n);
+    e->orderMoves(row, 1, n);
+    for (int i = 0; i < n; ++i) {
+      Move* m = e->orderedMove(1, i);
+      EXPECT_EQ(m, sorted[i]) << fen << " at " << i;
+      EXPECT_EQ(e->checkingMove[1][static_cast<std::size_t>(i)], m->check) << fen << " at " << i;
+    }
   }
 }
 
