@@ -1,5 +1,8 @@
 // Legal-move generation in its fixed order, and the good captures of the
 // quiescence search. Every move is a shared table instance.
+#include <bit>
+#include <cstring>
+
 #include "board/chessboard.h"
 #include "board/directions.h"
 #include "util/output.h"
@@ -9,6 +12,18 @@ namespace orv {
 using namespace directions;
 
 namespace {
+// One bit (the top bit of the file's byte) for every occupied square of a
+// rank, files a..h in ascending byte order, so walking the bits from the
+// lowest visits the squares in the generator's file order.
+static_assert(std::endian::native == std::endian::little, "occupiedFiles reads a rank as a little-endian word");
+inline uint64_t occupiedFiles(const char* rank) {
+  uint64_t squares;
+  std::memcpy(&squares, rank + 2, sizeof squares);
+  const uint64_t x = squares ^ 0x2E2E2E2E2E2E2E2EULL;  // empty squares become zero bytes
+  const uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+  return (((x & low7) + low7) | x) & ~low7;
+}
+
 constexpr char WHITE_PROMOTIONS[4] = {'q', 'r', 'n', 'b'};
 constexpr char BLACK_PROMOTIONS[4] = {'Q', 'R', 'N', 'B'};
 }  // namespace
@@ -66,9 +81,9 @@ void Chessboard::generate(Sink&& add) {
   }
   // 3. Board scan, rank 1 to rank 8, file a to file h.
   for (int r = 2; r <= 9; ++r) {
-    for (int c = 2; c <= 9; ++c) {
+    for (uint64_t occupied = occupiedFiles(board[r]); occupied != 0; occupied &= occupied - 1) {
+      const int c = 2 + std::countr_zero(occupied) / 8;
       const char p = board[r][c];
-      if (p == '.' || p == '+') continue;
       if (wturn != (p > 'a')) continue;
       switch (p) {
         case 'p':
@@ -196,9 +211,9 @@ int Chessboard::goodCaptures(Move** list) {
   };
   enPassantCaptures([this, list](Move* m) { addMove(list, m); });
   for (int r = 2; r <= 9; ++r) {
-    for (int c = 2; c <= 9; ++c) {
+    for (uint64_t occupied = occupiedFiles(board[r]); occupied != 0; occupied &= occupied - 1) {
+      const int c = 2 + std::countr_zero(occupied) / 8;
       const char p = board[r][c];
-      if (p == '.' || p == '+') continue;
       if (wturn != (p > 'a')) continue;
       switch (p) {
         case 'p':
