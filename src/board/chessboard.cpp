@@ -17,16 +17,7 @@ Chessboard::Chessboard(const std::string& tableDir)
   for (int i = 0; i < 16; ++i) cStats[i] = CastleStatus{i & 1, (i >> 1) & 1, (i >> 2) & 1, (i >> 3) & 1};
   movelist.reserve(MAX_GAME_LENGTH);
   castleStatus.reserve(MAX_GAME_LENGTH);
-  wthreats = oldwthreats[1];
-  bthreats = oldbthreats[1];
-  setStartGrid();
-  movenr = 1;
-  wturn = true;
-  wcastleshort = wcastlelong = bcastleshort = bcastlelong = true;
-  findThreats(0);
-  hashKey[0] = orv::hashKey(board, true);
-  castleStatus.push_back(&cStats[15]);
-  recomputeMaterial();
+  reset();
 }
 
 void Chessboard::setStartGrid() {
@@ -60,7 +51,7 @@ void Chessboard::reset() {
   castleStatus.clear();
   castleStatus.push_back(&cStats[15]);
   recomputeMaterial();
-  // A FEN set-up may have overwritten the start key.
+  // Construction sets the start key here; a FEN set-up may have overwritten it since.
   hashKey[0] = orv::hashKey(board, true);
 }
 

@@ -7,5 +7,7 @@ inline constexpr int KNIGHT_JUMPS[8][2] = {{2, -1}, {2, 1}, {1, -2}, {1, 2}, {-2
 inline constexpr int KING_STEPS[8][2] = {{1, 0}, {1, 1}, {1, -1}, {0, 1}, {0, -1}, {-1, 0}, {-1, -1}, {-1, 1}};
 inline constexpr int BISHOP_RAYS[4][2] = {{1, -1}, {1, 1}, {-1, -1}, {-1, 1}};
 inline constexpr int ROOK_RAYS[4][2] = {{1, 0}, {-1, 0}, {0, -1}, {0, 1}};
+// A queen walks the rook rays first, then the bishop rays.
+inline constexpr int QUEEN_RAYS[8][2] = {{1, 0}, {-1, 0}, {0, -1}, {0, 1}, {1, -1}, {1, 1}, {-1, -1}, {-1, 1}};
 
 }  // namespace orv::directions

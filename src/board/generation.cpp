@@ -24,6 +24,15 @@ inline uint64_t occupiedFiles(const char* rank) {
   return (((x & low7) + low7) | x) & ~low7;
 }
 
+// Calls walk(rays) with the rays of a bishop, rook or queen, in generation
+// order (a queen walks the rook rays first, then the bishop rays).
+template <class Walk>
+inline void withRaysOf(char slider, Walk&& walk) {
+  if (slider == 'b' || slider == 'B') walk(BISHOP_RAYS);
+  else if (slider == 'r' || slider == 'R') walk(ROOK_RAYS);
+  else walk(QUEEN_RAYS);
+}
+
 constexpr char WHITE_PROMOTIONS[4] = {'q', 'r', 'n', 'b'};
 constexpr char BLACK_PROMOTIONS[4] = {'Q', 'R', 'N', 'B'};
 }  // namespace
@@ -124,27 +133,20 @@ void Chessboard::generate(Sink&& add) {
             if (canMoveTo(tr, tc)) add(t.getMove(r, c, tr, tc, p, board[tr][tc]));
           }
           break;
-        case 'b': case 'B': case 'r': case 'R': case 'q': case 'Q': {
-          const bool rook = p == 'r' || p == 'R';
-          const bool bishop = p == 'b' || p == 'B';
-          for (int pass = 0; pass < 2; ++pass) {
-            // Queens walk the rook rays first, then the bishop rays.
-            const bool diagonal = bishop || (!rook && pass == 1);
-            if ((rook || bishop) && pass == 1) break;
-            const int (*rays)[2] = diagonal ? BISHOP_RAYS : ROOK_RAYS;
-            for (int k = 0; k < 4; ++k) {
-              int tr = r + rays[k][0], tc = c + rays[k][1];
+        case 'b': case 'B': case 'r': case 'R': case 'q': case 'Q':
+          withRaysOf(p, [&](const auto& rays) {
+            for (const auto& d : rays) {
+              int tr = r + d[0], tc = c + d[1];
               while (canMoveTo(tr, tc)) {
                 const char target = board[tr][tc];
                 add(t.getMove(r, c, tr, tc, p, target));
                 if (target != '.') break;
-                tr += rays[k][0];
-                tc += rays[k][1];
+                tr += d[0];
+                tc += d[1];
               }
             }
-          }
+          });
           break;
-        }
         case 'k': case 'K': {
           const int32_t (*enemy)[12] = p == 'k' ? bthreats : wthreats;
           for (const auto& s : KING_STEPS) {
@@ -242,24 +244,18 @@ int Chessboard::goodCaptures(Move** list) {
             if (canCaptureAt(tr, tc)) consider(r, c, tr, tc, p, 'N');
           }
           break;
-        case 'b': case 'B': case 'r': case 'R': case 'q': case 'Q': {
-          const bool rook = p == 'r' || p == 'R';
-          const bool bishop = p == 'b' || p == 'B';
-          for (int pass = 0; pass < 2; ++pass) {
-            const bool diagonal = bishop || (!rook && pass == 1);
-            if ((rook || bishop) && pass == 1) break;
-            const int (*rays)[2] = diagonal ? BISHOP_RAYS : ROOK_RAYS;
-            for (int k = 0; k < 4; ++k) {
-              int tr = r + rays[k][0], tc = c + rays[k][1];
+        case 'b': case 'B': case 'r': case 'R': case 'q': case 'Q':
+          withRaysOf(p, [&](const auto& rays) {
+            for (const auto& d : rays) {
+              int tr = r + d[0], tc = c + d[1];
               while (board[tr][tc] == '.') {
-                tr += rays[k][0];
-                tc += rays[k][1];
+                tr += d[0];
+                tc += d[1];
               }
               if (canMoveTo(tr, tc)) consider(r, c, tr, tc, p, p);
             }
-          }
+          });
           break;
-        }
         case 'k': case 'K':
           for (const auto& s : KING_STEPS) {
             const int tr = r + s[0], tc = c + s[1];

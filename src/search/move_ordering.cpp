@@ -2,6 +2,7 @@
 // Table moves lead; then exchange hints from the two attack maps, piece
 // placement, checks, promotions, the killer and the history.
 #include <cmath>
+#include <utility>
 
 #include "eval/weights.h"
 #include "search/orv.h"
@@ -20,25 +21,37 @@ constexpr float QUEEN_CENTRE_DIVISOR = 32.0f;
 constexpr float CASTLING_BONUS = 0.25f;
 constexpr float KING_MOVE_PENALTY = 0.1f;
 
+// One QuickSort partition of [lo, hi] around the middle key. The order of
+// moves with equal scores is part of the search's behaviour, so every sort
+// here takes exactly these steps. `key(i)` reads a score; `exchange(i, j)`
+// swaps everything that travels with it. Leaves i and j where the two
+// halves [lo, j] and [i, hi] begin and end.
+template <class Key, class Exchange>
+inline void partition(int lo, int hi, int& i, int& j, Key&& key, Exchange&& exchange) {
+  const float pivot = key((lo + hi) / 2);
+  i = lo;
+  j = hi;
+  while (i <= j) {
+    while (i < hi && key(i) < pivot) ++i;
+    while (j > lo && pivot < key(j)) --j;
+    if (i <= j) {
+      exchange(i, j);
+      ++i;
+      --j;
+    }
+  }
+}
+
 // QuickSort over a copy of the scores kept next to the list: the same steps
 // and the same result as sorting by the moves' score fields, without a
 // pointer chase into the move tables for every comparison.
 void sortByKeys(float* keys, Move** a, int lo, int hi) {
   while (lo < hi) {
-    const float pivot = keys[(lo + hi) / 2];
-    int i = lo, j = hi;
-    while (i <= j) {
-      while (i < hi && keys[i] < pivot) ++i;
-      while (j > lo && pivot < keys[j]) --j;
-      if (i <= j) {
-        const float k = keys[i];
-        keys[i] = keys[j];
-        keys[j] = k;
-        Orv::swap(a, i, j);
-        ++i;
-        --j;
-      }
-    }
+    int i, j;
+    partition(lo, hi, i, j, [keys](int k) { return keys[k]; }, [keys, a](int x, int y) {
+      std::swap(keys[x], keys[y]);
+      Orv::swap(a, x, y);
+    });
     if (lo < j) sortByKeys(keys, a, lo, j);
     lo = i;
   }
@@ -214,23 +227,12 @@ void Orv::settleOrder(RowOrder& o, bool* checks, int k) {
   while (o.ready <= k && o.top > 0) {
     --o.top;
     const int lo = o.lo[o.top], hi = o.hi[o.top];
-    const float pivot = keys[(lo + hi) / 2];
-    int i = lo, j = hi;
-    while (i <= j) {
-      while (i < hi && keys[i] < pivot) ++i;
-      while (j > lo && pivot < keys[j]) --j;
-      if (i <= j) {
-        const float t = keys[i];
-        keys[i] = keys[j];
-        keys[j] = t;
-        swap(a, i, j);
-        const bool c = checks[i];
-        checks[i] = checks[j];
-        checks[j] = c;
-        ++i;
-        --j;
-      }
-    }
+    int i, j;
+    partition(lo, hi, i, j, [keys](int k) { return keys[k]; }, [keys, a, checks](int x, int y) {
+      std::swap(keys[x], keys[y]);
+      swap(a, x, y);
+      std::swap(checks[x], checks[y]);
+    });
     if (i < hi) {
       o.lo[o.top] = i;
       o.hi[o.top] = hi;
@@ -248,17 +250,8 @@ void Orv::settleOrder(RowOrder& o, bool* checks, int k) {
 
 void Orv::QuickSort(Move** a, int lo, int hi) {
   while (lo < hi) {
-    const float pivot = a[(lo + hi) / 2]->score;
-    int i = lo, j = hi;
-    while (i <= j) {
-      while (i < hi && a[i]->score < pivot) ++i;
-      while (j > lo && pivot < a[j]->score) --j;
-      if (i <= j) {
-        swap(a, i, j);
-        ++i;
-        --j;
-      }
-    }
+    int i, j;
+    partition(lo, hi, i, j, [a](int k) { return a[k]->score; }, [a](int x, int y) { swap(a, x, y); });
     if (lo < j) QuickSort(a, lo, j);
     lo = i;
   }

@@ -203,7 +203,7 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
   Chessboard& b = *cb;
   const int ply = comdepth - level;
   const bool root = level == comdepth;
-  const bool inCheck = b.bthreats[b.wkingrow][b.wkingcol] > 0 || b.wthreats[b.bkingrow][b.bkingcol] > 0;
+  const bool inCheck = b.isCheck();
   ++nodes;
   if (ply > deepestPly) deepestPly = ply;
 
