@@ -69,7 +69,10 @@ MoveTable::MoveTable(const std::string& dir) {
     enemySlot[0][c] = static_cast<int8_t>(slot >= 0 && isLower(letter) ? slot : -1);
   }
   buildComputedMoves();
-  for (int i = 0; i < static_cast<int>(movefile::FILES.size()); ++i) loadFile(dir, i);
+  static_assert(movefile::FILES.size() == FILE_COUNT);
+  tableDir = dir;
+  for (int i = 0; i < FILE_COUNT; ++i)
+    if (loadFile(dir, i)) ++filesRead;
 }
 
 Move* MoveTable::make(int orow, int ocol, int drow, int dcol, char piece, char capture, char promotion,

@@ -79,6 +79,13 @@ class MoveTable {
   // printing the error line) when the file is missing, short or malformed.
   bool loadFile(const std::string& dir, int fileIndex);
 
+  // True when every one of the ten files was read whole; the engine and the
+  // tools refuse to play or count with moves missing.
+  [[nodiscard]] bool allTablesRead() const { return filesRead == FILE_COUNT; }
+  // The directory the files were read from.
+  [[nodiscard]] const std::string& directory() const { return tableDir; }
+  static constexpr int FILE_COUNT = 10;
+
  private:
   Move* reportBadMove(int orow, int ocol, int drow, int dcol, char piece, char capture) const;
   // Per moving letter, the two tables getMove reads (null for pawns and non-letters).
@@ -92,6 +99,8 @@ class MoveTable {
   void buildComputedMoves();
 
   std::deque<Move> storage;
+  std::string tableDir;
+  int filesRead = 0;
 };
 
 }  // namespace orv
