@@ -8,6 +8,10 @@
 #   tools/xboard_match.sh 2 0:30 40     # 2 games, 40 moves in 30 seconds
 #   tools/xboard_match.sh 10 1 40       # 10 games, 40 moves in 1 minute
 #
+# OPPONENT=/path/to/engine (with OPPONENT_DIR, its working directory, and
+# OPPONENT_NAME, its name in the PGN) replaces fairymax: with an older Orv
+# build this is the head-to-head match for a change of search or evaluation.
+#
 # Needs build/orv and its move tables in build/run (make build). Installs
 # xboard, xvfb and fairymax with apt-get when they are missing. The PGN and
 # xboard's debug log stay in the work directory it prints (KEEP=1 keeps it
@@ -19,6 +23,8 @@ TC=${2:-0:30}
 MPS=${3:-40}
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD=${BUILD:-$ROOT/build}
+OPPONENT=${OPPONENT:-/usr/games/fairymax}
+OPPONENT_NAME=${OPPONENT_NAME:-}
 
 need=()
 [ -x /usr/games/xboard ] || need+=(xboard)
@@ -57,7 +63,7 @@ HOME="$WORK" xvfb-run -a sh -c '
   /usr/games/xboard "$@" & echo $! > "'"$PIDFILE"'"; wait' xboard \
   -noGUI -xexit -saveSettingsOnExit false \
   -fcp "$BUILD/orv" -fd "$ENGINE_DIR" \
-  -scp /usr/games/fairymax -sd "$WORK" \
+  -fn Orv -scp "$OPPONENT" -sd "${OPPONENT_DIR:-$WORK}" ${OPPONENT_NAME:+-sn "$OPPONENT_NAME"} \
   -matchGames "$GAMES" -saveGameFile "$PGN" \
   -tc "$TC" -mps "$MPS" -inc -1 \
   -testClaims true -checkMates true -materialDraws true -autoCallFlag true \
