@@ -207,11 +207,13 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
   ++nodes;
   if (ply > deepestPly) deepestPly = ply;
 
-  // A. Draws by repetition and by material.
+  // A. Draws by repetition and by material. Both look at the move that led
+  // here; at the root that is only the previous search's last trial move, so
+  // the root is always searched.
   if (!inNullMove && !root && currmove != nullptr && currmove->capture == '.' && !isPawn(currmove->piece) &&
       b.isTwoFoldRepetition())
     return b.wturn == topcaller ? -contempt : contempt;
-  if (currmove != nullptr && currmove->capture != '.' && b.isDrawByInsufMat()) return 0.0f;
+  if (!root && currmove != nullptr && currmove->capture != '.' && b.isDrawByInsufMat()) return 0.0f;
 
   // B. Extensions, only below ply index 2.
   int effDepth = depth;

@@ -351,6 +351,24 @@ TEST(SearchFaults, FailureInsideTheSearchLeavesALegalMove) {
   EXPECT_NE(out.err.str().find("injected"), std::string::npos);
 }
 
+TEST(SearchFaults, RootMaterialTestIgnoresThePreviousSearchsLastMove) {
+  // Knight against knight is insufficient material, so the draw test fires
+  // whenever the move that led to the node was a capture. At the root no
+  // move led there: the last trial move of the previous search must not count.
+  const char* mateInOne = "7k/5K1n/8/4N3/8/8/8/8 w - - 0 1";
+  auto e = quietEngine();
+  Chessboard& b = boardAt("rnb1kbnr/pppp1ppp/8/4p1q1/4P3/3P4/PPP2PPP/RNBQKBNR w KQkq - 1 3");
+  search(*e, b, 2);
+  ASSERT_NE(e->currmove, nullptr);
+  ASSERT_NE(e->currmove->capture, '.') << "the earlier search must end on a capture";
+  boardAt(mateInOne);
+  ASSERT_TRUE(b.isDrawByInsufMat());
+  search(*e, b, 20);
+  ASSERT_NE(e->bestSoFar, nullptr);
+  EXPECT_EQ(coordinateText(*e->bestSoFar), "e5g6");
+  EXPECT_EQ(e->poseval, INF);
+}
+
 TEST(Bench, SignatureMatchesTheCheckedInNumber) {
   std::ifstream in(std::string(ORV_SOURCE_DIR) + "/tests/search/bench_signature.txt");
   ASSERT_TRUE(in) << "bench_signature.txt missing";
