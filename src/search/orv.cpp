@@ -177,10 +177,11 @@ std::span<Move* const> Orv::bestline() {
   for (int j = 0; j < len; ++j) {
     HashValue* e = htable64.get(b.getHashKey());
     if (e == nullptr || e->move == nullptr) break;
+    // A stored move always fits its own position; the test guards the board
+    // and the line against a position of another placement with the same key.
+    if (!b.isLegalMove(e->move)) break;
     line[j] = e->move;
-    // A stored move always fits its own position; the test only guards the
-    // board against a key collision.
-    if (!b.isLegalMove(e->move) || !b.doMove(e->move)) break;
+    if (!b.doMove(e->move)) break;
     ++made;
   }
   for (int j = 0; j < made; ++j) b.undoMove();

@@ -369,6 +369,29 @@ TEST(SearchFaults, RootMaterialTestIgnoresThePreviousSearchsLastMove) {
   EXPECT_EQ(e->poseval, INF);
 }
 
+TEST(SearchFaults, BestlineShowsNoMoveTheBoardRejects) {
+  // Two positions sharing a key would hand bestline a move of the other
+  // position. Plant such a record after the first move of the line: the line
+  // ends there instead of showing it.
+  auto e = quietEngine();
+  Chessboard& b = boardAt("r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3");
+  const BoardSnapshot before(b);
+  search(*e, b, 4);
+  Move* first = e->bestline()[0];
+  ASSERT_NE(first, nullptr);
+  Move* blacksMove = legalMove(b, "a7a6");  // no move of the position after Black has moved
+  ASSERT_NE(blacksMove, nullptr);
+  ASSERT_TRUE(b.doMove(first));
+  HashValue* record = e->htable64.get(b.getHashKey());
+  ASSERT_NE(record, nullptr);
+  record->move = blacksMove;
+  b.undoMove();
+  const auto line = e->bestline();
+  EXPECT_EQ(line[0], first);
+  for (std::size_t j = 1; j < line.size(); ++j) EXPECT_EQ(line[j], nullptr) << j;
+  before.expectSame(b);
+}
+
 TEST(Bench, SignatureMatchesTheCheckedInNumber) {
   std::ifstream in(std::string(ORV_SOURCE_DIR) + "/tests/search/bench_signature.txt");
   ASSERT_TRUE(in) << "bench_signature.txt missing";
