@@ -15,30 +15,13 @@ namespace {
 
 using testing::boardAt;
 using testing::BoardSnapshot;
+using testing::CapturedOutput;
+using testing::search;
 using testing::legalMove;
 using testing::quietEngine;
 
 constexpr float INF = Orv::INFINITE;
 
-// Captures standard output for the lifetime of the object.
-struct CapturedOutput {
-  std::ostringstream out, err;
-  CapturedOutput() { setOutputStreams(&out, &err); }
-  ~CapturedOutput() { setOutputStreams(nullptr, nullptr); }
-  std::vector<std::string> lines() const {
-    std::vector<std::string> v;
-    std::istringstream in(out.str());
-    for (std::string l; std::getline(in, l);) v.push_back(l);
-    return v;
-  }
-};
-
-// Plays a search the way the front end does: set, then the thread body.
-void search(Orv& e, Chessboard& b, int depth) {
-  e.set(b, depth);
-  e.run();
-  ASSERT_TRUE(e.done.load());
-}
 
 // --- quiescence ---
 
