@@ -168,6 +168,58 @@ TEST(RootSearch, StopRequestEndsAfterTheRunningIteration) {
   EXPECT_TRUE(e->done.load());
 }
 
+TEST(RootSearch, RepeatedGamePositionIsStillSearched) {
+  // The game has come back to the position (the board counts repetitions
+  // only after eight plies): the root ignores the repetition and finds the
+  // hanging queen.
+  auto e = quietEngine();
+  Chessboard& b = boardAt("rnb1kbnr/pppp1ppp/8/4p1q1/4P3/3P4/PPP2PPP/RNBQKBNR w KQkq - 1 3");
+  for (int round = 0; round < 2; ++round)
+    for (const char* mv : {"b1c3", "b8c6", "c3b1", "c6b8"}) ASSERT_TRUE(b.doMove(legalMove(b, mv)));
+  ASSERT_TRUE(b.isTwoFoldRepetition());
+  e->currmove = b.movelist.back();  // a quiet knight move, as the game's last move
+  search(*e, b, 4);
+  EXPECT_EQ(coordinateText(*e->bestSoFar), "c1g5");
+  EXPECT_GT(e->poseval, 5.0f);
+  EXPECT_GT(e->nodes, 1000);
+  for (int i = 0; i < 8; ++i) b.undoMove();
+}
+
+TEST(RootSearch, ContemptScheduleActsInTheSearch) {
+  // A rook down, White can only go back to a position of the game; the
+  // repetition scores -contempt, so the root score is the contempt that the
+  // clocks gave this search. 11 pawns of material: below 14, the contempt is
+  // halved while the opponent has more than 20 s.
+  struct Case {
+    int orvsTime, oppTime, moves, inc;
+    float expected;
+  };
+  const Case sequence[] = {
+      {60000, 5000, 0, 0, 3.0f},     // opponent short of time: four times
+      {60000, 15000, 0, 0, 1.5f},    // twice
+      {5000, 30000, 0, 0, 0.375f},   // the opponent's clock counts, not ours; halved
+      {60000, 5000, 0, 0, 3.0f},
+      {60000, 5000, 0, 2000, 3.0f},  // an increment keeps the last search's value
+      {60000, 5000, 40, 0, 3.0f},    // so does a move count
+      {60000, 25000, 40, 0, 0.375f}, // but the halving applies to every control
+  };
+  auto e = quietEngine();
+  Chessboard& b = boardAt("r3k1n1/8/8/8/8/8/8/4K1N1 w - - 0 1");
+  for (int round = 0; round < 2; ++round)
+    for (const char* mv : {"g1f3", "g8f6", "f3g1", "f6g8"}) ASSERT_TRUE(b.doMove(legalMove(b, mv)));
+  for (const Case& c : sequence) {
+    SCOPED_TRACE("opponent " + std::to_string(c.oppTime) + " inc " + std::to_string(c.inc) + " moves " +
+                 std::to_string(c.moves));
+    e->set(b, 4);
+    e->setTime(c.orvsTime, c.oppTime, c.moves, 60000, c.inc);
+    e->run();
+    EXPECT_EQ(e->contempt, c.expected);
+    EXPECT_EQ(e->poseval, -c.expected);
+    EXPECT_EQ(coordinateText(*e->bestSoFar), "g1f3");
+  }
+  for (int i = 0; i < 8; ++i) b.undoMove();
+}
+
 TEST(RootSearch, BestlineFollowsTheTableAndRestoresTheBoard) {
   auto e = quietEngine();
   Chessboard& b = boardAt("r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3");
