@@ -114,6 +114,8 @@ Move* Orv::getMove() {
     maximumTime = std::numeric_limits<int32_t>::max();
   }
   done.store(false);
+  aborted = false;
+  pollCountdown = STOP_POLL_NODES;
   thinkingLine = "Thinking...";
 
   // Opening book.
@@ -148,7 +150,11 @@ Move* Orv::getMove() {
   for (int i = 2; i <= lastDepth; ++i) {
     comdepth = i;
     castle = 0.0f;
+    rootHasMove = false;
     const float score = abe(i, -INFINITE, INFINITE, i, 0.0f, false, false, false);
+    // Cut before any root move of this iteration raised alpha: nothing of it
+    // is kept, and the last completed iteration's move, score and line stand.
+    if (aborted && !rootHasMove) break;
     poseval = b.wturn ? score : -score;
     if (computers_move == nullptr) computers_move = firstLegal;
     // The shared instance itself, not a copy: the front end plays it and the
@@ -177,10 +183,11 @@ std::span<Move* const> Orv::bestline() {
   for (int j = 0; j < len; ++j) {
     HashValue* e = htable64.get(b.getHashKey());
     if (e == nullptr || e->move == nullptr) break;
+    // A stored move always fits its own position; the test guards the board
+    // and the line against a position of another placement with the same key.
+    if (!b.isLegalMove(e->move)) break;
     line[j] = e->move;
-    // A stored move always fits its own position; the test only guards the
-    // board against a key collision.
-    if (!b.isLegalMove(e->move) || !b.doMove(e->move)) break;
+    if (!b.doMove(e->move)) break;
     ++made;
   }
   for (int j = 0; j < made; ++j) b.undoMove();
@@ -206,12 +213,15 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
   const bool inCheck = b.isCheck();
   ++nodes;
   if (ply > deepestPly) deepestPly = ply;
+  if (--pollCountdown == 0 && pollStop()) return alpha;
 
-  // A. Draws by repetition and by material.
+  // A. Draws by repetition and by material. Both look at the move that led
+  // here; at the root that is only the previous search's last trial move, so
+  // the root is always searched.
   if (!inNullMove && !root && currmove != nullptr && currmove->capture == '.' && !isPawn(currmove->piece) &&
       b.isTwoFoldRepetition())
     return b.wturn == topcaller ? -contempt : contempt;
-  if (currmove != nullptr && currmove->capture != '.' && b.isDrawByInsufMat()) return 0.0f;
+  if (!root && currmove != nullptr && currmove->capture != '.' && b.isDrawByInsufMat()) return 0.0f;
 
   // B. Extensions, only below ply index 2.
   int effDepth = depth;
@@ -259,6 +269,7 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
     const float v = -abe(effDepth - 3, -beta, 0.001f - beta, level - 3, castle, false, true, true);
     b.hashKey[b.movenr - 1] = key;
     b.wturn = !b.wturn;
+    if (aborted) return alpha;
     if (v >= beta) return beta;
   }
 
@@ -290,6 +301,7 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
       return alpha;
     }
     Move* m = orderedMove(ply, i);
+    if (root && beforeRootMove) beforeRootMove(comdepth, i);
     currmove = m;
     // Futility: a quiet frontier move far below alpha is not even made.
     if (conf.useFutility && effDepth == 1 && !m->promote && totalMaterial > weights.ENDGAME &&
@@ -316,18 +328,30 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
     if (conf.useLMR && !found && i >= 6 && effDepth >= 4 && m->capture == '.' && !m->promote && !inCheck &&
         !extend && !inNullMove && !checks[i] && history.get(m, ply) < 0.5f && alpha > -INFINITE) {
       v = -abe(effDepth - 2, -beta, -alpha, level - 1, castle, false, false, false);
-      if (v > alpha) v = -abe(effDepth - 1, -beta, -alpha, level - 1, castle, false, false, false);
+      if (v > alpha && !aborted) v = -abe(effDepth - 1, -beta, -alpha, level - 1, castle, false, false, false);
     } else {
       v = -abe(effDepth - 1, -beta, -alpha, level - 1, castle, inCheck, inNullMove, false);
     }
     castle = castleAtEntry;
     b.undoMove();
 
+    if (aborted) {
+      // The hard stop: v is the score of a cut subtree. The root keeps the
+      // moves it finished, as the root time check does.
+      if (root && found) {
+        stop.store(true);
+        storeHash(alpha, level, computers_move, HashValue::PVNODE, runnerUp, record);
+      }
+      return alpha;
+    }
     if (v >= beta) {
       if (m->capture == '.') killermoves.add(m, ply);
       history.add(m, static_cast<float>(i) > History::min ? static_cast<float>(i) : History::min, ply);
       if (!inNullMove) storeHash(beta, effDepth, m, HashValue::BETANODE, bestMove, record);
-      if (root) computers_move = m;
+      if (root) {
+        computers_move = m;
+        rootHasMove = true;
+      }
       return beta;
     }
     if (v > alpha) {
@@ -338,6 +362,7 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
       alpha = v;
       if (root) {
         computers_move = m;
+        rootHasMove = true;
         if (i != 0 && postThinking && comdepth > 2)
           printLine(rootProgressLine(comdepth, b.wturn ? alpha : -alpha, timer.elapsed(), nodes + qnodes, *m,
                                      i + 1, n));
@@ -363,6 +388,7 @@ float Orv::quiscentSearch(float alpha, float beta, int level, const HashValue* k
   const int ply = comdepth - level;
   ++qnodes;
   if (ply > deepestPly) deepestPly = ply;
+  if (--pollCountdown == 0 && pollStop()) return alpha;
 
   const Move* last = currmove;
   const bool capture = last != nullptr && last->capture != '.';
@@ -390,10 +416,26 @@ float Orv::quiscentSearch(float alpha, float beta, int level, const HashValue* k
     if (!b.doMove(m)) continue;
     const float v = -quiscentSearch(-beta, -best, level - 1);
     b.undoMove();
+    if (aborted) return best;
     if (v >= beta) return beta;
     if (best < v) best = v;
   }
   return best;
+}
+
+// ---------------------------------------------------------------------------
+// Hard stop
+// ---------------------------------------------------------------------------
+
+// A stop request from outside ends the iteration wherever it is; the budget
+// does so only once the root holds a move of this iteration, which is when
+// the root time check would end it before the next root move anyway. Depth
+// 2 is never cut (neither is it by the root time check).
+bool Orv::pollStop() {
+  pollCountdown = STOP_POLL_NODES;
+  if (comdepth <= 2) return false;
+  if (stop.load() || (rootHasMove && timer.elapsed() > maximumTime)) aborted = true;
+  return aborted;
 }
 
 // ---------------------------------------------------------------------------

@@ -42,6 +42,9 @@ class Orv {
   static constexpr int MAX_PLY = 40;        // rows of the per-ply move lists
   static constexpr int MAX_MOVES = 300;     // room per row (a position has at most 218)
   static constexpr int MAX_DEPTH = 20;      // the front end's depth limit
+  // Nodes (alpha-beta and quiescence together) between two looks at `stop`
+  // and the budget inside an iteration.
+  static constexpr int32_t STOP_POLL_NODES = 1024;
 
   // Sizes the table from conf.hashsize, copies contempt and postThinking and,
   // when conf.useBook is set, loads the book (which prints its own messages).
@@ -60,6 +63,11 @@ class Orv {
   // side to move has one) and sets `done`; no exception escapes.
   void run();
 
+  // Set from any thread, `stop` ends the search within STOP_POLL_NODES nodes:
+  // the running iteration unwinds at once and the move is the best root
+  // move of the last completed iteration, or of the running one once its
+  // first root move is finished. Depth 2 always runs to the end, so a
+  // stop request never leaves the engine without a searched move.
   std::atomic<bool> stop{false};
   std::atomic<bool> done{false};
   Move* bestSoFar = nullptr;
@@ -183,6 +191,9 @@ class Orv {
 
   // Called after every completed iteration with its depth (tools and tests).
   std::function<void(int)> afterIteration;
+  // Called at the root before root move `index` (from 0) of the iteration of
+  // depth `depth` is made, after the root time check has let it through (tests).
+  std::function<void(int depth, int index)> beforeRootMove;
 
  private:
   void printIterationLine(int depth);
@@ -190,6 +201,16 @@ class Orv {
   void settleOrder(RowOrder& o, bool* checks, int k);
   std::unique_ptr<RowOrder[]> rowOrder{new RowOrder[MAX_PLY]};
   void recoverFromFailure(const char* what);
+  // The look at `stop` and the budget made every STOP_POLL_NODES nodes;
+  // true (and `aborted` set) when the iteration must unwind now.
+  bool pollStop();
+
+  // Hard stop state. While `aborted` is set every node returns at once,
+  // without storing, ordering updates or output: the scores of a cut
+  // subtree mean nothing.
+  int32_t pollCountdown = STOP_POLL_NODES;
+  bool aborted = false;
+  bool rootHasMove = false;  // a root move of this iteration raised alpha
 
   std::array<Move*, MAX_PLY + 1> line{};  // bestline's storage
   int32_t rootMovenr = 0;

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "board/chessboard.h"
 #include "search/bench.h"
 #include "search/orv.h"
 #include "search/settings.h"
+#include "util/output.h"
 
 namespace orv::testing {
 
@@ -44,6 +47,33 @@ inline Move* legalMove(Chessboard& b, const std::string& text) {
   for (Move* m : b.legalMoves())
     if (coordinateText(*m) == text) return m;
   return nullptr;
+}
+
+// Captures standard output for the lifetime of the object.
+struct CapturedOutput {
+  std::ostringstream out, err;
+  CapturedOutput() { setOutputStreams(&out, &err); }
+  ~CapturedOutput() { setOutputStreams(nullptr, nullptr); }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> v;
+    std::istringstream in(out.str());
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+  }
+};
+
+// Plays a search the way the front end does: set, then the thread body.
+inline void search(Orv& e, Chessboard& b, int depth) {
+  e.set(b, depth);
+  e.run();
+  ASSERT_TRUE(e.done.load());
+}
+
+// Whether m is one of the legal moves of the board's position.
+inline bool isLegalHere(Chessboard& b, const Move* m) {
+  for (Move* l : b.legalMoves())
+    if (l == m) return true;
+  return false;
 }
 
 // Everything a search must leave as it found it.

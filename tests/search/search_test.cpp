@@ -15,30 +15,13 @@ namespace {
 
 using testing::boardAt;
 using testing::BoardSnapshot;
+using testing::CapturedOutput;
+using testing::search;
 using testing::legalMove;
 using testing::quietEngine;
 
 constexpr float INF = Orv::INFINITE;
 
-// Captures standard output for the lifetime of the object.
-struct CapturedOutput {
-  std::ostringstream out, err;
-  CapturedOutput() { setOutputStreams(&out, &err); }
-  ~CapturedOutput() { setOutputStreams(nullptr, nullptr); }
-  std::vector<std::string> lines() const {
-    std::vector<std::string> v;
-    std::istringstream in(out.str());
-    for (std::string l; std::getline(in, l);) v.push_back(l);
-    return v;
-  }
-};
-
-// Plays a search the way the front end does: set, then the thread body.
-void search(Orv& e, Chessboard& b, int depth) {
-  e.set(b, depth);
-  e.run();
-  ASSERT_TRUE(e.done.load());
-}
 
 // --- quiescence ---
 
@@ -183,6 +166,58 @@ TEST(RootSearch, StopRequestEndsAfterTheRunningIteration) {
   e->stop.store(true);
   e->run();
   EXPECT_TRUE(e->done.load());
+}
+
+TEST(RootSearch, RepeatedGamePositionIsStillSearched) {
+  // The game has come back to the position (the board counts repetitions
+  // only after eight plies): the root ignores the repetition and finds the
+  // hanging queen.
+  auto e = quietEngine();
+  Chessboard& b = boardAt("rnb1kbnr/pppp1ppp/8/4p1q1/4P3/3P4/PPP2PPP/RNBQKBNR w KQkq - 1 3");
+  for (int round = 0; round < 2; ++round)
+    for (const char* mv : {"b1c3", "b8c6", "c3b1", "c6b8"}) ASSERT_TRUE(b.doMove(legalMove(b, mv)));
+  ASSERT_TRUE(b.isTwoFoldRepetition());
+  e->currmove = b.movelist.back();  // a quiet knight move, as the game's last move
+  search(*e, b, 4);
+  EXPECT_EQ(coordinateText(*e->bestSoFar), "c1g5");
+  EXPECT_GT(e->poseval, 5.0f);
+  EXPECT_GT(e->nodes, 1000);
+  for (int i = 0; i < 8; ++i) b.undoMove();
+}
+
+TEST(RootSearch, ContemptScheduleActsInTheSearch) {
+  // A rook down, White can only go back to a position of the game; the
+  // repetition scores -contempt, so the root score is the contempt that the
+  // clocks gave this search. 11 pawns of material: below 14, the contempt is
+  // halved while the opponent has more than 20 s.
+  struct Case {
+    int orvsTime, oppTime, moves, inc;
+    float expected;
+  };
+  const Case sequence[] = {
+      {60000, 5000, 0, 0, 3.0f},     // opponent short of time: four times
+      {60000, 15000, 0, 0, 1.5f},    // twice
+      {5000, 30000, 0, 0, 0.375f},   // the opponent's clock counts, not ours; halved
+      {60000, 5000, 0, 0, 3.0f},
+      {60000, 5000, 0, 2000, 3.0f},  // an increment keeps the last search's value
+      {60000, 5000, 40, 0, 3.0f},    // so does a move count
+      {60000, 25000, 40, 0, 0.375f}, // but the halving applies to every control
+  };
+  auto e = quietEngine();
+  Chessboard& b = boardAt("r3k1n1/8/8/8/8/8/8/4K1N1 w - - 0 1");
+  for (int round = 0; round < 2; ++round)
+    for (const char* mv : {"g1f3", "g8f6", "f3g1", "f6g8"}) ASSERT_TRUE(b.doMove(legalMove(b, mv)));
+  for (const Case& c : sequence) {
+    SCOPED_TRACE("opponent " + std::to_string(c.oppTime) + " inc " + std::to_string(c.inc) + " moves " +
+                 std::to_string(c.moves));
+    e->set(b, 4);
+    e->setTime(c.orvsTime, c.oppTime, c.moves, 60000, c.inc);
+    e->run();
+    EXPECT_EQ(e->contempt, c.expected);
+    EXPECT_EQ(e->poseval, -c.expected);
+    EXPECT_EQ(coordinateText(*e->bestSoFar), "g1f3");
+  }
+  for (int i = 0; i < 8; ++i) b.undoMove();
 }
 
 TEST(RootSearch, BestlineFollowsTheTableAndRestoresTheBoard) {
@@ -349,6 +384,47 @@ TEST(SearchFaults, FailureInsideTheSearchLeavesALegalMove) {
   EXPECT_TRUE(legal);
   before.expectSame(b);
   EXPECT_NE(out.err.str().find("injected"), std::string::npos);
+}
+
+TEST(SearchFaults, RootMaterialTestIgnoresThePreviousSearchsLastMove) {
+  // Knight against knight is insufficient material, so the draw test fires
+  // whenever the move that led to the node was a capture. At the root no
+  // move led there: the last trial move of the previous search must not count.
+  const char* mateInOne = "7k/5K1n/8/4N3/8/8/8/8 w - - 0 1";
+  auto e = quietEngine();
+  Chessboard& b = boardAt("rnb1kbnr/pppp1ppp/8/4p1q1/4P3/3P4/PPP2PPP/RNBQKBNR w KQkq - 1 3");
+  search(*e, b, 2);
+  ASSERT_NE(e->currmove, nullptr);
+  ASSERT_NE(e->currmove->capture, '.') << "the earlier search must end on a capture";
+  boardAt(mateInOne);
+  ASSERT_TRUE(b.isDrawByInsufMat());
+  search(*e, b, 20);
+  ASSERT_NE(e->bestSoFar, nullptr);
+  EXPECT_EQ(coordinateText(*e->bestSoFar), "e5g6");
+  EXPECT_EQ(e->poseval, INF);
+}
+
+TEST(SearchFaults, BestlineShowsNoMoveTheBoardRejects) {
+  // Two positions sharing a key would hand bestline a move of the other
+  // position. Plant such a record after the first move of the line: the line
+  // ends there instead of showing it.
+  auto e = quietEngine();
+  Chessboard& b = boardAt("r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3");
+  const BoardSnapshot before(b);
+  search(*e, b, 4);
+  Move* first = e->bestline()[0];
+  ASSERT_NE(first, nullptr);
+  Move* blacksMove = legalMove(b, "a7a6");  // no move of the position after Black has moved
+  ASSERT_NE(blacksMove, nullptr);
+  ASSERT_TRUE(b.doMove(first));
+  HashValue* record = e->htable64.get(b.getHashKey());
+  ASSERT_NE(record, nullptr);
+  record->move = blacksMove;
+  b.undoMove();
+  const auto line = e->bestline();
+  EXPECT_EQ(line[0], first);
+  for (std::size_t j = 1; j < line.size(); ++j) EXPECT_EQ(line[j], nullptr) << j;
+  before.expectSame(b);
 }
 
 TEST(Bench, SignatureMatchesTheCheckedInNumber) {
