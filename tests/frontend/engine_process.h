@@ -55,6 +55,19 @@ class EngineProcess {
   int status_ = -2;
 };
 
+// One run of a program (the engine or a tool) in a fresh, empty working
+// directory, with `input` waiting on its stdin.
+struct ProgramRun {
+  bool exited = false;     // ended by exit, not by a signal
+  int exitStatus = -1;     // when exited
+  int signal = 0;          // when killed by a signal (SIGKILL after the timeout)
+  std::string out, err;
+  std::string unreadInput; // what the program left unread on its stdin
+  std::string dir;         // the working directory it ran in (removed afterwards)
+};
+ProgramRun runInEmptyDirectory(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& input, int timeoutMs = 30000);
+
 // True for a thinking-output line: depth, score, time, nodes, then text.
 bool isThinkingLine(const std::string& line);
 
