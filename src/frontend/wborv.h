@@ -29,6 +29,7 @@ class WBOrv {
 
   enum class Outcome { Continue, Quit };
   // Handles one input line, including any search it starts.
+  // A trailing carriage return (a CR LF line end) is not part of the line.
   Outcome handleLine(const std::string& line);
 
   // --- state ---

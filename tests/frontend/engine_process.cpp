@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,8 +141,9 @@ int EngineProcess::waitExit(int timeoutMs) {
   if (status_ != -2) return status_;
   const int64_t deadline = nowMs() + timeoutMs;
   int status = 0;
+  rusage usage{};
   for (;;) {
-    pid_t r = waitpid(pid_, &status, WNOHANG);
+    pid_t r = wait4(pid_, &status, WNOHANG, &usage);
     if (r == pid_) break;
     if (nowMs() > deadline) {
       kill(pid_, SIGKILL);
@@ -151,6 +153,7 @@ int EngineProcess::waitExit(int timeoutMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  maxRssKb_ = usage.ru_maxrss;
   return status_;
 }
 
@@ -171,9 +174,11 @@ void EngineProcess::signal(int sig) { kill(pid_, sig); }
 bool EngineProcess::running() {
   if (status_ != -2) return false;
   int status = 0;
-  pid_t r = waitpid(pid_, &status, WNOHANG);
+  rusage usage{};
+  pid_t r = wait4(pid_, &status, WNOHANG, &usage);
   if (r == pid_) {
     status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    maxRssKb_ = usage.ru_maxrss;
     return false;
   }
   return true;

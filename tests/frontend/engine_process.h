@@ -39,6 +39,8 @@ class EngineProcess {
   // Exit status once the process has ended; -1 after the timeout (the
   // process is then killed), 128 + n for a death by signal n.
   int waitExit(int timeoutMs = 30000);
+  // Peak resident memory of the ended process in KB (after waitExit), -1 before.
+  long maxRssKb() const { return maxRssKb_; }
   // Everything written to stderr so far (drained without blocking).
   std::string errorText();
   void signal(int sig);
@@ -53,6 +55,7 @@ class EngineProcess {
   std::string outBuf_, errBuf_;
   bool outEof_ = false, errEof_ = false;
   int status_ = -2;
+  long maxRssKb_ = -1;
 };
 
 // One run of a program (the engine or a tool) in a fresh, empty working
