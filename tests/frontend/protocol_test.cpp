@@ -325,6 +325,7 @@ TEST(ProtocolFailures, MalformedArgumentsAndBlankLines) {
   EXPECT_EQ(engine.waitExit(), 0);
   const std::string err = engine.errorText();
   EXPECT_FALSE(err.empty());
+  EXPECT_NE(err.find("centiseconds out of range: 99999999999"), std::string::npos) << err;
   for (const char* bad : {"not found", "No such file", "Permission denied"}) EXPECT_EQ(err.find(bad), std::string::npos);
 }
 
