@@ -189,6 +189,7 @@ bool WBOrv::computers_move(int32_t limitMs) {
     printLine("Error: the game is too long, Orv does not move");
     return false;
   }
+  backstopMs = limitMs;
   timer.reset();
   // set() clears stop and done before the thread exists, so the stop request
   // below cannot be overwritten by the engine starting up.

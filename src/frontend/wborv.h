@@ -47,6 +47,7 @@ class WBOrv {
   int32_t inc = 0;                 // ms
   bool ics = false;
   bool post = true;
+  int32_t backstopMs = 0;          // the front-end limit of the latest search, ms
 
  private:
   void swapSides() { std::swap(SIDE, OSIDE); }
