@@ -15,6 +15,7 @@
 #include "search/settings.h"
 #include "search/timer.h"
 #include "util/output.h"
+#include "util/paths.h"
 
 namespace {
 
@@ -28,6 +29,15 @@ bool parseInt(const char* text, int& out) {
   return true;
 }
 
+// A search with moves missing from the tables measures nothing: refuse.
+bool tablesRead(const orv::Chessboard& board) {
+  if (board.movetable.allTablesRead()) return true;
+  orv::printError("orv-bench: cannot read the move tables in " +
+                  orv::absoluteDirectory(board.movetable.directory()) +
+                  "; run it from the directory that holds them (build/run)");
+  return false;
+}
+
 orv::Settings benchSettings() {
   orv::Settings s;
   s.useBook = false;
@@ -37,6 +47,7 @@ orv::Settings benchSettings() {
 
 int runSignature(int depth) {
   orv::Chessboard board;
+  if (!tablesRead(board)) return 1;
   orv::Orv engine(benchSettings());
   engine.setPost(false);
   const orv::BenchTotals totals = orv::runBench(engine, board, depth, [](const orv::BenchLine& l) {
@@ -61,6 +72,7 @@ int runEpd(const std::string& file, int depth, int movetime) {
     return 1;
   }
   orv::Chessboard board;
+  if (!tablesRead(board)) return 1;
   orv::Orv engine(benchSettings());
   engine.setPost(false);
   int solved = 0, total = 0, lineNo = 0;

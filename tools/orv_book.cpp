@@ -14,6 +14,7 @@
 #include "search/polyglot.h"
 #include "search/polyglot_convert.h"
 #include "util/output.h"
+#include "util/paths.h"
 
 namespace {
 
@@ -33,15 +34,16 @@ int main(int argc, char** argv) {
   const std::string tableDir = argc == 4 ? argv[3] : ".";
   const auto started = std::chrono::steady_clock::now();
 
+  // The board walks the book's lines: it needs every move of every piece.
+  Chessboard cb(tableDir);
+  if (!cb.movetable.allTablesRead())
+    return fail("cannot read the move tables in " + absoluteDirectory(cb.movetable.directory()) +
+                "; write them there with orv-tables first");
+
   polyglot::PolyglotBook source;
   std::string error;
   if (!source.load(input, error)) return fail(error);
   printLine("orv-book: " + input + ": " + std::to_string(source.size()) + " Polyglot records");
-
-  Chessboard cb(tableDir);
-  // Twenty moves in the start position show that all ten tables were read.
-  if (cb.legalMoves().size() != 20)
-    return fail("the move tables in " + tableDir + " are incomplete; build them first");
 
   polyglot::ConvertStats stats;
   const auto report = [](const polyglot::ConvertStats& s) {

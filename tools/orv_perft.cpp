@@ -6,6 +6,7 @@
 
 #include "board/chessboard.h"
 #include "board/perft.h"
+#include "util/paths.h"
 
 namespace {
 int usage() {
@@ -30,6 +31,13 @@ int main(int argc, char** argv) {
   for (; i < argc; ++i) fen += (fen.empty() ? "" : " ") + std::string(argv[i]);
 
   orv::Chessboard board;
+  // Counting with moves missing gives wrong numbers: refuse.
+  if (!board.movetable.allTablesRead()) {
+    std::cerr << "orv-perft: cannot read the move tables in "
+              << orv::absoluteDirectory(board.movetable.directory())
+              << "; write them there with orv-tables or run from the directory that holds them" << std::endl;
+    return 1;
+  }
   if (!fen.empty()) {
     std::string error;
     if (!board.setPosition(fen, &error)) {

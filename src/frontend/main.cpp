@@ -9,6 +9,8 @@
 #include "frontend/settings_reader.h"
 #include "frontend/wborv.h"
 #include "search/orv.h"
+#include "util/output.h"
+#include "util/paths.h"
 
 int main(int argc, char** argv) {
   // xboard interrupts the engine before every opponent move; Orv has no use
@@ -19,6 +21,15 @@ int main(int argc, char** argv) {
   const orv::Settings conf = orv::readSettings("./settings.ini");
   static orv::Orv engine(conf);
   static orv::Chessboard cb(".");
+  // Without every move of every piece the engine cannot play legal chess:
+  // tell the user in a dialog where the tables were sought, and stop before
+  // the GUI hands over a game.
+  if (!cb.movetable.allTablesRead()) {
+    orv::printLine("tellusererror Orv cannot read its move tables in " +
+                   orv::absoluteDirectory(cb.movetable.directory()));
+    std::cerr.flush();
+    std::_Exit(1);
+  }
   static orv::WBOrv front(engine, cb);
 
   if (argc > 1 && std::string(argv[1]) == "-ics") front.ics = true;

@@ -10,25 +10,42 @@ namespace {
 
 constexpr int64_t INT32_LIMIT = std::numeric_limits<int32_t>::max();
 
-bool parseWhole(const std::string& s, int64_t& out) {
-  if (s.empty() || s[0] == '+') return false;
+enum class Whole { Ok, NotANumber, OutOfRange };
+
+// A whole decimal number, an optional minus sign in front. Digits too many
+// for 64 bits are a number out of range, not a malformed one.
+Whole parseWhole(const std::string& s, int64_t& out) {
+  if (s.empty() || s[0] == '+') return Whole::NotANumber;
   const char* end = s.data() + s.size();
   auto [ptr, ec] = std::from_chars(s.data(), end, out);
-  return ec == std::errc() && ptr == end;
+  if (ptr != end) return Whole::NotANumber;
+  if (ec == std::errc::result_out_of_range) return Whole::OutOfRange;
+  return ec == std::errc() ? Whole::Ok : Whole::NotANumber;
 }
 
-bool fitsInt32(int64_t v) { return v >= -INT32_LIMIT - 1 && v <= INT32_LIMIT; }
+// A whole number that, times `scale`, still fits a 32-bit int.
+Whole parseScaled(const std::string& s, int64_t scale, int64_t& out) {
+  const Whole w = parseWhole(s, out);
+  if (w != Whole::Ok) return w;
+  return out > INT32_LIMIT / scale || out < (-INT32_LIMIT - 1) / scale ? Whole::OutOfRange : Whole::Ok;
+}
 
 }  // namespace
 
 bool parseCentiseconds(const std::string& word, int32_t& ms, std::string& error) {
   int64_t cs = 0;
-  if (!parseWhole(word, cs) || cs > INT32_LIMIT / 10 || cs < -INT32_LIMIT / 10) {
-    error = "not a whole number of centiseconds: " + word;
-    return false;
+  switch (parseScaled(word, 10, cs)) {
+    case Whole::Ok:
+      ms = static_cast<int32_t>(cs * 10);
+      return true;
+    case Whole::OutOfRange:
+      error = "centiseconds out of range: " + word;
+      return false;
+    case Whole::NotANumber:
+      break;
   }
-  ms = static_cast<int32_t>(cs * 10);
-  return true;
+  error = "not a whole number of centiseconds: " + word;
+  return false;
 }
 
 bool parseLevel(const std::vector<std::string>& args, TimeControl& control, std::string& error) {
@@ -37,9 +54,15 @@ bool parseLevel(const std::vector<std::string>& args, TimeControl& control, std:
     return false;
   }
   int64_t moves = 0;
-  if (!parseWhole(args[0], moves) || !fitsInt32(moves)) {
-    error = "level: moves per control is not a whole number: " + args[0];
-    return false;
+  switch (parseScaled(args[0], 1, moves)) {
+    case Whole::Ok:
+      break;
+    case Whole::OutOfRange:
+      error = "level: moves per control out of range: " + args[0];
+      return false;
+    case Whole::NotANumber:
+      error = "level: moves per control is not a whole number: " + args[0];
+      return false;
   }
 
   int64_t base = 0;
@@ -47,9 +70,15 @@ bool parseLevel(const std::vector<std::string>& args, TimeControl& control, std:
   const size_t colon = baseWord.find(':');
   if (colon == std::string::npos) {
     int64_t minutes = 0;
-    if (!parseWhole(baseWord, minutes) || minutes > INT32_LIMIT / 60000 || minutes < -INT32_LIMIT / 60000) {
-      error = "level: base time is not a whole number of minutes: " + baseWord;
-      return false;
+    switch (parseScaled(baseWord, 60000, minutes)) {
+      case Whole::Ok:
+        break;
+      case Whole::OutOfRange:
+        error = "level: base time out of range: " + baseWord;
+        return false;
+      case Whole::NotANumber:
+        error = "level: base time is not a whole number of minutes: " + baseWord;
+        return false;
     }
     base = minutes * 60000;
   } else {
@@ -61,11 +90,16 @@ bool parseLevel(const std::vector<std::string>& args, TimeControl& control, std:
       error = "level: base time has no seconds: " + baseWord;
       return false;
     }
-    if (!parseWhole(minutesText, minutes) || !parseWhole(secondsText, seconds) ||
-        minutes > INT32_LIMIT / 60000 || minutes < -INT32_LIMIT / 60000 ||
-        seconds > INT32_LIMIT / 1000 || seconds < -INT32_LIMIT / 1000 ||
-        !fitsInt32(minutes * 60000 + seconds * 1000)) {
+    const Whole m = parseScaled(minutesText, 60000, minutes);
+    const Whole s = parseScaled(secondsText, 1000, seconds);
+    if (m == Whole::NotANumber || s == Whole::NotANumber) {
       error = "level: base time is not minutes:seconds: " + baseWord;
+      return false;
+    }
+    // Each part fits alone; their sum is checked in 64 bits.
+    if (m == Whole::OutOfRange || s == Whole::OutOfRange || minutes * 60000 + seconds * 1000 > INT32_LIMIT ||
+        minutes * 60000 + seconds * 1000 < -INT32_LIMIT) {
+      error = "level: base time out of range: " + baseWord;
       return false;
     }
     base = minutes * 60000 + seconds * 1000;
@@ -76,10 +110,15 @@ bool parseLevel(const std::vector<std::string>& args, TimeControl& control, std:
   double seconds = 0.0;
   const char* end = incWord.data() + incWord.size();
   auto [ptr, ec] = std::from_chars(incWord.data(), end, seconds, std::chars_format::fixed);
-  const double ms = std::round(seconds * 1000.0);
-  if (incWord.empty() || incWord[0] == '+' || ec != std::errc() || ptr != end || !std::isfinite(ms) ||
-      ms > static_cast<double>(INT32_LIMIT) || ms < -static_cast<double>(INT32_LIMIT)) {
+  if (incWord.empty() || incWord[0] == '+' || ptr != end ||
+      (ec != std::errc() && ec != std::errc::result_out_of_range)) {
     error = "level: increment is not a number of seconds: " + incWord;
+    return false;
+  }
+  const double ms = std::round(seconds * 1000.0);
+  if (ec == std::errc::result_out_of_range || !std::isfinite(ms) || ms > static_cast<double>(INT32_LIMIT) ||
+      ms < -static_cast<double>(INT32_LIMIT)) {
+    error = "level: increment out of range: " + incWord;
     return false;
   }
 

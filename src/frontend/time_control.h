@@ -15,13 +15,14 @@ struct TimeControl {
 
 // "time"/"otim" argument: whole centiseconds (a run-out clock may be
 // negative) to milliseconds. False with a reason when it is not a whole
-// decimal number or does not fit.
+// decimal number, or one that says "out of range" when it does not fit.
 bool parseCentiseconds(const std::string& word, int32_t& ms, std::string& error);
 
 // "level MOVES BASE INC": moves a whole number; base whole minutes or
 // minutes:seconds; increment in seconds, possibly with a fraction (0.5 is
 // 500 ms, rounded to the nearest millisecond). `args` are the words after
-// "level". On failure `control` is untouched.
+// "level". Each value must fit a 32-bit int in ms (the reason says "out of
+// range" otherwise). On failure `control` is untouched.
 bool parseLevel(const std::vector<std::string>& args, TimeControl& control, std::string& error);
 
 }  // namespace orv

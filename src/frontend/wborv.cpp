@@ -15,18 +15,24 @@ namespace orv {
 
 namespace {
 
-std::vector<std::string> splitWords(const std::string& line) {
+// No command takes more than three arguments.
+constexpr size_t MAX_WORDS = 4;
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The first `maxWords` words of the line, split at runs of blanks. The rest
+// of the line is never looked at here: a GUI (or a fault) may send a line of
+// millions of words, and copying them all would cost hundreds of MB.
+std::vector<std::string> splitWords(const std::string& line, size_t maxWords) {
   std::vector<std::string> words;
-  std::string word;
-  for (char c : line) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
-    } else {
-      word += c;
-    }
+  size_t i = 0;
+  while (words.size() < maxWords) {
+    while (i < line.size() && isBlank(line[i])) ++i;
+    if (i == line.size()) break;
+    const size_t start = i;
+    while (i < line.size() && !isBlank(line[i])) ++i;
+    words.emplace_back(line, start, i - start);
   }
-  if (!word.empty()) words.push_back(std::move(word));
   return words;
 }
 
@@ -55,9 +61,13 @@ int WBOrv::xboard(std::istream& keyb) {
   return 1;
 }
 
-WBOrv::Outcome WBOrv::handleLine(const std::string& line) {
-  cmd = line;
-  const std::vector<std::string> words = splitWords(line);
+WBOrv::Outcome WBOrv::handleLine(const std::string& text) {
+  // A GUI on Windows ends its lines with CR LF: the CR is part of the line
+  // end, not of the command.
+  const bool crlf = !text.empty() && text.back() == '\r';
+  cmd.assign(text, 0, text.size() - (crlf ? 1 : 0));
+  const std::string& line = cmd;
+  const std::vector<std::string> words = splitWords(line, MAX_WORDS);
   if (words.empty()) {
     printError("empty command line ignored");
     return Outcome::Continue;
@@ -179,6 +189,7 @@ bool WBOrv::computers_move(int32_t limitMs) {
     printLine("Error: the game is too long, Orv does not move");
     return false;
   }
+  backstopMs = limitMs;
   timer.reset();
   // set() clears stop and done before the thread exists, so the stop request
   // below cannot be overwritten by the engine starting up.

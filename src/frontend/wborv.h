@@ -29,6 +29,7 @@ class WBOrv {
 
   enum class Outcome { Continue, Quit };
   // Handles one input line, including any search it starts.
+  // A trailing carriage return (a CR LF line end) is not part of the line.
   Outcome handleLine(const std::string& line);
 
   // --- state ---
@@ -46,6 +47,7 @@ class WBOrv {
   int32_t inc = 0;                 // ms
   bool ics = false;
   bool post = true;
+  int32_t backstopMs = 0;          // the front-end limit of the latest search, ms
 
  private:
   void swapSides() { std::swap(SIDE, OSIDE); }

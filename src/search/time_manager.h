@@ -1,7 +1,9 @@
 #pragma once
 // The engine's side of the clock: the soft budget for one move and the
 // contempt schedule. Pure functions over plain values; all times are whole
-// milliseconds in 32-bit ints and every division truncates toward zero.
+// milliseconds in 32-bit ints and every division truncates toward zero. The
+// budget is worked out in 64 bits, so no clock or control a GUI can send
+// overflows it.
 #include <cstdint>
 
 namespace orv {
@@ -16,7 +18,8 @@ struct ClockState {
 
 // Budget for this move. `movenr` is the board's position number (1 in the
 // start position), `whiteToMove` the side to move and `poseval` the last
-// score from White's side (used to save time when badly behind).
+// score from White's side (used to save time when badly behind). A budget
+// beyond the 32-bit range is clamped to it.
 [[nodiscard]] int32_t maxTimeFor(const ClockState& clock, int32_t myTime, int32_t oppTime, int32_t movenr,
                                  bool whiteToMove, float poseval);
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,8 +141,9 @@ int EngineProcess::waitExit(int timeoutMs) {
   if (status_ != -2) return status_;
   const int64_t deadline = nowMs() + timeoutMs;
   int status = 0;
+  rusage usage{};
   for (;;) {
-    pid_t r = waitpid(pid_, &status, WNOHANG);
+    pid_t r = wait4(pid_, &status, WNOHANG, &usage);
     if (r == pid_) break;
     if (nowMs() > deadline) {
       kill(pid_, SIGKILL);
@@ -151,6 +153,7 @@ int EngineProcess::waitExit(int timeoutMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  maxRssKb_ = usage.ru_maxrss;
   return status_;
 }
 
@@ -171,12 +174,91 @@ void EngineProcess::signal(int sig) { kill(pid_, sig); }
 bool EngineProcess::running() {
   if (status_ != -2) return false;
   int status = 0;
-  pid_t r = waitpid(pid_, &status, WNOHANG);
+  rusage usage{};
+  pid_t r = wait4(pid_, &status, WNOHANG, &usage);
   if (r == pid_) {
     status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    maxRssKb_ = usage.ru_maxrss;
     return false;
   }
   return true;
+}
+
+ProgramRun runInEmptyDirectory(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& input, int timeoutMs) {
+  ::signal(SIGPIPE, SIG_IGN);
+  char tmpl[] = "/tmp/orv-empty-XXXXXX";
+  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+  const std::string dir = tmpl;
+
+  std::vector<std::string> argvStore{program};
+  argvStore.insert(argvStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argvStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  // The input is written before the program starts and the writing end is
+  // closed; the test keeps its own reading end, so whatever the program does
+  // not consume can be read back afterwards.
+  int inPipe[2], outPipe[2], errPipe[2];
+  if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC))
+    throw std::runtime_error("pipe failed");
+  if (input.size() > 4096) throw std::runtime_error("input larger than a pipe buffer");
+  if (write(inPipe[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+    throw std::runtime_error("write failed");
+  close(inPipe[1]);
+
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    dup2(inPipe[0], 0);
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+
+  ProgramRun run;
+  run.dir = fs::canonical(dir).string();  // as the program sees its working directory
+  const int64_t deadline = nowMs() + timeoutMs;
+  bool outOpen = true, errOpen = true, killed = false;
+  while (outOpen || errOpen) {
+    const int64_t left = deadline - nowMs();
+    if (left <= 0) {
+      kill(pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    pollfd fds[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0}, {errOpen ? errPipe[0] : -1, POLLIN, 0}};
+    if (poll(fds, 2, static_cast<int>(left)) <= 0) continue;
+    char buf[4096];
+    for (int i = 0; i < 2; ++i) {
+      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n <= 0) (i == 0 ? outOpen : errOpen) = false;
+      else (i == 0 ? run.out : run.err).append(buf, static_cast<size_t>(n));
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.exited = WIFEXITED(status);
+  if (run.exited) run.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  if (killed && run.signal == 0) run.signal = SIGKILL;
+
+  fcntl(inPipe[0], F_SETFL, O_NONBLOCK);
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(inPipe[0], buf, sizeof buf)) > 0) run.unreadInput.append(buf, static_cast<size_t>(n));
+  close(inPipe[0]);
+  close(outPipe[0]);
+  close(errPipe[0]);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return run;
 }
 
 bool isThinkingLine(const std::string& line) {

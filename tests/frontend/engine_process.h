@@ -39,6 +39,8 @@ class EngineProcess {
   // Exit status once the process has ended; -1 after the timeout (the
   // process is then killed), 128 + n for a death by signal n.
   int waitExit(int timeoutMs = 30000);
+  // Peak resident memory of the ended process in KB (after waitExit), -1 before.
+  long maxRssKb() const { return maxRssKb_; }
   // Everything written to stderr so far (drained without blocking).
   std::string errorText();
   void signal(int sig);
@@ -53,7 +55,21 @@ class EngineProcess {
   std::string outBuf_, errBuf_;
   bool outEof_ = false, errEof_ = false;
   int status_ = -2;
+  long maxRssKb_ = -1;
 };
+
+// One run of a program (the engine or a tool) in a fresh, empty working
+// directory, with `input` waiting on its stdin.
+struct ProgramRun {
+  bool exited = false;     // ended by exit, not by a signal
+  int exitStatus = -1;     // when exited
+  int signal = 0;          // when killed by a signal (SIGKILL after the timeout)
+  std::string out, err;
+  std::string unreadInput; // what the program left unread on its stdin
+  std::string dir;         // the working directory it ran in (removed afterwards)
+};
+ProgramRun runInEmptyDirectory(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& input, int timeoutMs = 30000);
 
 // True for a thinking-output line: depth, score, time, nodes, then text.
 bool isThinkingLine(const std::string& line);

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <iostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -324,6 +325,7 @@ TEST(ProtocolFailures, MalformedArgumentsAndBlankLines) {
   EXPECT_EQ(engine.waitExit(), 0);
   const std::string err = engine.errorText();
   EXPECT_FALSE(err.empty());
+  EXPECT_NE(err.find("centiseconds out of range: 99999999999"), std::string::npos) << err;
   for (const char* bad : {"not found", "No such file", "Permission denied"}) EXPECT_EQ(err.find(bad), std::string::npos);
 }
 
@@ -371,6 +373,48 @@ TEST(ProtocolFailures, OverlongGameIsRefusedNotFatal) {
   EXPECT_GT(tooLong, 0);
   for (const auto& l : out) EXPECT_EQ(l.find("llegal"), std::string::npos) << l;
   EXPECT_EQ(engine.waitExit(), 0);
+}
+
+// A GUI on Windows ends its lines with CR LF (send adds the LF).
+TEST(ProtocolFailures, CarriageReturnBeforeTheLineEnd) {
+  runTranscript({"CR LF lines",
+                 {"new\r", "force\r", "e2e4\r", "e7e5\r", "white\r", "time 100\r", "otim 100\r",
+                  "g1f3\r", "\r", "quit\r"},
+                 {"e2e4", "e7e5", "g1f3", ANY_MOVE},
+                 0});
+}
+
+// Ten million one-letter words: the line is refused like any other
+// non-move, play goes on, and the memory it costs stays near its own size.
+TEST(ProtocolFailures, HugeLineCostsLittleMemory) {
+  auto peakKb = [](const std::string& line) {
+    EngineProcess engine(QUIET);
+    engine.send("new");
+    engine.send("force");
+    engine.send(line);
+    engine.send("e2e4");
+    engine.send("quit");
+    std::vector<std::string> out;
+    while (auto l = engine.readLine()) out.push_back(l->size() > 100 ? l->substr(0, 100) : *l);
+    EXPECT_EQ(engine.waitExit(), 0);
+    EXPECT_GE(out.size(), 3u);
+    if (out.size() >= 3) {
+      EXPECT_EQ(out[out.size() - 2], "wrong move or unknown command: a");
+      EXPECT_EQ(out.back(), "e2e4");  // the loop went on
+    }
+    return engine.maxRssKb();
+  };
+  std::string huge;
+  huge.reserve(20000000);
+  for (int i = 0; i < 10000000; ++i) huge += "a ";
+  const long small = peakKb("a b c d");
+  const long big = peakKb(huge);
+  ASSERT_GT(small, 0);
+  // The line itself (20 MB), its copy as the current command, the echo and
+  // the message that quotes it: well under 200 MB. Splitting every word
+  // costs several hundred.
+  EXPECT_LT(big - small, 200 * 1024) << "peak " << big << " KB against " << small << " KB";
+  std::cout << "peak resident memory: " << small << " KB for a short line, " << big << " KB for 20 MB\n";
 }
 
 // --- thinking output switch ---

@@ -33,6 +33,14 @@ TEST(TimeControl, Level) {
       {{"0", "2", "1e3"}, false, 0, 0, 0},
       {{"0", "99999999", "0"}, false, 0, 0, 0},
       {{"0", "2", "99999999"}, false, 0, 0, 0},
+      // The largest values that still fit in 32-bit milliseconds.
+      {{"1", "35791", "0"}, true, 1, 2147460000, 0},
+      {{"0", "1", "2147483.647"}, true, 0, 60000, 2147483647},
+      {{"2000000000", "5", "0"}, true, 2000000000, 300000, 0},
+      {{"2147483647", "35791:23", "-2147483.647"}, true, 2147483647, 2147483000, -2147483647},
+      {{"0", "35791:24", "0"}, false, 0, 0, 0},
+      {{"0", "1", "2147483.648"}, false, 0, 0, 0},
+      {{"2147483648", "1", "0"}, false, 0, 0, 0},
   };
   for (const auto& c : cases) {
     std::string name;
@@ -71,6 +79,42 @@ TEST(TimeControl, Centiseconds) {
     std::string error;
     EXPECT_EQ(parseCentiseconds(c.word, ms, error), c.ok);
     EXPECT_EQ(ms, c.ok ? c.ms : 42);
+  }
+}
+
+// A value too large is refused as out of range, not as malformed.
+TEST(TimeControl, OutOfRangeIsSaidSo) {
+  struct Case {
+    std::vector<std::string> args;  // "time" argument alone, or the "level" arguments
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{"214748365"}, "out of range"},
+      {{"99999999999999999999999"}, "out of range"},
+      {{"-214748365"}, "out of range"},
+      {{"12x"}, "not a whole number"},
+      {{"2147483648", "1", "0"}, "out of range"},
+      {{"99999999999999999999999", "1", "0"}, "out of range"},
+      {{"0", "35792", "0"}, "out of range"},
+      {{"0", "35791:24", "0"}, "out of range"},
+      {{"0", "0:2147484", "0"}, "out of range"},
+      {{"0", "1", "2147483.648"}, "out of range"},
+      {{"0", "1", "1" + std::string(400, '0')}, "out of range"},
+      {{"0", "2.5", "0"}, "not a whole number"},
+      {{"0", "2:xx", "0"}, "not minutes:seconds"},
+      {{"0", "2", "y"}, "not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::string error;
+    if (c.args.size() == 1) {
+      int32_t ms = 0;
+      EXPECT_FALSE(parseCentiseconds(c.args[0], ms, error));
+    } else {
+      TimeControl control;
+      EXPECT_FALSE(parseLevel(c.args, control, error));
+    }
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
 }
 

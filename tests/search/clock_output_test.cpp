@@ -35,6 +35,21 @@ TEST(TimeBudget, WorkedValues) {
       {{60120, 60000, 0, 0, 0}, 1, true, 0.0f, 1002},           // opponent needs > 60000
       {{0, 0, 0, 0, 0}, 1, true, 0.0f, 0},
       {{-600, 5000, 0, 0, 0}, 1, true, 0.0f, -10},              // a flagged clock
+      {{60000, 60000, 0, 0, 0}, 29, true, 0.0f, 1200},          // d 50 up to move 29
+      {{60000, 60000, 0, 0, 0}, 30, true, 0.0f, 1500},          // d 40 from move 30
+      // Clocks and controls at the edge of what the protocol lets through
+      // ("time 214748364", "level 1 35791 0", "level 0 1 2147483.647",
+      // "level 2000000000 5 0"): worked in 64 bits, clamped to 32.
+      {{2147483640, 2147483640, 1, 2147460000, 0}, 1, true, 0.0f, 1073765460},  // 2147483640 - 1073718180
+      {{2147483640, 2147483640, 1, 0, 0}, 1, true, 0.0f, 2147483647},  // 2147483640 + 1073741820, clamped
+      {{60000, 60000, 0, 60000, 2147483647}, 1, true, 0.0f, 1000},   // no bonus: clock below inc + 20000
+      {{2147483640, 60001, 0, 0, 2147000000}, 1, true, 0.0f, 35791394 + 1431333332 + 178951969},
+      {{2147483640, 60001, 1, 0, 2147000000}, 1, true, 0.0f, 2147483647},
+      {{60000, 60000, 2000000000, 300000, 0}, 1, true, 0.0f, 0},     // 2 x moves passes 32 bits
+      {{60000, 60000, 2147483647, 300000, 0}, 1, true, 0.0f, 0},     // so does moves + 1
+      {{2147483640, -2147483640, 0, 0, 0}, 1, true, 0.0f, 35791394},  // so does the lead
+      {{-2147483640, 2147483640, 1, 2147460000, 0}, 1, true, 0.0f, -1073741820},
+      {{-2147483640, 9999, 3, 2147460000, 0}, 79, false, 9.0f, -134217727},  // -536870910 / 4, behind
   };
   for (const auto& c : cases) {
     EXPECT_EQ(maxTimeFor(c.clock, c.clock.orvsTime, c.clock.oppTime, c.movenr, c.white, c.poseval), c.expected)
