@@ -7,7 +7,7 @@
 
 #include "board/chessboard.h"
 #include "frontend/settings_reader.h"
-#include "frontend/wborv.h"
+#include "xboard/wborv.h"
 #include "search/orv.h"
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "board/chessboard.h"
-#include "search/bench.h"
+#include "bench/bench.h"
 #include "search/orv.h"
 #include "search/settings.h"
 
