@@ -9,8 +9,8 @@
 #include <string>
 
 #include "board/chessboard.h"
-#include "search/bench.h"
-#include "search/epd.h"
+#include "bench/bench.h"
+#include "bench/epd.h"
 #include "search/orv.h"
 #include "search/settings.h"
 #include "search/timer.h"

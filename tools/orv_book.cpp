@@ -9,10 +9,10 @@
 #include <string>
 
 #include "board/chessboard.h"
-#include "search/book.h"
-#include "search/book_file.h"
-#include "search/polyglot.h"
-#include "search/polyglot_convert.h"
+#include "book/book.h"
+#include "book/book_file.h"
+#include "book/polyglot.h"
+#include "book/polyglot_convert.h"
 #include "util/output.h"
 #include "util/paths.h"
 

@@ -7,7 +7,7 @@
 
 #include "board/chessboard.h"
 #include "frontend/settings_reader.h"
-#include "frontend/wborv.h"
+#include "xboard/wborv.h"
 #include "search/orv.h"
 #include "util/output.h"
 #include "util/paths.h"

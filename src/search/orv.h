@@ -23,7 +23,7 @@
 #include "eval/pawn_structure.h"
 #include "eval/weights.h"
 #include "hashing/hashtable64.h"
-#include "search/book.h"
+#include "book/book.h"
 #include "search/hash_value.h"
 #include "search/history.h"
 #include "search/killer_moves.h"

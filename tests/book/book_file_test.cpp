@@ -8,8 +8,8 @@
 #include <random>
 
 #include "book_test_util.h"
-#include "search/book.h"
-#include "search/book_file.h"
+#include "book/book.h"
+#include "book/book_file.h"
 
 namespace orv {
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "book_test_util.h"
-#include "search/book.h"
+#include "book/book.h"
 
 namespace orv {
 namespace {

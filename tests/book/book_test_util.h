@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
-#include "search/book_file.h"
+#include "book/book_file.h"
 #include "util/output.h"
 
 namespace orv::booktest {

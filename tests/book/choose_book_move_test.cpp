@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "search/book.h"
+#include "book/book.h"
 
 namespace orv {
 namespace {

@@ -5,9 +5,9 @@
 #include <sys/wait.h>
 
 #include "book_test_util.h"
-#include "search/book.h"
-#include "search/polyglot.h"
-#include "search/polyglot_convert.h"
+#include "book/book.h"
+#include "book/polyglot.h"
+#include "book/polyglot_convert.h"
 
 namespace orv {
 namespace {

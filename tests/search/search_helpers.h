@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
-#include "search/bench.h"
+#include "bench/bench.h"
 #include "search/orv.h"
 #include "search/settings.h"
 #include "util/output.h"

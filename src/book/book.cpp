@@ -1,13 +1,13 @@
 // The opening book: read once, then probed at the start of each search in
 // the first plies of a game.
-#include "search/book.h"
+#include "book/book.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "board/chessboard.h"
-#include "search/book_file.h"
+#include "book/book_file.h"
 #include "util/output.h"
 
 namespace orv {

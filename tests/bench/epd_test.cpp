@@ -1,8 +1,8 @@
 // EPD lines and the SAN reader of the test-suite runner.
 #include <gtest/gtest.h>
 
-#include "search/epd.h"
-#include "search_helpers.h"
+#include "bench/epd.h"
+#include "search/search_helpers.h"
 
 namespace orv {
 namespace {

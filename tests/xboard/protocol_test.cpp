@@ -12,8 +12,8 @@
 
 #include "board/chessboard.h"
 #include "board/perft.h"
-#include "frontend/engine_process.h"
-#include "search/book.h"
+#include "support/engine_process.h"
+#include "book/book.h"
 #include "util/output.h"
 
 namespace orv::test {

@@ -1,9 +1,9 @@
-#include "search/epd.h"
+#include "bench/epd.h"
 
 #include <sstream>
 
 #include "board/chessboard.h"
-#include "search/bench.h"
+#include "bench/bench.h"
 #include "search/orv.h"
 
 namespace orv {

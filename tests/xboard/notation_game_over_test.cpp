@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "board/chessboard.h"
-#include "frontend/engine_process.h"
-#include "frontend/game_over.h"
-#include "frontend/notation.h"
+#include "support/engine_process.h"
+#include "xboard/game_over.h"
+#include "xboard/notation.h"
 #include "util/output.h"
 
 namespace orv {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "search/book_file.h"
-#include "search/polyglot.h"
+#include "book/book_file.h"
+#include "book/polyglot.h"
 
 namespace orv {
 class Chessboard;

@@ -1,4 +1,4 @@
-#include "search/bench.h"
+#include "bench/bench.h"
 
 #include "board/chessboard.h"
 #include "board/perft.h"

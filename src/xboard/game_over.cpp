@@ -1,4 +1,4 @@
-#include "frontend/game_over.h"
+#include "xboard/game_over.h"
 
 #include "util/output.h"
 

@@ -1,4 +1,4 @@
-#include "frontend/time_control.h"
+#include "xboard/time_control.h"
 
 #include <charconv>
 #include <cmath>

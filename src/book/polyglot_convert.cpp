@@ -1,4 +1,4 @@
-#include "search/polyglot_convert.h"
+#include "book/polyglot_convert.h"
 
 #include <unordered_map>
 #include <unordered_set>

@@ -1,11 +1,11 @@
-#include "search/polyglot.h"
+#include "book/polyglot.h"
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 
 #include "board/chessboard.h"
-#include "search/book_file.h"
+#include "book/book_file.h"
 
 namespace orv::polyglot {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frontend/time_control.h"
+#include "xboard/time_control.h"
 
 namespace orv {
 namespace {

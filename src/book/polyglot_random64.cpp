@@ -2,7 +2,7 @@
 // on a square (index 64 * kind + square), 4 castling rights, 8 en-passant
 // files and one for White to move. They are part of the public book format,
 // so a book written by any Polyglot tool is looked up with exactly these.
-#include "search/polyglot.h"
+#include "book/polyglot.h"
 
 namespace orv::polyglot {
 

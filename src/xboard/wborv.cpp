@@ -1,4 +1,4 @@
-#include "frontend/wborv.h"
+#include "xboard/wborv.h"
 
 #include <chrono>
 #include <sstream>
@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/game_over.h"
-#include "frontend/notation.h"
-#include "frontend/time_control.h"
+#include "xboard/game_over.h"
+#include "xboard/notation.h"
+#include "xboard/time_control.h"
 #include "util/output.h"
 
 namespace orv {

@@ -1,4 +1,4 @@
-#include "search/book_file.h"
+#include "book/book_file.h"
 
 #include <algorithm>
 #include <cmath>

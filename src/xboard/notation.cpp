@@ -1,4 +1,4 @@
-#include "frontend/notation.h"
+#include "xboard/notation.h"
 
 #include <cctype>
 #include <vector>

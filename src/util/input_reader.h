@@ -1,0 +1,66 @@
+#pragma once
+// InputReader: the engine's one path for protocol input. A thread of its own
+// reads standard input line by line into a queue, so the front end can keep
+// answering urgent lines ("?", "stop", "isready") while a search runs, and
+// every other line waits its turn in order.
+//
+// Lines come out without their line end: a trailing CR (a GUI on Windows
+// line ends) is removed with the LF.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <istream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace orv {
+
+class InputReader {
+ public:
+  enum class Status { Line, Timeout, End };
+
+  // Starts reading `in` on a thread of its own at once. `in` must outlive
+  // the reader.
+  explicit InputReader(std::istream& in);
+  // A reader blocked on a terminal or pipe cannot be woken: its thread is
+  // then left running on its own share of the queue until the process ends.
+  ~InputReader();
+  InputReader(const InputReader&) = delete;
+  InputReader& operator=(const InputReader&) = delete;
+
+  // The next line in order; false once the input has ended and every line
+  // was taken.
+  bool next(std::string& line);
+  // As next(), waiting at most `timeout`.
+  Status next(std::string& line, std::chrono::milliseconds timeout);
+  // Removes and returns the first waiting line that `urgent` accepts,
+  // leaving the others in order; false when none is waiting.
+  bool takeFirst(const std::function<bool(const std::string&)>& urgent, std::string& line);
+  // Waits up to `timeout` for a line that `urgent` accepts (then takes it,
+  // as takeFirst does); Timeout also when input ended without one.
+  Status waitFor(const std::function<bool(const std::string&)>& urgent, std::string& line,
+                 std::chrono::milliseconds timeout);
+  // True once the input has ended (lines may still be waiting).
+  [[nodiscard]] bool ended() const;
+
+ private:
+  // Shared with the reading thread, which may outlive the reader.
+  struct Queue {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<std::string> lines;
+    bool ended = false;
+  };
+  static void readLoop(std::istream& in, const std::shared_ptr<Queue>& queue);
+
+  std::shared_ptr<Queue> q_;
+  std::thread thread_;
+};
+
+// Removes a trailing CR, as left by a CR LF line end.
+void stripLineEnd(std::string& line);
+
+}  // namespace orv
