@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/engine_process.h"
+#include "support/engine_process.h"
 #include "util/paths.h"
 
 namespace orv::test {

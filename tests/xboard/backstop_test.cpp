@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
-#include "frontend/wborv.h"
+#include "xboard/wborv.h"
 #include "search/orv.h"
 #include "search/settings.h"
 #include "util/output.h"

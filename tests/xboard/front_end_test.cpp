@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "board/chessboard.h"
-#include "frontend/engine_process.h"
-#include "frontend/wborv.h"
+#include "support/engine_process.h"
+#include "xboard/wborv.h"
 #include "search/orv.h"
 #include "search/time_manager.h"
 #include "util/output.h"
