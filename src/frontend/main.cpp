@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
 
   if (argc > 1 && std::string(argv[1]) == "-ics") front.ics = true;
   engine.setPost(front.post);
-  const int status = front.xboard(std::cin);
+  orv::InputReader input(std::cin);
+  const int status = front.xboard(input);
   // Leave at once: nothing needs tearing down, and xboard kills a slow exit.
   std::cout.flush();
   std::cerr.flush();

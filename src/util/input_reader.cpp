@@ -52,6 +52,14 @@ bool InputReader::next(std::string& line) {
   return true;
 }
 
+bool InputReader::peek(std::string& line) {
+  std::unique_lock<std::mutex> lock(q_->mutex);
+  q_->arrived.wait(lock, [this] { return !q_->lines.empty() || q_->ended; });
+  if (q_->lines.empty()) return false;
+  line = q_->lines.front();
+  return true;
+}
+
 InputReader::Status InputReader::next(std::string& line, std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(q_->mutex);
   if (!q_->arrived.wait_for(lock, timeout, [this] { return !q_->lines.empty() || q_->ended; }))

@@ -34,6 +34,10 @@ class InputReader {
   // The next line in order; false once the input has ended and every line
   // was taken.
   bool next(std::string& line);
+  // The next line without taking it (it stays first in the queue); false
+  // once the input has ended with nothing waiting. The process start reads
+  // the first line this way to choose the protocol.
+  bool peek(std::string& line);
   // As next(), waiting at most `timeout`.
   Status next(std::string& line, std::chrono::milliseconds timeout);
   // Removes and returns the first waiting line that `urgent` accepts,

@@ -50,11 +50,11 @@ void WBOrv::init_xboard() {
   cb.reset();
 }
 
-int WBOrv::xboard(std::istream& keyb) {
+int WBOrv::xboard(InputReader& keyb) {
   init_xboard();
   printLine(std::string(NAME) + " started succesfully");
   std::string line;
-  while (std::getline(keyb, line)) {
+  while (keyb.next(line)) {
     if (handleLine(line) == Outcome::Quit) return 0;
   }
   printError("end of input, Orv stops");

@@ -9,6 +9,7 @@
 #include "board/chessboard.h"
 #include "search/orv.h"
 #include "search/timer.h"
+#include "util/input_reader.h"
 
 namespace orv {
 
@@ -23,7 +24,7 @@ class WBOrv {
 
   // The command loop: prints the start line, then handles lines until "quit"
   // (returns 0) or the end of input (returns 1).
-  int xboard(std::istream& keyb);
+  int xboard(InputReader& keyb);
   // Turn token to the opponent's move, engine on the other side; new game.
   void init_xboard();
 

@@ -19,11 +19,14 @@ TEST(InputReader, LinesComeInOrderWithoutLineEnds) {
   std::istringstream in("new\r\ne2e4\n\nquit\r\n");
   InputReader reader(in);
   std::string line;
+  ASSERT_TRUE(reader.peek(line));
+  EXPECT_EQ(line, "new");
   for (const char* want : {"new", "e2e4", "", "quit"}) {
     ASSERT_TRUE(reader.next(line));
     EXPECT_EQ(line, want);
   }
   EXPECT_FALSE(reader.next(line));
+  EXPECT_FALSE(reader.peek(line));
   EXPECT_EQ(reader.next(line, 10ms), InputReader::Status::End);
 }
 
