@@ -77,9 +77,12 @@ class Chessboard {
   // The same moves in the same order, as a new list.
   [[nodiscard]] std::vector<Move*> legalMoves();
   // The legality gate: appends m to list[movecount] unless it leaves the
-  // mover's king in check.
+  // mover's king in check, and sets m->check to whether m gives check. A
+  // missing move (a table cell a damaged file left empty) is skipped.
   void addMove(Move** list, Move* m) {
+    if (m == nullptr) return;
     if (potentialCheckAfterMove(m) && checkAfterMove(m)) return;
+    m->check = givesCheck(m);
     list[movecount++] = m;
   }
   [[nodiscard]] bool canMoveTo(int row, int col) const;
@@ -113,6 +116,12 @@ class Chessboard {
     return kr == m->orow || kc == m->ocol || kr - kc == m->orow - m->ocol || kr + kc == m->orow + m->ocol;
   }
   bool checkAfterMove(Move* m);
+  // Does m, legal for the side to move, check the opponent's king? Read from
+  // the grid and our attack map without making the move: a direct check by
+  // the piece that lands (the promoted piece, the castling rook), or a
+  // discovered one through a square the move empties (the origin, and for
+  // en passant the taken pawn's square).
+  [[nodiscard]] bool givesCheck(const Move* m) const;
   bool checkAfterMoveOld(Move* m);
 
   // --- mate and draw ---

@@ -171,9 +171,16 @@ int Chessboard::legalMoves(Move** list) {
 std::vector<Move*> Chessboard::legalMoves() {
   std::vector<Move*> candidates;
   candidates.reserve(64);
-  generate([&candidates](Move* m) { candidates.push_back(m); });
-  for (std::size_t i = candidates.size(); i-- > 0;)
-    if (potentialCheckAfterMove(candidates[i]) && checkAfterMove(candidates[i])) candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
+  generate([&candidates](Move* m) {
+    if (m != nullptr) candidates.push_back(m);
+  });
+  for (std::size_t i = candidates.size(); i-- > 0;) {
+    Move* m = candidates[i];
+    if (potentialCheckAfterMove(m) && checkAfterMove(m))
+      candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
+    else
+      m->check = givesCheck(m);
+  }
   return candidates;
 }
 

@@ -213,6 +213,64 @@ TEST(Legality, PinsChecksAndEnPassantDiscoveries) {
   EXPECT_FALSE(quiet->check);
 }
 
+// Every move of a generated list carries whether it gives check, whatever
+// the moves held before: direct checks, discovered ones (also by the king and
+// through a pawn taken en passant), castling, promotions.
+TEST(Legality, CheckFlagsOfGeneratedMoves) {
+  struct Case {
+    const char* fen;
+    const char* checks;  // the checking moves, in generation order
+  } cases[] = {
+      {"4k3/8/8/1N6/8/8/8/4K3 w - - 0 1", "b5c7 b5d6"},                       // knight
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a8"},                             // rook along the rank
+      {"4k3/8/8/8/4N3/8/8/4R1K1 w - - 0 1", "e4d6 e4f6 e4c5 e4g5 e4d2 e4f2 e4c3 e4g3"},  // discovered
+      {"4k3/8/8/8/4K3/8/8/4R3 w - - 0 1", "e4f5 e4d5 e4f4 e4d4 e4d3 e4f3"},   // the king discovers
+      {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1 h1h8 h1f1"},                   // castling short
+      {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1 a1a8 a1d1"},                   // castling long
+      {"8/8/8/8/8/8/8/R3K1k1 w Q - 0 1", "e1c1 e1e2 e1d2"},                   // through the king's square
+      {"3k4/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q b7b8r"},                     // promotion
+      {"2r5/1P2k3/8/8/8/8/8/4K3 w - - 0 1", "b7c8n"},                         // knight promotion with capture
+      {"8/2k5/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6"},                          // en passant, direct
+      {"8/8/8/R2pP2k/8/8/8/4K3 w - d6 0 1", "e5d6"},                          // en passant opens the rank
+      {"8/8/4k3/3pP3/8/8/B7/4K3 w - d6 0 1", "e5d6 a2d5"},                    // en passant opens a diagonal
+      {"4k3/8/8/8/K2Pp2r/8/8/8 b - d3 0 1", "e4d3"},                          // the same for Black
+      {"8/8/8/3k4/8/8/3r4/3KQ3 w - - 0 1", "e1d2"},                          // out of check
+  };
+  // One board for all cases, walked twice in opposite orders, so each list
+  // is generated over flags that earlier positions left behind.
+  Chessboard& b = *startBoard().release();
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+      const Case& c = cases[pass == 0 ? k : std::size(cases) - 1 - k];
+      std::string error;
+      ASSERT_TRUE(b.setPosition(c.fen, &error)) << error;
+      const std::vector<Move*> moves = b.legalMoves();
+      std::vector<Move*> flagged;
+      for (Move* m : moves)
+        if (m->check) flagged.push_back(m);
+      EXPECT_EQ(texts(flagged), c.checks) << c.fen;
+      Move* array[256];
+      const int n = b.legalMoves(array);
+      Move* captures[256];
+      const int nc = b.goodCaptures(captures);
+      // Every flag against the position after the move.
+      auto verify = [&](Move** list, int count, bool flags[], const char* form) {
+        for (int i = 0; i < count; ++i) {
+          b.doMove(list[i]);
+          EXPECT_EQ(flags[i], b.isCheck()) << c.fen << " " << coordinateText(*list[i]) << " " << form;
+          b.undoMove();
+        }
+      };
+      bool arrayFlags[256], captureFlags[256];
+      for (int i = 0; i < n; ++i) arrayFlags[i] = array[i]->check;
+      verify(array, n, arrayFlags, "legalMoves");
+      b.goodCaptures(captures);
+      for (int i = 0; i < nc; ++i) captureFlags[i] = captures[i]->check;
+      verify(captures, nc, captureFlags, "goodCaptures");
+    }
+  delete &b;
+}
+
 TEST(Captures, GoodCaptureSelection) {
   struct Case {
     const char* fen;
