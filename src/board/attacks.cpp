@@ -250,6 +250,7 @@ bool Chessboard::givesCheck(const Move* m) const {
 }
 
 bool Chessboard::checkAfterMove(Move* m) {
+  if (m == nullptr) return true;  // nothing to play: the gate drops it
   int kr, kc;
   if (m->piece == 'k') {
     if (bthreats[m->drow][m->dcol] != 0) return true;
@@ -283,6 +284,7 @@ bool Chessboard::checkAfterMove(Move* m) {
 }
 
 bool Chessboard::checkAfterMoveOld(Move* m) {
+  if (m == nullptr) return true;
   hash = false;
   const bool moverWhite = wturn;
   if (!doMove(m)) {

@@ -271,6 +271,17 @@ TEST(Legality, CheckFlagsOfGeneratedMoves) {
   delete &b;
 }
 
+TEST(Legality, MissingMoveIsNeverListed) {
+  auto b = startBoard();
+  Move* list[4] = {};
+  b->movecount = 0;
+  b->addMove(list, nullptr);
+  EXPECT_EQ(b->movecount, 0);
+  EXPECT_EQ(list[0], nullptr);
+  EXPECT_TRUE(b->checkAfterMove(nullptr));
+  EXPECT_TRUE(b->checkAfterMoveOld(nullptr));
+}
+
 TEST(Captures, GoodCaptureSelection) {
   struct Case {
     const char* fen;
