@@ -1,6 +1,7 @@
 // Legal-move generation in its fixed order, and the good captures of the
 // quiescence search. Every move is a shared table instance.
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 #include "board/chessboard.h"
@@ -164,6 +165,7 @@ void Chessboard::generate(Sink&& add) {
 int Chessboard::legalMoves(Move** list) {
   movecount = 0;
   generate([this, list](Move* m) { addMove(list, m); });
+  assert(movecount <= MAX_LEGAL_MOVES);
   list[movecount] = nullptr;
   return movecount;
 }

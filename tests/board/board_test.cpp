@@ -389,5 +389,49 @@ TEST(Fen, MalformedInputIsRefused) {
   }
 }
 
+// Material no game can reach is refused; everything up to the limits is
+// accepted, and every accepted position's moves fit the move arrays.
+TEST(Fen, UnreachableMaterialIsRefused) {
+  struct Case {
+    const char* fen;
+    const char* error;  // part of the message, "" when accepted
+  } cases[] = {
+      // 25 queens: 262 moves would overflow every move array.
+      {"QQQQQQQQ/Q6Q/Q6Q/Q6Q/Q6Q/QQ5Q/pp5Q/kBQQQKQQ w - - 0 1", "White has 27 pieces; a side has at most 16"},
+      {"4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", "White has 9 pawns; a side has at most 8"},
+      {"4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1", "Black has 9 pawns; a side has at most 8"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", ""},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNQ w Qkq - 0 1", "White has 1 pieces beyond one queen, two rooks, two bishops and two knights, but only 0 missing pawns"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPP1/RNBQKBNQ w Qkq - 0 1", ""},                // h-pawn promoted
+      {"rnbqkbnr/ppppppp1/8/8/8/8/PPPPPPP1/RNBQKBNQ w Qkq - 0 1", ""},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPP2/RNBQKBNN w Qkq - 0 1", ""},                 // knight, one spare pawn
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPP1/RNBBKBNN w Q - 0 1", "White has 2 pieces beyond"},
+      {"r1b1kbnr/pppppppp/8/8/8/8/8/4K3 w kq - 0 1", ""},
+      {"rnnnkbbb/1ppppppp/8/8/8/8/8/4K3 w - - 0 1", "Black has 2 pieces beyond"},
+      {"rnnnkbbb/2pppppp/8/8/8/8/8/4K3 w - - 0 1", ""},
+      // Nine queens, two rooks, two bishops, two knights and no pawn: the limit.
+      {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", ""},
+      {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNNQKB1 w - - 0 1", "White has 17 pieces"},
+      {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kB2QKB1 w - - 0 1", "White has 9 pieces beyond"},
+  };
+  for (const auto& c : cases) {
+    auto b = startBoard();
+    std::string error;
+    const bool accepted = b->setPosition(c.fen, &error);
+    EXPECT_EQ(accepted, *c.error == '\0') << c.fen << ": " << error;
+    if (!accepted) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+  }
+  // The most moves a position can have, and room for them in every form.
+  auto b = boardFrom("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
+  Move* list[Chessboard::MAX_LEGAL_MOVES + 1];
+  EXPECT_EQ(b->legalMoves(list), Chessboard::MAX_LEGAL_MOVES);
+  EXPECT_EQ(list[Chessboard::MAX_LEGAL_MOVES], nullptr);
+  EXPECT_EQ(b->legalMoves().size(), 218u);
+  EXPECT_EQ(b->checkMate(), 0);
+  EXPECT_EQ(perft(*b, 3), 19073u);  // stockfish agrees
+}
+
 }  // namespace
 }  // namespace orv

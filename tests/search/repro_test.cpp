@@ -86,6 +86,9 @@ TEST(Reproducibility, BenchTotalIndependentOfOrder) {
   EXPECT_EQ(total(positions), forward);
 }
 
+// The per-ply rows hold any position's moves and the null after them.
+static_assert(Orv::MAX_MOVES > Chessboard::MAX_LEGAL_MOVES);
+
 // Null move and late-move reductions first act at depth 6, deeper than the
 // bench signature the tests compare; these counts pin them.
 TEST(Reproducibility, DepthSixNodeCounts) {
