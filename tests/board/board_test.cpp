@@ -144,6 +144,40 @@ TEST(Generation, Order) {
   EXPECT_NE(texts(p->legalMoves()).find("d7d8q d7d8r d7d8n d7d8b"), std::string::npos);
 }
 
+// The order within each piece: knight jumps, the rays of bishop, rook and
+// queen, king steps, promotions (push, then the capture towards the a-file,
+// then towards the h-file; queen, rook, knight, bishop each), and en passant
+// (from the lower file first) ahead of castling and the board scan.
+TEST(Generation, OrderWithinEachPiece) {
+  struct Case {
+    const char* fen;
+    const char* moves;
+  } cases[] = {
+      {"8/8/7k/8/3N4/8/8/K7 w - - 0 1", "a1a2 a1b2 a1b1 d4c6 d4e6 d4b5 d4f5 d4c2 d4e2 d4b3 d4f3"},
+      {"8/8/7k/8/3B4/8/8/K7 w - - 0 1", "a1a2 a1b2 a1b1 d4c5 d4b6 d4a7 d4e5 d4f6 d4g7 d4h8 d4c3 d4b2 d4e3 d4f2 d4g1"},
+      {"8/8/7k/8/3R4/8/8/K7 w - - 0 1",
+       "a1a2 a1b2 a1b1 d4d5 d4d6 d4d7 d4d8 d4d3 d4d2 d4d1 d4c4 d4b4 d4a4 d4e4 d4f4 d4g4 d4h4"},
+      {"8/8/7k/8/3Q4/8/8/K7 w - - 0 1",
+       "a1a2 a1b2 a1b1 d4d5 d4d6 d4d7 d4d8 d4d3 d4d2 d4d1 d4c4 d4b4 d4a4 d4e4 d4f4 d4g4 d4h4 "
+       "d4c5 d4b6 d4a7 d4e5 d4f6 d4g7 d4h8 d4c3 d4b2 d4e3 d4f2 d4g1"},
+      {"7k/8/8/8/4K3/8/8/8 w - - 0 1", "e4e5 e4f5 e4d5 e4f4 e4d4 e4e3 e4d3 e4f3"},
+      {"7K/8/8/8/4k3/8/8/8 b - - 0 1", "e4e5 e4f5 e4d5 e4f4 e4d4 e4e3 e4d3 e4f3"},
+      {"r1n1k3/1P6/8/8/8/8/8/7K w - - 0 1",
+       "h1h2 h1g2 h1g1 b7b8q b7b8r b7b8n b7b8b b7a8q b7a8r b7a8n b7a8b b7c8q b7c8r b7c8n b7c8b"},
+      {"7k/8/8/8/8/8/1p6/R1N3K1 b - - 0 1",
+       "b2b1q b2b1r b2b1n b2b1b b2a1q b2a1r b2a1n b2a1b b2c1q b2c1r b2c1n b2c1b h8g8 h8h7 h8g7"},
+      {"4k3/8/8/2PpP3/8/8/8/4K2R w K d6 0 1",
+       "c5d6 e5d6 e1g1 e1e2 e1f2 e1d2 e1f1 e1d1 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 h1h8 h1g1 h1f1 c5c6 e5e6"},
+  };
+  for (const auto& c : cases) {
+    auto b = boardFrom(c.fen);
+    EXPECT_EQ(texts(b->legalMoves()), c.moves) << c.fen;
+    Move* array[256];
+    const int n = b->legalMoves(array);
+    EXPECT_EQ(texts(std::vector<Move*>(array, array + n)), c.moves) << c.fen;
+  }
+}
+
 TEST(Generation, EnPassantOnlyRightAfterTheDoublePush) {
   auto b = startBoard();
   play(*b, "e2e4 d7d5 e4e5 f7f5 a2a3 a7a6");
@@ -271,6 +305,20 @@ TEST(Legality, CheckFlagsOfGeneratedMoves) {
   delete &b;
 }
 
+// isLegalMove: colour, origin, and a destination holding the captured
+// letter, except for en passant, whose destination is empty.
+TEST(Legality, IsLegalMoveOnStoredMoves) {
+  auto b = boardFrom("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
+  const MoveTable& t = b->movetable;
+  EXPECT_TRUE(b->isLegalMove(t.getEnPassant(true, 6, 5)));                 // e5xd6
+  EXPECT_FALSE(b->isLegalMove(t.getEnPassant(true, 4, 5)));                // no pawn on c5
+  EXPECT_FALSE(b->isLegalMove(t.getEnPassant(false, 5, 6)));               // Black's, White to move
+  EXPECT_FALSE(b->isLegalMove(t.getPawnMove(6, 6, 7, 5, 'p', 'P', '.')));  // d6 is empty
+  EXPECT_TRUE(b->isLegalMove(t.getPawnMove(6, 6, 7, 6, 'p', '.', '.')));   // e5-e6
+  EXPECT_FALSE(b->isLegalMove(t.getMove(2, 6, 3, 6, 'k', 'P')));           // e2 holds no pawn
+  EXPECT_FALSE(b->isLegalMove(nullptr));
+}
+
 TEST(Legality, MissingMoveIsNeverListed) {
   auto b = startBoard();
   Move* list[4] = {};
@@ -296,6 +344,9 @@ TEST(Captures, GoodCaptureSelection) {
       {"4k3/8/4p3/3r4/8/8/8/3QK3 w - - 0 1", ""},                    // queen v defended rook
       {"4k3/2P5/8/8/8/8/8/4K3 w - - 0 1", "c7c8q"},                  // only the queen promotion
       {"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", "e1d2"},                   // the king takes an undefended piece
+      {"4k3/8/4p3/3q4/8/8/8/3RK3 w - - 0 1", "d1d5"},                // rook takes a defended queen
+      {"4k3/8/8/2ppP3/1P6/8/8/4K3 w - d6 0 1", "e5d6 b4c5"},         // en passant first, always
+      {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", "d4e3"},                 // Black's en passant
   };
   for (const auto& c : cases) {
     auto b = boardFrom(c.fen);
@@ -359,6 +410,50 @@ TEST(MateAndDraw, Tests) {
     EXPECT_EQ(p->isDrawByInsufMat(), m.insufficient) << m.fen;
     EXPECT_EQ(p->noMatePossible(), m.noMate) << m.fen;
   }
+}
+
+// Both conditions of the filter: who can take the checker (step 1) and
+// whether the king has a flight square (step 2).
+TEST(MateAndDraw, PotentialCheckmateConditions) {
+  struct Case {
+    const char* fen;
+    int row, col;  // the checking piece
+    bool expected;
+  } cases[] = {
+      {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", 8, 3, true},      // only the king takes, and the queen is defended
+      {"k7/1Q6/8/8/8/8/8/7K b - - 0 1", 8, 3, false},      // the checker is not defended
+      {"k2n4/1Q6/1K6/8/8/8/8/8 b - - 0 1", 8, 3, false},   // a knight takes too (two attackers)
+      {"k7/8/8/4b3/8/8/8/R6K b - - 0 1", 2, 2, false},     // a bishop takes the distant checker
+      {"6rk/5Npp/8/8/8/8/8/7K b - - 0 1", 8, 7, true},     // smothered: no taker, no flight
+      {"6rk/5NpP/8/8/8/8/8/7K b - - 0 1", 8, 7, false},    // the king may take an undefended pawn
+      {"6rk/5Np1/8/8/8/8/8/7K b - - 0 1", 8, 7, false},    // h7 empty and unattacked
+  };
+  for (const auto& c : cases) EXPECT_EQ(boardFrom(c.fen)->potentialCheckmate(c.row, c.col), c.expected) << c.fen;
+  EXPECT_EQ(boardFrom("6rk/5Npp/8/8/8/8/8/7K b - - 0 1")->checkMate(), 1);
+}
+
+TEST(MateAndDraw, RepetitionAndFiftyMoveBoundaries) {
+  // Seven moves with the position after move 3 repeated: too short a line.
+  auto r = startBoard();
+  play(*r, "e2e4 e7e5 d2d3 g8f6 g1f3 f6g8 f3g1");
+  EXPECT_FALSE(r->isTwoFoldRepetition());
+  // Eight moves, the position after move 4 seen once before.
+  play(*r, "g8f6");
+  EXPECT_TRUE(r->isTwoFoldRepetition());
+  EXPECT_FALSE(r->isDrawByRepetition());
+  play(*r, "g1f3 f6g8 f3g1 g8f6");
+  EXPECT_TRUE(r->isDrawByRepetition());
+
+  // A capture as the 100th move from the end keeps the count from starting;
+  // one more quiet move pushes it out of the window.
+  auto f = startBoard();
+  play(*f, "b1c3 d7d5 c3d5");
+  const char* shuffle[4] = {"g8f6", "g1f3", "f6g8", "f3g1"};
+  for (int i = 0; i < 99; ++i) play(*f, shuffle[i % 4]);
+  ASSERT_EQ(f->movelist.size(), 102u);
+  EXPECT_FALSE(f->isDrawByFiftyMoves());
+  play(*f, shuffle[99 % 4]);
+  EXPECT_TRUE(f->isDrawByFiftyMoves());
 }
 
 TEST(MateAndDraw, PotentialCheckmateFilter) {
