@@ -161,7 +161,96 @@ bool Chessboard::reportMissingMove() const {
   return true;
 }
 
+namespace {
+
+// The grid as it will be after a move, read through the few squares the move
+// changes: `filled` squares get a letter, `emptied` squares become '.'.
+template <int Filled, int Emptied>
+struct GridAfter {
+  const char (*board)[12];
+  int filled[Filled][2];
+  char filledWith[Filled];
+  int emptied[Emptied][2];
+  [[nodiscard]] char at(int r, int c) const {
+    for (int i = 0; i < Filled; ++i)
+      if (filled[i][0] == r && filled[i][1] == c) return filledWith[i];
+    for (int i = 0; i < Emptied; ++i)
+      if (emptied[i][0] == r && emptied[i][1] == c) return '.';
+    return board[r][c];
+  }
+};
+
+// On `grid`, is the first piece on the line from the king (kr, kc) through
+// (r, c) a slider of the mover's colour that moves along such a line?
+template <class Grid>
+inline bool sliderOnLineThrough(const Grid& grid, bool white, int kr, int kc, int r, int c) {
+  const int dr = r - kr, dc = c - kc;
+  if (dr != 0 && dc != 0 && dr != dc && dr != -dc) return false;
+  const int sr = (dr > 0) - (dr < 0), sc = (dc > 0) - (dc < 0);
+  int x = kr + sr, y = kc + sc;
+  char p;
+  while ((p = grid.at(x, y)) == '.') {
+    x += sr;
+    y += sc;
+  }
+  if (sr != 0 && sc != 0) return white ? (p == 'b' || p == 'q') : (p == 'B' || p == 'Q');
+  return white ? (p == 'r' || p == 'q') : (p == 'R' || p == 'Q');
+}
+
+// Direct check by a pawn, knight or (through sliderOnLineThrough) a slider
+// that stands on (r, c) after the move; false for a king.
+template <class Grid>
+inline bool landingPieceChecks(const Grid& grid, bool white, char piece, int r, int c, int kr, int kc) {
+  const int dr = kr - r, dc = kc - c;
+  switch (piece) {
+    case 'p': return dr == 1 && (dc == 1 || dc == -1);
+    case 'P': return dr == -1 && (dc == 1 || dc == -1);
+    case 'n': case 'N': return dr * dr + dc * dc == 5;
+    case 'k': case 'K': return false;
+    default: return sliderOnLineThrough(grid, white, kr, kc, r, c);
+  }
+}
+
+}  // namespace
+
+bool Chessboard::givesCheck(const Move* m) const {
+  const bool white = wturn;
+  const int kr = white ? bkingrow : wkingrow;  // the king that may be checked
+  const int kc = white ? bkingcol : wkingcol;
+  const int32_t(*own)[12] = white ? wthreats : bthreats;
+  // A discovered check needs one of our sliders behind an emptied square on
+  // a line with the king; that slider sees the emptied square now, so a
+  // square none of our pieces attacks cannot open a line.
+  if (!m->castle && !m->enpassant) {
+    // The common case: the origin empties, the destination fills.
+    const GridAfter<1, 1> after{board, {{m->drow, m->dcol}}, {m->promote ? m->promotion : m->piece}, {{m->orow, m->ocol}}};
+    return landingPieceChecks(after, white, after.filledWith[0], m->drow, m->dcol, kr, kc) ||
+           (own[m->orow][m->ocol] != 0 && sliderOnLineThrough(after, white, kr, kc, m->orow, m->ocol));
+  }
+  if (m->enpassant) {
+    // The taken pawn's square empties too, and may open a line.
+    const GridAfter<1, 2> after{board, {{m->drow, m->dcol}}, {m->piece}, {{m->orow, m->ocol}, {m->orow, m->dcol}}};
+    if (landingPieceChecks(after, white, m->piece, m->drow, m->dcol, kr, kc)) return true;
+    for (const auto& e : after.emptied)
+      if (own[e[0]][e[1]] != 0 && sliderOnLineThrough(after, white, kr, kc, e[0], e[1])) return true;
+    return false;
+  }
+  // Castling: the rook is the piece that can check, along its new rank or
+  // file; the king's and the rook's old squares empty.
+  const bool shortSide = m->dcol != 4;
+  const int rookTo = shortSide ? 7 : 5;
+  const GridAfter<2, 2> after{board,
+                              {{m->drow, m->dcol}, {m->drow, rookTo}},
+                              {m->piece, white ? 'r' : 'R'},
+                              {{m->orow, m->ocol}, {m->drow, shortSide ? 9 : 2}}};
+  if (sliderOnLineThrough(after, white, kr, kc, m->drow, rookTo)) return true;
+  for (const auto& e : after.emptied)
+    if (own[e[0]][e[1]] != 0 && sliderOnLineThrough(after, white, kr, kc, e[0], e[1])) return true;
+  return false;
+}
+
 bool Chessboard::checkAfterMove(Move* m) {
+  if (m == nullptr) return true;  // nothing to play: the gate drops it
   int kr, kc;
   if (m->piece == 'k') {
     if (bthreats[m->drow][m->dcol] != 0) return true;
@@ -195,6 +284,7 @@ bool Chessboard::checkAfterMove(Move* m) {
 }
 
 bool Chessboard::checkAfterMoveOld(Move* m) {
+  if (m == nullptr) return true;
   hash = false;
   const bool moverWhite = wturn;
   if (!doMove(m)) {

@@ -55,6 +55,38 @@ void Chessboard::reset() {
   hashKey[0] = orv::hashKey(board, true);
 }
 
+std::string Chessboard::unreachableMaterial(const char grid[12][12]) {
+  for (const bool white : {true, false}) {
+    int pieces = 0, pawns = 0, queens = 0, rooks = 0, bishops = 0, knights = 0;
+    for (int r = 2; r <= 9; ++r)
+      for (int c = 2; c <= 9; ++c) {
+        const char p = grid[r][c];
+        if (p == '.' || isWhitePiece(p) != white) continue;
+        ++pieces;
+        switch (p) {
+          case 'p': case 'P': ++pawns; break;
+          case 'q': case 'Q': ++queens; break;
+          case 'r': case 'R': ++rooks; break;
+          case 'b': case 'B': ++bishops; break;
+          case 'n': case 'N': ++knights; break;
+          default: break;
+        }
+      }
+    const std::string side = white ? "White" : "Black";
+    if (pawns > 8) return side + " has " + std::to_string(pawns) + " pawns; a side has at most 8";
+    if (pieces > 16) return side + " has " + std::to_string(pieces) + " pieces; a side has at most 16";
+    // Every queen past the first, and every rook, bishop or knight past the
+    // second, is a promoted pawn.
+    auto beyond = [](int count, int start) { return count > start ? count - start : 0; };
+    const int promoted = beyond(queens, 1) + beyond(rooks, 2) + beyond(bishops, 2) + beyond(knights, 2);
+    if (promoted > 8 - pawns)
+      return side + " has " + std::to_string(promoted) +
+             " pieces beyond one queen, two rooks, two bishops and two knights, but only " +
+             std::to_string(8 - pawns) + " missing pawns could have become them";
+  }
+  return "";
+}
+
 bool Chessboard::setPosition(const std::string& fen, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = "bad FEN \"" + fen + "\": " + why;
@@ -95,6 +127,8 @@ bool Chessboard::setPosition(const std::string& fen, std::string* error) {
   }
   if (row != 2 || col != 10) return fail("the placement does not cover eight ranks of eight squares");
   if (wkings != 1 || bkings != 1) return fail("each side needs exactly one king");
+  const std::string material = unreachableMaterial(grid);
+  if (!material.empty()) return fail(material);
   if (side != "w" && side != "b") return fail("the side to move must be w or b");
   const bool white = side == "w";
   bool wsc = false, wlc = false, bsc = false, blc = false;

@@ -55,8 +55,15 @@ class Chessboard {
   // Sets up a position from FEN (for tools and tests; the protocol never
   // uses it). On failure returns false, fills `error` and leaves the board
   // in the start position. An en-passant square becomes a last move that is
-  // the matching double push.
+  // the matching double push. Material no game can reach is refused (see
+  // unreachableMaterial), which is what keeps every move list within
+  // MAX_LEGAL_MOVES.
   bool setPosition(const std::string& fen, std::string* error = nullptr);
+  // Why no game can bring this material about, or "" if one can: more than
+  // 8 pawns or 16 pieces on a side, or more queens beyond the first and
+  // rooks, bishops and knights beyond the second than the side's missing
+  // pawns could have promoted to.
+  [[nodiscard]] static std::string unreachableMaterial(const char grid[12][12]);
 
   // --- make and take back ---
   // Plays m for the side to move. Returns false, changing nothing, when the
@@ -71,15 +78,31 @@ class Chessboard {
   void resetMoves() { movecount = 0; }
 
   // --- generation ---
-  // Writes the legal moves into list (null-terminated; room for 219 entries),
-  // returns and leaves in movecount their number. No allocation.
+  // The most legal moves a position with reachable material can have (the
+  // proven maximum over all placements of such material; the 1964 Petrovic
+  // composition R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w has them).
+  // setPosition refuses other material and moves keep it reachable (a
+  // promotion spends a pawn), so every position on a line stays within it;
+  // goodCaptures lists a subset. A move array needs one more entry, for the
+  // terminating null.
+  static constexpr int MAX_LEGAL_MOVES = 218;
+  // The board's own move arrays (mate test, perft): the bound, the null and
+  // some room.
+  static constexpr int MOVE_LIST_SIZE = 256;
+  static_assert(MOVE_LIST_SIZE > MAX_LEGAL_MOVES);
+  // Writes the legal moves into list (null-terminated; room for
+  // MAX_LEGAL_MOVES + 1 entries), returns and leaves in movecount their
+  // number. No allocation.
   int legalMoves(Move** list);
   // The same moves in the same order, as a new list.
   [[nodiscard]] std::vector<Move*> legalMoves();
   // The legality gate: appends m to list[movecount] unless it leaves the
-  // mover's king in check.
+  // mover's king in check, and sets m->check to whether m gives check. A
+  // missing move (a table cell a damaged file left empty) is skipped.
   void addMove(Move** list, Move* m) {
+    if (m == nullptr) return;
     if (potentialCheckAfterMove(m) && checkAfterMove(m)) return;
+    m->check = givesCheck(m);
     list[movecount++] = m;
   }
   [[nodiscard]] bool canMoveTo(int row, int col) const;
@@ -113,6 +136,12 @@ class Chessboard {
     return kr == m->orow || kc == m->ocol || kr - kc == m->orow - m->ocol || kr + kc == m->orow + m->ocol;
   }
   bool checkAfterMove(Move* m);
+  // Does m, legal for the side to move, check the opponent's king? Read from
+  // the grid and our attack map without making the move: a direct check by
+  // the piece that lands (the promoted piece, the castling rook), or a
+  // discovered one through a square the move empties (the origin, and for
+  // en passant the taken pawn's square).
+  [[nodiscard]] bool givesCheck(const Move* m) const;
   bool checkAfterMoveOld(Move* m);
 
   // --- mate and draw ---

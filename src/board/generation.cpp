@@ -1,6 +1,7 @@
 // Legal-move generation in its fixed order, and the good captures of the
 // quiescence search. Every move is a shared table instance.
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 #include "board/chessboard.h"
@@ -164,6 +165,7 @@ void Chessboard::generate(Sink&& add) {
 int Chessboard::legalMoves(Move** list) {
   movecount = 0;
   generate([this, list](Move* m) { addMove(list, m); });
+  assert(movecount <= MAX_LEGAL_MOVES);
   list[movecount] = nullptr;
   return movecount;
 }
@@ -171,9 +173,16 @@ int Chessboard::legalMoves(Move** list) {
 std::vector<Move*> Chessboard::legalMoves() {
   std::vector<Move*> candidates;
   candidates.reserve(64);
-  generate([&candidates](Move* m) { candidates.push_back(m); });
-  for (std::size_t i = candidates.size(); i-- > 0;)
-    if (potentialCheckAfterMove(candidates[i]) && checkAfterMove(candidates[i])) candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
+  generate([&candidates](Move* m) {
+    if (m != nullptr) candidates.push_back(m);
+  });
+  for (std::size_t i = candidates.size(); i-- > 0;) {
+    Move* m = candidates[i];
+    if (potentialCheckAfterMove(m) && checkAfterMove(m))
+      candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
+    else
+      m->check = givesCheck(m);
+  }
   return candidates;
 }
 

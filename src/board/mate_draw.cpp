@@ -7,7 +7,7 @@
 namespace orv {
 
 int Chessboard::checkMate() {
-  Move* list[256];
+  Move* list[MOVE_LIST_SIZE];
   const int saved = movecount;
   const int n = legalMoves(list);
   movecount = saved;

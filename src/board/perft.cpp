@@ -4,7 +4,7 @@ namespace orv {
 
 namespace {
 constexpr int MAX_PERFT_DEPTH = 64;
-Move* perftLists[MAX_PERFT_DEPTH][256];
+Move* perftLists[MAX_PERFT_DEPTH][Chessboard::MOVE_LIST_SIZE];
 
 uint64_t perftAt(Chessboard& board, int depth, int ply) {
   Move** list = perftLists[ply];

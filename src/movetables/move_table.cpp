@@ -143,8 +143,29 @@ void MoveTable::buildComputedMoves() {
 bool MoveTable::loadFile(const std::string& dir, int fileIndex) {
   const movefile::FileSpec& spec = movefile::FILES[fileIndex];
   const std::string path = dir + "/" + spec.name;
+  Plain& plain = [&]() -> Plain& {
+    switch (fileIndex) {
+      case 0: return wqmoves; case 1: return bqmoves; case 2: return wrmoves; case 3: return brmoves;
+      case 4: return wnmoves; case 5: return bnmoves; case 6: return wbmoves; case 7: return wkmoves;
+      case 8: return bbmoves; default: return bkmoves;
+    }
+  }();
+  Captures& captures = [&]() -> Captures& {
+    switch (fileIndex) {
+      case 0: return wqcmoves; case 1: return bqcmoves; case 2: return wrcmoves; case 3: return brcmoves;
+      case 4: return wncmoves; case 5: return bncmoves; case 6: return wbcmoves; case 7: return wkcmoves;
+      case 8: return bbcmoves; default: return bkcmoves;
+    }
+  }();
+  // A file is read whole or not at all: a rejected file leaves none of its
+  // moves behind (the instances stay in storage, unreferenced).
   auto fail = [&](const std::string& why) {
-    printError("move table " + path + ": " + why);
+    for (int from = 0; from < 64; ++from)
+      for (int to = 0; to < 64; ++to) {
+        plain[from][to] = nullptr;
+        for (Move*& m : captures[from][to]) m = nullptr;
+      }
+    printError("table file " + path + ": " + why);  // never "move …": xboard would read a move
     printLine(std::string("ERROR: could not read ") + spec.name);
     return false;
   };
@@ -162,21 +183,6 @@ bool MoveTable::loadFile(const std::string& dir, int fileIndex) {
   if (get32(8) != movefile::VERSION) return fail("unsupported format version");
   if (get32(12) != static_cast<uint32_t>(spec.records)) return fail("wrong record count");
 
-  Plain& plain = [&]() -> Plain& {
-    switch (fileIndex) {
-      case 0: return wqmoves; case 1: return bqmoves; case 2: return wrmoves; case 3: return brmoves;
-      case 4: return wnmoves; case 5: return bnmoves; case 6: return wbmoves; case 7: return wkmoves;
-      case 8: return bbmoves; default: return bkmoves;
-    }
-  }();
-  Captures& captures = [&]() -> Captures& {
-    switch (fileIndex) {
-      case 0: return wqcmoves; case 1: return bqcmoves; case 2: return wrcmoves; case 3: return brcmoves;
-      case 4: return wncmoves; case 5: return bncmoves; case 6: return wbcmoves; case 7: return wkcmoves;
-      case 8: return bbcmoves; default: return bkcmoves;
-    }
-  }();
-
   uint8_t record[movefile::RECORD_SIZE];
   Move decoded(2, 2, 2, 2, ' ', '.', ' ', false, false, false);
   for (int i = 0; i < spec.records; ++i) {
@@ -186,12 +192,29 @@ bool MoveTable::loadFile(const std::string& dir, int fileIndex) {
       return fail("record " + std::to_string(i) + " is not a move");
     const int from = squareNumber(decoded.orow, decoded.ocol);
     const int to = squareNumber(decoded.drow, decoded.dcol);
+    Move** cell = nullptr;
     if (decoded.capture == '.') {
-      plain[from][to] = &storage.emplace_back(decoded);
+      cell = &plain[from][to];
     } else if (toUpper(decoded.capture) != 'K') {
-      captures[from][to][captureSlot(decoded.capture)] = &storage.emplace_back(decoded);
+      cell = &captures[from][to][captureSlot(decoded.capture)];
     }
+    if (cell == nullptr) continue;  // a king capture: counted, not stored
+    if (*cell != nullptr) return fail("record " + std::to_string(i) + " repeats the move of an earlier record");
+    *cell = &storage.emplace_back(decoded);
   }
+  // Every move of the piece must now be there: with the record count fixed,
+  // a repeated, skipped or misplaced record leaves some cell empty.
+  for (int from = 0; from < 64; ++from)
+    for (int to = 0; to < 64; ++to) {
+      const int orow = from / 8 + 2, ocol = from % 8 + 2, drow = to / 8 + 2, dcol = to % 8 + 2;
+      if (!movefile::canTravel(spec.piece, orow, ocol, drow, dcol)) continue;
+      // No pawn stands on the first or last rank, so no move captures one there.
+      const int slots = drow == 2 || drow == 9 ? 4 : 5;
+      bool whole = plain[from][to] != nullptr;
+      for (int k = 0; k < slots; ++k) whole = whole && captures[from][to][k] != nullptr;
+      if (!whole) return fail("the records leave a move from square " + std::to_string(from) + " to square " +
+                              std::to_string(to) + " out");
+    }
   return true;
 }
 

@@ -23,7 +23,8 @@ class MoveTable {
 
   // Builds the computed moves, then reads the ten files from `dir`
   // ("./wqmoves.bin" ...). Never fails: a bad file prints
-  // "ERROR: could not read <name>" and its cells stay null.
+  // "ERROR: could not read <name>" and its cells stay null (allTablesRead()
+  // tells whether every file was read whole).
   explicit MoveTable(const std::string& dir = ".");
   MoveTable(const MoveTable&) = delete;
   MoveTable& operator=(const MoveTable&) = delete;
@@ -76,7 +77,9 @@ class MoveTable {
   [[nodiscard]] const std::deque<Move>& allMoves() const { return storage; }
 
   // Reads one move-table file into the matching arrays. Returns false (after
-  // printing the error line) when the file is missing, short or malformed.
+  // printing the error line) when the file is missing, short or malformed, or
+  // when its records do not fill every cell of the piece exactly once; a
+  // refused file leaves none of its moves in the arrays.
   bool loadFile(const std::string& dir, int fileIndex);
 
   // True when every one of the ten files was read whole; the engine and the

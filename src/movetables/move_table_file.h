@@ -12,7 +12,9 @@
 // A record is accepted only if every field holds one of those values, the
 // piece letter is the file's own, the captured letter is '.' or an enemy
 // letter, and the piece can really travel from origin to destination on an
-// empty board; anything else is not a Move and abandons the file.
+// empty board; anything else is not a Move and abandons the file. The
+// records must hold every move of the piece exactly once (in any order): a
+// repeated record, or one that leaves a move out, abandons the file too.
 #include <array>
 #include <cstdint>
 #include <string>

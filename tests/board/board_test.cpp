@@ -144,6 +144,40 @@ TEST(Generation, Order) {
   EXPECT_NE(texts(p->legalMoves()).find("d7d8q d7d8r d7d8n d7d8b"), std::string::npos);
 }
 
+// The order within each piece: knight jumps, the rays of bishop, rook and
+// queen, king steps, promotions (push, then the capture towards the a-file,
+// then towards the h-file; queen, rook, knight, bishop each), and en passant
+// (from the lower file first) ahead of castling and the board scan.
+TEST(Generation, OrderWithinEachPiece) {
+  struct Case {
+    const char* fen;
+    const char* moves;
+  } cases[] = {
+      {"8/8/7k/8/3N4/8/8/K7 w - - 0 1", "a1a2 a1b2 a1b1 d4c6 d4e6 d4b5 d4f5 d4c2 d4e2 d4b3 d4f3"},
+      {"8/8/7k/8/3B4/8/8/K7 w - - 0 1", "a1a2 a1b2 a1b1 d4c5 d4b6 d4a7 d4e5 d4f6 d4g7 d4h8 d4c3 d4b2 d4e3 d4f2 d4g1"},
+      {"8/8/7k/8/3R4/8/8/K7 w - - 0 1",
+       "a1a2 a1b2 a1b1 d4d5 d4d6 d4d7 d4d8 d4d3 d4d2 d4d1 d4c4 d4b4 d4a4 d4e4 d4f4 d4g4 d4h4"},
+      {"8/8/7k/8/3Q4/8/8/K7 w - - 0 1",
+       "a1a2 a1b2 a1b1 d4d5 d4d6 d4d7 d4d8 d4d3 d4d2 d4d1 d4c4 d4b4 d4a4 d4e4 d4f4 d4g4 d4h4 "
+       "d4c5 d4b6 d4a7 d4e5 d4f6 d4g7 d4h8 d4c3 d4b2 d4e3 d4f2 d4g1"},
+      {"7k/8/8/8/4K3/8/8/8 w - - 0 1", "e4e5 e4f5 e4d5 e4f4 e4d4 e4e3 e4d3 e4f3"},
+      {"7K/8/8/8/4k3/8/8/8 b - - 0 1", "e4e5 e4f5 e4d5 e4f4 e4d4 e4e3 e4d3 e4f3"},
+      {"r1n1k3/1P6/8/8/8/8/8/7K w - - 0 1",
+       "h1h2 h1g2 h1g1 b7b8q b7b8r b7b8n b7b8b b7a8q b7a8r b7a8n b7a8b b7c8q b7c8r b7c8n b7c8b"},
+      {"7k/8/8/8/8/8/1p6/R1N3K1 b - - 0 1",
+       "b2b1q b2b1r b2b1n b2b1b b2a1q b2a1r b2a1n b2a1b b2c1q b2c1r b2c1n b2c1b h8g8 h8h7 h8g7"},
+      {"4k3/8/8/2PpP3/8/8/8/4K2R w K d6 0 1",
+       "c5d6 e5d6 e1g1 e1e2 e1f2 e1d2 e1f1 e1d1 h1h2 h1h3 h1h4 h1h5 h1h6 h1h7 h1h8 h1g1 h1f1 c5c6 e5e6"},
+  };
+  for (const auto& c : cases) {
+    auto b = boardFrom(c.fen);
+    EXPECT_EQ(texts(b->legalMoves()), c.moves) << c.fen;
+    Move* array[256];
+    const int n = b->legalMoves(array);
+    EXPECT_EQ(texts(std::vector<Move*>(array, array + n)), c.moves) << c.fen;
+  }
+}
+
 TEST(Generation, EnPassantOnlyRightAfterTheDoublePush) {
   auto b = startBoard();
   play(*b, "e2e4 d7d5 e4e5 f7f5 a2a3 a7a6");
@@ -213,6 +247,89 @@ TEST(Legality, PinsChecksAndEnPassantDiscoveries) {
   EXPECT_FALSE(quiet->check);
 }
 
+// Every move of a generated list carries whether it gives check, whatever
+// the moves held before: direct checks, discovered ones (also by the king and
+// through a pawn taken en passant), castling, promotions.
+TEST(Legality, CheckFlagsOfGeneratedMoves) {
+  struct Case {
+    const char* fen;
+    const char* checks;  // the checking moves, in generation order
+  } cases[] = {
+      {"4k3/8/8/1N6/8/8/8/4K3 w - - 0 1", "b5c7 b5d6"},                       // knight
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a8"},                             // rook along the rank
+      {"4k3/8/8/8/4N3/8/8/4R1K1 w - - 0 1", "e4d6 e4f6 e4c5 e4g5 e4d2 e4f2 e4c3 e4g3"},  // discovered
+      {"4k3/8/8/8/4K3/8/8/4R3 w - - 0 1", "e4f5 e4d5 e4f4 e4d4 e4d3 e4f3"},   // the king discovers
+      {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1 h1h8 h1f1"},                   // castling short
+      {"3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1 a1a8 a1d1"},                   // castling long
+      {"8/8/8/8/8/8/8/R3K1k1 w Q - 0 1", "e1c1 e1e2 e1d2"},                   // through the king's square
+      {"3k4/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q b7b8r"},                     // promotion
+      {"2r5/1P2k3/8/8/8/8/8/4K3 w - - 0 1", "b7c8n"},                         // knight promotion with capture
+      {"8/2k5/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6"},                          // en passant, direct
+      {"8/8/8/R2pP2k/8/8/8/4K3 w - d6 0 1", "e5d6"},                          // en passant opens the rank
+      {"8/8/4k3/3pP3/8/8/B7/4K3 w - d6 0 1", "e5d6 a2d5"},                    // en passant opens a diagonal
+      {"4k3/8/8/8/K2Pp2r/8/8/8 b - d3 0 1", "e4d3"},                          // the same for Black
+      {"8/8/8/3k4/8/8/3r4/3KQ3 w - - 0 1", "e1d2"},                          // out of check
+  };
+  // One board for all cases, walked twice in opposite orders, so each list
+  // is generated over flags that earlier positions left behind.
+  Chessboard& b = *startBoard().release();
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+      const Case& c = cases[pass == 0 ? k : std::size(cases) - 1 - k];
+      std::string error;
+      ASSERT_TRUE(b.setPosition(c.fen, &error)) << error;
+      const std::vector<Move*> moves = b.legalMoves();
+      std::vector<Move*> flagged;
+      for (Move* m : moves)
+        if (m->check) flagged.push_back(m);
+      EXPECT_EQ(texts(flagged), c.checks) << c.fen;
+      Move* array[256];
+      const int n = b.legalMoves(array);
+      Move* captures[256];
+      const int nc = b.goodCaptures(captures);
+      // Every flag against the position after the move.
+      auto verify = [&](Move** list, int count, bool flags[], const char* form) {
+        for (int i = 0; i < count; ++i) {
+          b.doMove(list[i]);
+          EXPECT_EQ(flags[i], b.isCheck()) << c.fen << " " << coordinateText(*list[i]) << " " << form;
+          b.undoMove();
+        }
+      };
+      bool arrayFlags[256], captureFlags[256];
+      for (int i = 0; i < n; ++i) arrayFlags[i] = array[i]->check;
+      verify(array, n, arrayFlags, "legalMoves");
+      b.goodCaptures(captures);
+      for (int i = 0; i < nc; ++i) captureFlags[i] = captures[i]->check;
+      verify(captures, nc, captureFlags, "goodCaptures");
+    }
+  delete &b;
+}
+
+// isLegalMove: colour, origin, and a destination holding the captured
+// letter, except for en passant, whose destination is empty.
+TEST(Legality, IsLegalMoveOnStoredMoves) {
+  auto b = boardFrom("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
+  const MoveTable& t = b->movetable;
+  EXPECT_TRUE(b->isLegalMove(t.getEnPassant(true, 6, 5)));                 // e5xd6
+  EXPECT_FALSE(b->isLegalMove(t.getEnPassant(true, 4, 5)));                // no pawn on c5
+  EXPECT_FALSE(b->isLegalMove(t.getEnPassant(false, 5, 6)));               // Black's, White to move
+  EXPECT_FALSE(b->isLegalMove(t.getPawnMove(6, 6, 7, 5, 'p', 'P', '.')));  // d6 is empty
+  EXPECT_TRUE(b->isLegalMove(t.getPawnMove(6, 6, 7, 6, 'p', '.', '.')));   // e5-e6
+  EXPECT_FALSE(b->isLegalMove(t.getMove(2, 6, 3, 6, 'k', 'P')));           // e2 holds no pawn
+  EXPECT_FALSE(b->isLegalMove(nullptr));
+}
+
+TEST(Legality, MissingMoveIsNeverListed) {
+  auto b = startBoard();
+  Move* list[4] = {};
+  b->movecount = 0;
+  b->addMove(list, nullptr);
+  EXPECT_EQ(b->movecount, 0);
+  EXPECT_EQ(list[0], nullptr);
+  EXPECT_TRUE(b->checkAfterMove(nullptr));
+  EXPECT_TRUE(b->checkAfterMoveOld(nullptr));
+}
+
 TEST(Captures, GoodCaptureSelection) {
   struct Case {
     const char* fen;
@@ -227,6 +344,9 @@ TEST(Captures, GoodCaptureSelection) {
       {"4k3/8/4p3/3r4/8/8/8/3QK3 w - - 0 1", ""},                    // queen v defended rook
       {"4k3/2P5/8/8/8/8/8/4K3 w - - 0 1", "c7c8q"},                  // only the queen promotion
       {"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", "e1d2"},                   // the king takes an undefended piece
+      {"4k3/8/4p3/3q4/8/8/8/3RK3 w - - 0 1", "d1d5"},                // rook takes a defended queen
+      {"4k3/8/8/2ppP3/1P6/8/8/4K3 w - d6 0 1", "e5d6 b4c5"},         // en passant first, always
+      {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", "d4e3"},                 // Black's en passant
   };
   for (const auto& c : cases) {
     auto b = boardFrom(c.fen);
@@ -292,6 +412,50 @@ TEST(MateAndDraw, Tests) {
   }
 }
 
+// Both conditions of the filter: who can take the checker (step 1) and
+// whether the king has a flight square (step 2).
+TEST(MateAndDraw, PotentialCheckmateConditions) {
+  struct Case {
+    const char* fen;
+    int row, col;  // the checking piece
+    bool expected;
+  } cases[] = {
+      {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", 8, 3, true},      // only the king takes, and the queen is defended
+      {"k7/1Q6/8/8/8/8/8/7K b - - 0 1", 8, 3, false},      // the checker is not defended
+      {"k2n4/1Q6/1K6/8/8/8/8/8 b - - 0 1", 8, 3, false},   // a knight takes too (two attackers)
+      {"k7/8/8/4b3/8/8/8/R6K b - - 0 1", 2, 2, false},     // a bishop takes the distant checker
+      {"6rk/5Npp/8/8/8/8/8/7K b - - 0 1", 8, 7, true},     // smothered: no taker, no flight
+      {"6rk/5NpP/8/8/8/8/8/7K b - - 0 1", 8, 7, false},    // the king may take an undefended pawn
+      {"6rk/5Np1/8/8/8/8/8/7K b - - 0 1", 8, 7, false},    // h7 empty and unattacked
+  };
+  for (const auto& c : cases) EXPECT_EQ(boardFrom(c.fen)->potentialCheckmate(c.row, c.col), c.expected) << c.fen;
+  EXPECT_EQ(boardFrom("6rk/5Npp/8/8/8/8/8/7K b - - 0 1")->checkMate(), 1);
+}
+
+TEST(MateAndDraw, RepetitionAndFiftyMoveBoundaries) {
+  // Seven moves with the position after move 3 repeated: too short a line.
+  auto r = startBoard();
+  play(*r, "e2e4 e7e5 d2d3 g8f6 g1f3 f6g8 f3g1");
+  EXPECT_FALSE(r->isTwoFoldRepetition());
+  // Eight moves, the position after move 4 seen once before.
+  play(*r, "g8f6");
+  EXPECT_TRUE(r->isTwoFoldRepetition());
+  EXPECT_FALSE(r->isDrawByRepetition());
+  play(*r, "g1f3 f6g8 f3g1 g8f6");
+  EXPECT_TRUE(r->isDrawByRepetition());
+
+  // A capture as the 100th move from the end keeps the count from starting;
+  // one more quiet move pushes it out of the window.
+  auto f = startBoard();
+  play(*f, "b1c3 d7d5 c3d5");
+  const char* shuffle[4] = {"g8f6", "g1f3", "f6g8", "f3g1"};
+  for (int i = 0; i < 99; ++i) play(*f, shuffle[i % 4]);
+  ASSERT_EQ(f->movelist.size(), 102u);
+  EXPECT_FALSE(f->isDrawByFiftyMoves());
+  play(*f, shuffle[99 % 4]);
+  EXPECT_TRUE(f->isDrawByFiftyMoves());
+}
+
 TEST(MateAndDraw, PotentialCheckmateFilter) {
   // Back-rank mate by a rook: the square behind the king on the rook's line
   // reads as a flight square, so the filter says no.
@@ -318,6 +482,50 @@ TEST(Fen, MalformedInputIsRefused) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(b->legalMoves().size(), 20u) << "a refused FEN leaves the start position";
   }
+}
+
+// Material no game can reach is refused; everything up to the limits is
+// accepted, and every accepted position's moves fit the move arrays.
+TEST(Fen, UnreachableMaterialIsRefused) {
+  struct Case {
+    const char* fen;
+    const char* error;  // part of the message, "" when accepted
+  } cases[] = {
+      // 25 queens: 262 moves would overflow every move array.
+      {"QQQQQQQQ/Q6Q/Q6Q/Q6Q/Q6Q/QQ5Q/pp5Q/kBQQQKQQ w - - 0 1", "White has 27 pieces; a side has at most 16"},
+      {"4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", "White has 9 pawns; a side has at most 8"},
+      {"4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1", "Black has 9 pawns; a side has at most 8"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", ""},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNQ w Qkq - 0 1", "White has 1 pieces beyond one queen, two rooks, two bishops and two knights, but only 0 missing pawns"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPP1/RNBQKBNQ w Qkq - 0 1", ""},                // h-pawn promoted
+      {"rnbqkbnr/ppppppp1/8/8/8/8/PPPPPPP1/RNBQKBNQ w Qkq - 0 1", ""},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPP2/RNBQKBNN w Qkq - 0 1", ""},                 // knight, one spare pawn
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPP1/RNBBKBNN w Q - 0 1", "White has 2 pieces beyond"},
+      {"r1b1kbnr/pppppppp/8/8/8/8/8/4K3 w kq - 0 1", ""},
+      {"rnnnkbbb/1ppppppp/8/8/8/8/8/4K3 w - - 0 1", "Black has 2 pieces beyond"},
+      {"rnnnkbbb/2pppppp/8/8/8/8/8/4K3 w - - 0 1", ""},
+      // Nine queens, two rooks, two bishops, two knights and no pawn: the limit.
+      {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", ""},
+      {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNNQKB1 w - - 0 1", "White has 17 pieces"},
+      {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kB2QKB1 w - - 0 1", "White has 9 pieces beyond"},
+  };
+  for (const auto& c : cases) {
+    auto b = startBoard();
+    std::string error;
+    const bool accepted = b->setPosition(c.fen, &error);
+    EXPECT_EQ(accepted, *c.error == '\0') << c.fen << ": " << error;
+    if (!accepted) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+  }
+  // The most moves a position can have, and room for them in every form.
+  auto b = boardFrom("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
+  Move* list[Chessboard::MAX_LEGAL_MOVES + 1];
+  EXPECT_EQ(b->legalMoves(list), Chessboard::MAX_LEGAL_MOVES);
+  EXPECT_EQ(list[Chessboard::MAX_LEGAL_MOVES], nullptr);
+  EXPECT_EQ(b->legalMoves().size(), 218u);
+  EXPECT_EQ(b->checkMate(), 0);
+  EXPECT_EQ(perft(*b, 3), 19073u);  // stockfish agrees
 }
 
 }  // namespace

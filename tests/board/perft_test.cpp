@@ -85,14 +85,24 @@ void checkAgainstRebuild(Chessboard& b, const std::string& where) {
 void walk(Chessboard& b, int depth, std::string line) {
   if (depth == 0) return;
   const std::vector<Move*> moves = b.legalMoves();
+  // The flags as each form left them: deeper generations rewrite the shared moves.
+  std::vector<bool> listChecks, arrayChecks;
+  for (const Move* m : moves) listChecks.push_back(m->check);
   Move* array[256];
   ASSERT_EQ(b.legalMoves(array), static_cast<int>(moves.size()));
-  for (std::size_t i = 0; i < moves.size(); ++i) ASSERT_EQ(array[i], moves[i]) << "both forms, same order";
-  for (Move* m : moves) {
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    ASSERT_EQ(array[i], moves[i]) << "both forms, same order";
+    arrayChecks.push_back(array[i]->check);
+  }
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    Move* m = moves[i];
     const Snapshot before(b);
     const std::string here = line + " " + coordinateText(*m);
     b.doMove(m);
     checkAgainstRebuild(b, here);
+    // The check flag, against the position after the move.
+    ASSERT_EQ(listChecks[i], b.isCheck()) << here << " check flag of the list form";
+    ASSERT_EQ(arrayChecks[i], b.isCheck()) << here << " check flag of the array form";
     walk(b, depth - 1, here);
     b.undoMove();
     ASSERT_TRUE(Snapshot(b) == before) << "undo of" << here;

@@ -86,6 +86,25 @@ TEST(Weights, DefaultsAndSetWeights) {
   EXPECT_EQ(w.BLOCKED_PASSED_PAWN, 0.2f);
 }
 
+// Every slot lands in its own weight (many defaults are equal, so a swap
+// would not show with them).
+TEST(Weights, EverySlotReadsBack) {
+  std::array<float, EvalWeights::SLOTS + 2> v;
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = 100.0f + static_cast<float>(i);
+  EvalWeights w;
+  w.setWeights(v.data());
+  const float slots[EvalWeights::SLOTS] = {
+      w.CASTLE, w.THREATDIFF, w.CENTRECONTROL, w.EXCHANGE, w.ENDGAME, w.GUARDED_PIECE, w.PAWNPUSH,
+      w.PASSED_PAWN, w.UG_PASSED_PAWN, w.ISOLATED_PAWN, w.BACKWARD_PAWN, w.DOUBLE_PAWN, w.TRIPLE_PAWN,
+      w.PAWN_STORM, w.CONNECTED_ROOKS, w.ROOK_OFILE, w.ROOK_BEHIND_PP, w.RANK7, w.KNIGHTSC, w.BISHOPSC,
+      w.BAD_BISHOP, w.BISHOP_PAIR, w.KINGSC, w.KING_OFILE, w.KING_IN_CENTRE_UC, w.KING_IN_CENTRE_CD,
+      w.KINGS_SHIELD, w.KING_OFILES, w.KINGS_MOBILITY};
+  for (int i = 0; i < EvalWeights::SLOTS; ++i) EXPECT_EQ(slots[i], 100.0f + static_cast<float>(i)) << "slot " << i;
+  EXPECT_EQ(w.TURN, 0.1f);
+  EXPECT_EQ(w.ALL_PAWNS, 0.15f);
+  EXPECT_EQ(w.BLOCKED_PASSED_PAWN, 0.2f);
+}
+
 TEST(Weights, CentralityTables) {
   EXPECT_EQ(knightsCentrality[5][9], -2);  // h4 for White, h5 for Black
   EXPECT_EQ(knightsCentrality[11 - 6][9], -2);
@@ -168,6 +187,50 @@ TEST(Evaluation, ColourSymmetryWithoutRooks) {
       }
     }
   }
+}
+
+// Black's side of the terms the mirror test cannot reach (rooks, castling
+// rights) and of the king and pawn terms, one weight at a time: with every
+// other slot silenced the result is D + S / 4 + TURN for White to move.
+TEST(Evaluation, BlackSideTerms) {
+  struct Case {
+    const char* fen;
+    float EvalWeights::*weight;
+    float expected;
+  } cases[] = {
+      // Rook on a file without black pawns: S = -1, D = -5.
+      {"4k3/8/8/r7/8/8/8/4K3 w - - 0 1", &EvalWeights::ROOK_OFILE, -5.15f},
+      // Rook behind its passed pawn (a6 behind a4): S = -1, D = -6.
+      {"4k3/8/r7/8/p7/8/8/4K3 w - - 0 1", &EvalWeights::ROOK_BEHIND_PP, -6.15f},
+      // Rook on White's second rank with the white king on the first: S = -1.
+      {"4k3/8/8/8/8/8/r7/4K3 w - - 0 1", &EvalWeights::RANK7, -5.15f},
+      // Two connected rooks there: each pays 2 (connected) + 1, S = -6, D = -10.
+      {"4k3/8/8/8/8/8/r6r/4K3 w - - 0 1", &EvalWeights::RANK7, -11.4f},
+      {"4k3/8/8/8/8/8/r6r/4K3 w - - 0 1", &EvalWeights::CONNECTED_ROOKS, -10.4f},
+      // Black king on e8 that may still castle: S = +1.
+      {"r3k3/8/8/8/8/8/8/6K1 w q - 0 1", &EvalWeights::KING_IN_CENTRE_UC, -4.65f},
+      {"r3k3/8/8/8/8/8/8/6K1 w - - 0 1", &EvalWeights::KING_IN_CENTRE_CD, -4.65f},
+      // Black king on g8 behind one pawn (h7), no castling; White's king
+      // on b1 keeps three shield pawns. D = 2.
+      {"6k1/7p/8/8/8/8/PPP5/1K6 w - - 0 1", &EvalWeights::KINGS_SHIELD, 2.35f},
+      {"6k1/7p/8/8/8/8/PPP5/1K6 w - - 0 1", &EvalWeights::KING_OFILE, 2.35f},
+      // Black: (2 - 0 - 1) for its g and h files + (3 - 0 - 0 - 0) for White's
+      // f to h = +4; White's b1 king: (3 - 3) + (3 - 0) for Black's a to c = -3.
+      {"6k1/7p/8/8/8/8/PPP5/1K6 w - - 0 1", &EvalWeights::KING_OFILES, 2.35f},
+      // Black king on d4 while White has no pieces: S = -kingsCentrality[5][5] = -4, D = -14.
+      {"qr6/8/8/8/3k4/8/8/4K3 w - - 0 1", &EvalWeights::KINGSC, -14.9f},
+      // e6 stands behind d5 with no pawn on the f-file: S = +1, D = -2.
+      {"4k3/8/4p3/3p4/8/8/8/4K3 w - - 0 1", &EvalWeights::BACKWARD_PAWN, -1.65f},
+  };
+  PawnStructure ps;
+  for (const auto& c : cases) {
+    EvalWeights w = silentWeights();
+    w.*c.weight = 1.0f;
+    EXPECT_NEAR(evaluation(boardAt(c.fen), w, ps, 0.0f, true), c.expected, 1e-5f) << c.fen;
+  }
+  // A black passed pawn with a white piece right in front (BLOCKED_PASSED_PAWN,
+  // no slot, 0.2): S = +0.2, D = 2.
+  EXPECT_NEAR(evaluation(boardAt("4k3/8/8/8/p7/N7/8/4K3 w - - 0 1"), silentWeights(), ps, 0.0f, true), 2.15f, 1e-5f);
 }
 
 TEST(Evaluation, PhaseFactorAndTradeDown) {

@@ -27,7 +27,9 @@ void expectNothingXboardMisreads(const ProgramRun& run) {
   for (const std::string& text : {run.out, run.err})
     for (const char* bad : {"not found", "No such file", "Permission denied"})
       EXPECT_EQ(text.find(bad), std::string::npos) << text;
-  for (const auto& l : linesOf(run.out)) EXPECT_NE(l.rfind("move", 0), 0u) << l;
+  // xboard reads stderr as engine output too.
+  for (const std::string& text : {run.out, run.err})
+    for (const auto& l : linesOf(text)) EXPECT_NE(l.rfind("move", 0), 0u) << l;
 }
 
 TEST(MissingTables, EngineTellsTheUserAndStopsBeforeReadingInput) {

@@ -44,6 +44,16 @@ TEST(Hashtable64, BucketCounts) {
   for (const auto& c : cases) EXPECT_EQ(Hashtable64<int>(c.requested).getMod(), c.buckets) << c.requested;
 }
 
+// The smallest prime at or above n. A perfect square is divisible by its
+// root, the last divisor the trial division tries.
+TEST(Hashtable64, GetPrime) {
+  struct Case {
+    int n, prime;
+  } cases[] = {{0, 2}, {1, 2}, {2, 2}, {3, 3}, {4, 5}, {8, 11}, {9, 11}, {25, 29},
+               {49, 53}, {121, 127}, {169, 173}, {289, 293}, {961, 967}, {1024, 1031}};
+  for (const auto& c : cases) EXPECT_EQ(Hashtable64<int>::getPrime(c.n), c.prime) << c.n;
+}
+
 TEST(Hashtable64, ChainsPoolAndClear) {
   Hashtable64<int> t(100);
   EXPECT_EQ(t.hashFunction(-1), t.getMod() - 1);

@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <sstream>
 
+#include "board/chessboard.h"
+#include "board/perft.h"
 #include "hashing/zobrist.h"
 #include "movetables/move_table.h"
 #include "movetables/move_table_file.h"
@@ -65,6 +69,16 @@ TEST(MoveTable, ComputedMovesAndLookups) {
             "ERROR in MoveTable: out of switch! Piece:n capt: K orow: 2 ocol: 3 drow: 4 dcol: 4\n");
 }
 
+// Positions whose generation reaches every piece's tables: quiet moves,
+// captures, castling, en passant, promotions, checks and pins.
+const char* const GENERATION_POSITIONS[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+    "4k3/8/8/8/8/8/4q3/4K3 w - - 0 1",
+};
+
 class DamagedFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,18 +96,34 @@ class DamagedFiles : public ::testing::Test {
     std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
-  // Loads all ten files; returns standard output.
-  std::string load(int* knightMoves = nullptr) {
+  static char* record(std::vector<char>& bytes, std::size_t i) {
+    return bytes.data() + movefile::HEADER_SIZE + i * movefile::RECORD_SIZE;
+  }
+  // Builds a board over the directory, then generates moves on it in every
+  // form (a missing move must simply not be generated); returns standard
+  // output. knightMoves: the white knight's stored moves; allRead: whether
+  // the table counts every file as read whole.
+  std::string load(int* knightMoves = nullptr, bool* allRead = nullptr) {
     Captured io;
-    MoveTable t(dir.string());
+    Chessboard b(dir.string());
+    const MoveTable& t = b.movetable;
     if (knightMoves) {
       *knightMoves = 0;
       for (int a = 0; a < 64; ++a)
-        for (int b = 0; b < 64; ++b) {
-          *knightMoves += t.wnmoves[a][b] != nullptr;
-          for (int k = 0; k < 5; ++k) *knightMoves += t.wncmoves[a][b][k] != nullptr;
+        for (int c = 0; c < 64; ++c) {
+          *knightMoves += t.wnmoves[a][c] != nullptr;
+          for (int k = 0; k < 5; ++k) *knightMoves += t.wncmoves[a][c][k] != nullptr;
         }
       EXPECT_EQ(t.bnmoves[squareNumber(9, 3)][squareNumber(7, 4)] != nullptr, true) << "other files load";
+    }
+    if (allRead) *allRead = t.allTablesRead();
+    for (const char* fen : GENERATION_POSITIONS) {
+      EXPECT_TRUE(b.setPosition(fen)) << fen;
+      perft(b, 3);
+      for (Move* m : b.legalMoves()) EXPECT_TRUE(b.isLegalMove(m));
+      Move* list[256];
+      b.goodCaptures(list);
+      b.checkMate();
     }
     return io.out.str();
   }
@@ -104,14 +134,64 @@ class DamagedFiles : public ::testing::Test {
 TEST_F(DamagedFiles, MissingFileLeavesItsTablesEmpty) {
   fs::remove(dir / "wnmoves.bin");
   int knightMoves = -1;
-  EXPECT_EQ(load(&knightMoves), "ERROR: could not read wnmoves.bin\n");
+  bool allRead = true;
+  EXPECT_EQ(load(&knightMoves, &allRead), "ERROR: could not read wnmoves.bin\n");
   EXPECT_EQ(knightMoves, 0);
+  EXPECT_FALSE(allRead);
+  // The missing moves are not generated; everything else is.
+  Captured io;
+  Chessboard b(dir.string());
+  EXPECT_EQ(b.legalMoves().size(), 16u);
+  EXPECT_EQ(perft(b, 2), 16u * 20u);
+}
+
+TEST_F(DamagedFiles, EachMissingFileLeavesGenerationWhole) {
+  for (const auto& spec : movefile::FILES) {
+    const std::vector<char> bytes = read(spec.name);
+    fs::remove(dir / spec.name);
+    bool allRead = true;
+    EXPECT_EQ(load(nullptr, &allRead), std::string("ERROR: could not read ") + spec.name + "\n");
+    EXPECT_FALSE(allRead) << spec.name;
+    write(spec.name, bytes);
+  }
 }
 
 TEST_F(DamagedFiles, IntactFilesLoadSilently) {
   int knightMoves = -1;
-  EXPECT_EQ(load(&knightMoves), "");
+  bool allRead = false;
+  EXPECT_EQ(load(&knightMoves, &allRead), "");
   EXPECT_EQ(knightMoves, 1964);
+  EXPECT_TRUE(allRead);
+}
+
+// Records that are each a valid move but together leave a cell empty: the
+// file is refused whole, as a damaged one is.
+TEST_F(DamagedFiles, RecordsThatLeaveAMoveOutAreRefused) {
+  std::size_t lastRankBishopCapture = 0;
+  for (std::size_t i = 0; i < 1964; ++i) {
+    const char* r = record(original, i);
+    if (r[2] == 9 && r[5] == 'B') lastRankBishopCapture = i;
+  }
+  ASSERT_NE(lastRankBishopCapture, 0u);
+  struct Case {
+    const char* what;
+    std::size_t index;
+    std::function<void(char*)> change;
+  } cases[] = {
+      {"one record repeated over another", 0, [this](char* r) { std::memcpy(r, record(original, 1), movefile::RECORD_SIZE); }},
+      {"a king capture instead of a quiet move", 0, [](char* r) { r[5] = 'K'; }},
+      {"a pawn captured on the last rank", lastRankBishopCapture, [](char* r) { r[5] = 'P'; }},
+  };
+  for (const auto& c : cases) {
+    std::vector<char> v = original;
+    c.change(record(v, c.index));
+    write("wnmoves.bin", v);
+    int knightMoves = -1;
+    bool allRead = true;
+    EXPECT_EQ(load(&knightMoves, &allRead), "ERROR: could not read wnmoves.bin\n") << c.what;
+    EXPECT_EQ(knightMoves, 0) << c.what << ": none of the file's moves stay";
+    EXPECT_FALSE(allRead) << c.what;
+  }
 }
 
 TEST_F(DamagedFiles, TruncationsForeignBytesAndGarbageRecordsAreRefused) {
@@ -125,8 +205,8 @@ TEST_F(DamagedFiles, TruncationsForeignBytesAndGarbageRecordsAreRefused) {
   for (int trial = 0; trial < 40; ++trial) {
     // A valid header with garbage in one record field.
     std::vector<char> v = original;
-    const std::size_t record = rng() % 1964;
-    v[movefile::HEADER_SIZE + record * movefile::RECORD_SIZE + rng() % movefile::RECORD_SIZE] = static_cast<char>(rng());
+    const std::size_t index = rng() % 1964;
+    record(v, index)[rng() % movefile::RECORD_SIZE] = static_cast<char>(rng());
     variants.push_back(v);
   }
   std::vector<char> wrongCount = original;
@@ -135,10 +215,11 @@ TEST_F(DamagedFiles, TruncationsForeignBytesAndGarbageRecordsAreRefused) {
   for (const auto& v : variants) {
     write("wnmoves.bin", v);
     const std::string out = load();
-    // Either the bytes still spell a valid file (a random byte can land on a
-    // legal value) or the file is abandoned with its one line; never a crash.
-    EXPECT_TRUE(out.empty() || out == "ERROR: could not read wnmoves.bin\n") << out;
-    if (v.size() != original.size()) {
+    // A changed byte that still spells a valid record moves it to a cell
+    // another record fills (or none), so only the untouched file loads.
+    if (v == original) {
+      EXPECT_EQ(out, "");
+    } else {
       EXPECT_EQ(out, "ERROR: could not read wnmoves.bin\n");
     }
   }
