@@ -3,7 +3,7 @@ BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 JOBS       ?= $(shell nproc)
 
-.PHONY: all build run test sanitize bench clean
+.PHONY: all build run test sanitize bench speed clean
 
 all: build
 
@@ -24,6 +24,11 @@ sanitize:
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON >/dev/null
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Build (Release), then print the search's instructions per node (callgrind),
+# nodes/second and the perft 6 time beside stockfish's (tools/speed.sh).
+speed: build
+	tools/speed.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

@@ -3,7 +3,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "board/chessboard.h"
 
@@ -20,25 +23,55 @@ float bounded(float x) {
 bool isBlack(char c) { return c > '.' && c < 'a'; }
 bool isWhite(char c) { return c > 'a'; }
 
-// d / divisor for the attack-count differences d in [-RANGE, RANGE],
-// refilled whenever the divisor changes.
-struct QuotientTable {
-  static constexpr int RANGE = 32;
-  float divisor = 0.0f;
-  bool filled = false;
-  float q[2 * RANGE + 1] = {};
-
-  // Compares bit patterns, so that -0, +0 and NaN divisors are told apart.
-  void prepare(float d) {
-    if (filled && std::memcmp(&d, &divisor, sizeof d) == 0) return;
-    filled = true;
-    divisor = d;
-    for (int i = -RANGE; i <= RANGE; ++i) q[i + RANGE] = static_cast<float>(i) / d;
-  }
-};
-
 // Score added to the positional sum when a lone passed pawn wins the race.
 constexpr float PAWN_RACE = 24.0f;
+
+// The two sums over the attack maps, taken in one pass.
+struct ThreatSums {
+  float threats = 0.0f;  // the attack-count differences over THREATDIFF, square by square
+  int centre = 0;        // centreControl()
+};
+
+// For the eight squares of grid row r (columns 2..9, column 2 + k in entry
+// k): the attack-count difference d (white - black) and d / THREATDIFF. The
+// conversion of a small integer is exact and a packed division rounds each
+// lane exactly as the scalar division does, so the quotients are the same
+// floats either way.
+void rowDifferences(const Chessboard& cb, int r, float threatDiff, int d[8], float quotient[8]) {
+#if defined(__SSE2__)
+  const auto* w = reinterpret_cast<const __m128i*>(&cb.wthreats[r][2]);
+  const auto* b = reinterpret_cast<const __m128i*>(&cb.bthreats[r][2]);
+  const __m128i low = _mm_sub_epi32(_mm_loadu_si128(w), _mm_loadu_si128(b));
+  const __m128i high = _mm_sub_epi32(_mm_loadu_si128(w + 1), _mm_loadu_si128(b + 1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), low);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4), high);
+  const __m128 divisor = _mm_set1_ps(threatDiff);
+  _mm_storeu_ps(quotient, _mm_div_ps(_mm_cvtepi32_ps(low), divisor));
+  _mm_storeu_ps(quotient + 4, _mm_div_ps(_mm_cvtepi32_ps(high), divisor));
+#else
+  for (int k = 0; k < 8; ++k) {
+    d[k] = cb.wthreats[r][2 + k] - cb.bthreats[r][2 + k];
+    quotient[k] = static_cast<float>(d[k]) / threatDiff;
+  }
+#endif
+}
+
+ThreatSums threatSums(const Chessboard& cb, float threatDiff) {
+  ThreatSums sums;
+  float T = 0.0f;
+  for (int r = 2; r <= 9; ++r) {
+    int d[8];
+    float quotient[8];
+    rowDifferences(cb, r, threatDiff, d, quotient);
+    if (r >= 4 && r <= 7) {
+      for (int k = 2; k <= 5; ++k) sums.centre += d[k] * kingsCentrality[r][2 + k];
+    }
+    // Added one square at a time, in board order.
+    for (int k = 0; k < 8; ++k) T += quotient[k];
+  }
+  sums.threats = T;
+  return sums;
+}
 
 }  // namespace
 
@@ -85,8 +118,11 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
   // 1. Pawn summary.
   ps.update(board);
 
-  // 2. Centre control and the castling bonus of the line.
-  float S = bounded(static_cast<float>(centreControl(cb)) / w.CENTRECONTROL);
+  // 2. Centre control and the castling bonus of the line. The attack-count
+  // sum of step 3 is taken in the same pass over the attack maps; it only
+  // joins S at step 4.
+  const ThreatSums threats = threatSums(cb, w.THREATDIFF);
+  float S = bounded(static_cast<float>(threats.centre) / w.CENTRECONTROL);
   if (castle >= -1.0f && castle <= 1.0f) {
     S += w.CASTLE * castle;
   } else if (castle > 0.0f) {
@@ -95,24 +131,7 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
     S -= 1.0f;
   }
 
-  // 3. The attack-count difference, summed square by square. The quotients
-  // of the usual differences come from a table filled by the same division.
-  float T = 0.0f;
-  const float threatDiff = w.THREATDIFF;
-  thread_local QuotientTable table;
-  table.prepare(threatDiff);
-  for (int r = 2; r <= 9; ++r) {
-    for (int c = 2; c <= 9; ++c) {
-      const int d = wthreats[r][c] - bthreats[r][c];
-      if (d >= -QuotientTable::RANGE && d <= QuotientTable::RANGE) [[likely]] {
-        T += table.q[d + QuotientTable::RANGE];
-      } else {
-        T += static_cast<float>(d) / threatDiff;
-      }
-    }
-  }
-
-  // One scan of the pieces.
+  // 3. One scan of the pieces.
   bool wConnected = false, bConnected = false;
   int wBishops = 0, bBishops = 0;
   for (int r = 2; r <= 9; ++r) {
@@ -187,7 +206,7 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
   }
 
   // 4. Attack-count difference.
-  S += bounded(T);
+  S += bounded(threats.threats);
 
   // 5. Phase.
   const float M = cb.whiteMaterial + cb.blackMaterial;

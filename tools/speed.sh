@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Speed report for the bench at a fixed depth (default 5):
+#
+#   tools/speed.sh [BUILD_DIR]        (or `make speed`, which builds Release first)
+#   SPEED_DEPTH=N                     bench depth, default 5
+#   SPEED_TOP=N                       functions listed from the profile, default 12 (0: none)
+#
+# 1. Instructions per node: `orv-bench DEPTH` runs once under
+#    `valgrind --tool=callgrind --collect-atstart=no --toggle-collect='orv::Orv::run()'`,
+#    so only instructions executed inside the engine's search entry point (the
+#    body a game move runs: per-search clearing, iterative deepening, alpha-beta,
+#    quiescence, evaluation) are counted. Table loading, FEN set-up, output and
+#    process start are outside the window. The count is divided by the bench's
+#    own "Nodes searched" total. The search reads no clock for its decisions at a
+#    fixed depth, so the same binary gives the same count on every run.
+#    The profile is kept in BUILD_DIR/speed/callgrind.out for callgrind_annotate.
+# 2. Nodes per second: one plain run of `orv-bench DEPTH` (wall clock, noisy on a
+#    shared machine).
+# 3. Perft: start-position perft 6 by `orv-perft 6` and by Debian's stockfish
+#    (`go perft 6`), run back to back and each timed as a whole process
+#    (start-up included for both), with the ratio orv / stockfish.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+depth=${SPEED_DEPTH:-5}
+top=${SPEED_TOP:-12}
+rundir=$build/run
+outdir=$build/speed
+stockfish=/usr/games/stockfish
+
+for exe in orv-bench orv-perft; do
+  [ -x "$build/$exe" ] || { echo "speed: $build/$exe is missing; build first (make speed builds it)" >&2; exit 2; }
+done
+if ! command -v valgrind >/dev/null || ! command -v callgrind_annotate >/dev/null; then
+  apt-get install -y valgrind >/dev/null
+fi
+[ -x "$stockfish" ] || apt-get install -y stockfish >/dev/null
+mkdir -p "$outdir"
+
+now_ms() { date +%s%3N; }
+
+# --- 1. instructions per node ------------------------------------------------
+cg=$outdir/callgrind.out
+(cd "$rundir" && valgrind --tool=callgrind --callgrind-out-file="$cg" \
+  --collect-atstart=no --toggle-collect='orv::Orv::run()' \
+  ../orv-bench "$depth" >"$outdir/bench-callgrind.txt" 2>"$outdir/valgrind.log")
+cg_nodes=$(awk '/^Nodes searched:/ {print $3}' "$outdir/bench-callgrind.txt")
+instructions=$(awk '/^summary:/ {print $2}' "$cg")
+[ -n "$cg_nodes" ] && [ -n "$instructions" ] || { echo "speed: callgrind run gave no totals" >&2; exit 1; }
+
+# --- 2. nodes per second ------------------------------------------------------
+plain=$(cd "$rundir" && ../orv-bench "$depth")
+nodes=$(awk '/^Nodes searched:/ {print $3}' <<<"$plain")
+nps=$(awk '/^Nodes\/second:/ {print $2}' <<<"$plain")
+
+# --- 3. perft 6 beside stockfish -----------------------------------------------
+t0=$(now_ms)
+orv_perft=$(cd "$rundir" && ../orv-perft 6 | awk '/^Nodes searched:/ {print $3}')
+t1=$(now_ms)
+sf_perft=$(printf 'position startpos\ngo perft 6\nquit\n' | "$stockfish" | awk '/^Nodes searched:/ {print $3}')
+t2=$(now_ms)
+orv_ms=$((t1 - t0))
+sf_ms=$((t2 - t1))
+
+echo "bench depth $depth"
+echo "  nodes searched           $cg_nodes"
+echo "  instructions in search   $instructions"
+awk -v i="$instructions" -v n="$cg_nodes" 'BEGIN { printf "  instructions per node    %.1f\n", i / n }'
+echo "  nodes/second (plain run) $nps"
+[ "$nodes" = "$cg_nodes" ] || echo "  WARNING: plain run searched $nodes nodes, callgrind run $cg_nodes"
+echo "perft 6 (start position)"
+echo "  orv-perft   $orv_ms ms  ($orv_perft nodes)"
+echo "  stockfish   $sf_ms ms  ($sf_perft nodes)"
+awk -v o="$orv_ms" -v s="$sf_ms" 'BEGIN { r = 0; if (s > 0) r = o / s; printf "  ratio orv/stockfish %.2f\n", r }'
+[ "$orv_perft" = "$sf_perft" ] || echo "  WARNING: perft counts differ"
+if [ "$top" -gt 0 ]; then
+  echo "profile (self instructions, top $top; full: callgrind_annotate $cg)"
+  callgrind_annotate "$cg" 2>/dev/null |
+    awk '/^ *[0-9,]+ \( *[0-9.]+%\)  / && !/PROGRAM TOTALS/' | head -n "$top" |
+    sed -e 's/ \[[^]]*\]$//' -e 's/???://' -e 's/^/  /'
+fi
