@@ -374,8 +374,8 @@ void UCIOrv::go(const std::vector<std::string>& words) {
     } else if (p.hasClock(cb.wturn)) {
       const ClockInputs c = clockInputs(p, cb.wturn, cb.movenr);
       if (p.ponder) {
-        search_.clockAtPonderhit = true;
-        search_.clock = c;
+        // Worked out now: the search thread owns the engine's state once it runs.
+        search_.ponderhitBudgetMs = std::max<int32_t>(budgetFor(c), 0);
       } else {
         orv.setTime(c.orvsTime, c.oppTime, c.moves, c.base, c.inc);
         // The engine ends the search by its own budget; the front end
@@ -399,9 +399,9 @@ void UCIOrv::ponderhit() {
   const int64_t now = searchTimer_.elapsed();
   if (search_.movetime > 0) {
     search_.deadlineMs = now + search_.movetime;
-  } else if (search_.clockAtPonderhit) {
+  } else if (search_.ponderhitBudgetMs >= 0) {
     // The ponder search goes on as a timed search; its budget counts from now.
-    search_.deadlineMs = now + std::max<int32_t>(budgetFor(search_.clock), 0);
+    search_.deadlineMs = now + search_.ponderhitBudgetMs;
   }
 }
 
@@ -486,6 +486,7 @@ UCIOrv::Outcome UCIOrv::handleLine(const std::string& line) {
     printLine("readyok");
   } else if (first == "ucinewgame") {
     cb.reset();
+    orv.poseval = 0.0f;  // the last game's score must not steer this game's clock
     orv.htable64.clear();
     orv.hashpool.reset();
   } else if (first == "setoption") {

@@ -63,8 +63,7 @@ class UCIOrv {
     bool holdAnswer = false;    // infinite or ponder: no bestmove before stop/ponderhit
     bool pondering = false;
     int64_t deadlineMs = -1;    // front-end stop, ms after the start; -1 none
-    bool clockAtPonderhit = false;
-    ClockInputs clock;          // for the budget that starts at ponderhit
+    int64_t ponderhitBudgetMs = -1;  // the budget that starts at ponderhit; -1 none
     int64_t movetime = -1;
     bool restoreBook = false;   // the book was switched off for this search
   };
