@@ -12,6 +12,10 @@
 # OPPONENT_NAME, its name in the PGN) replaces fairymax: with an older Orv
 # build this is the head-to-head match for a change of search or evaluation.
 #
+# UCI=1 makes Orv speak UCI: xboard then drives it through Debian's polyglot
+# adapter (-fUCI), whose log of every UCI line stays as polyglot.log.
+# FEN_FILE=/path/to/file.fen starts every game from the file's first position.
+#
 # Needs build/orv and its move tables in build/run (make build). Installs
 # xboard, xvfb and fairymax with apt-get when they are missing. The PGN and
 # xboard's debug log stay in the work directory it prints (KEEP=1 keeps it
@@ -30,6 +34,7 @@ need=()
 [ -x /usr/games/xboard ] || need+=(xboard)
 [ -x /usr/games/fairymax ] || need+=(fairymax)
 command -v xvfb-run >/dev/null || need+=(xvfb xauth)
+[ "${UCI:-0}" = 1 ] && { [ -x /usr/games/polyglot ] || need+=(polyglot); }
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing ${need[*]}"
   apt-get update -qq
@@ -49,6 +54,15 @@ PGN="$WORK/games.pgn"
 DEBUG="$WORK/xboard.debug"
 PIDFILE="$WORK/xboard.pid"
 
+# --- UCI mode and FEN start (empty unless asked for) ---
+EXTRA=()
+if [ "${UCI:-0}" = 1 ]; then
+  EXTRA+=(-fUCI -adapterCommand "/usr/games/polyglot -noini -log true -lf $WORK/polyglot.log -ec \"%fcp\" -ed \"%fd\"")
+fi
+if [ -n "${FEN_FILE:-}" ]; then
+  EXTRA+=(-lpf "$FEN_FILE" -lpi 1)
+fi
+
 # Each game is at most a few hundred moves of (MINUTES*60/MPS) seconds per
 # side; allow the whole match twice its nominal time plus slack.
 minutes=${TC%%:*}
@@ -67,7 +81,7 @@ HOME="$WORK" xvfb-run -a sh -c '
   -matchGames "$GAMES" -saveGameFile "$PGN" \
   -tc "$TC" -mps "$MPS" -inc -1 \
   -testClaims true -checkMates true -materialDraws true -autoCallFlag true \
-  -xponder -debugMode true -nameOfDebugFile "$DEBUG" \
+  -xponder -debugMode true -nameOfDebugFile "$DEBUG" ${EXTRA[@]+"${EXTRA[@]}"} \
   >"$WORK/xboard.out" 2>&1 &
 WRAPPER=$!
 

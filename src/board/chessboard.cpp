@@ -88,6 +88,14 @@ std::string Chessboard::unreachableMaterial(const char grid[12][12]) {
 }
 
 bool Chessboard::setPosition(const std::string& fen, std::string* error) {
+  return setFromFen(fen, error, false);
+}
+
+bool Chessboard::setGamePosition(const std::string& fen, std::string* error) {
+  return setFromFen(fen, error, true);
+}
+
+bool Chessboard::setFromFen(const std::string& fen, std::string* error, bool counters) {
   auto fail = [&](const std::string& why) {
     if (error) *error = "bad FEN \"" + fen + "\": " + why;
     reset();
@@ -97,6 +105,18 @@ bool Chessboard::setPosition(const std::string& fen, std::string* error) {
   std::string placement, side, castling = "-", ep = "-";
   if (!(in >> placement >> side)) return fail("needs at least the placement and the side to move");
   in >> castling >> ep;
+  // Half-move clock and full-move number; only a game position reads them.
+  long halfmoves = 0, fullmove = 1;
+  if (counters) {
+    std::string word;
+    for (long* field : {&halfmoves, &fullmove}) {
+      if (!(in >> word)) break;
+      if (word.empty() || word.size() > 6 || word.find_first_not_of("0123456789") != std::string::npos)
+        return fail("the move counters must be whole numbers");
+      *field = std::stol(word);
+    }
+    if (fullmove < 1) fullmove = 1;
+  }
 
   char grid[12][12];
   std::memset(grid, '+', sizeof grid);
@@ -177,10 +197,29 @@ bool Chessboard::setPosition(const std::string& fen, std::string* error) {
   // move) hold as in a game. Without an en-passant square both entries are
   // castling moves, which no rule reads as a pawn move. Callers of a FEN
   // set-up never take these entries back.
-  Move* earlier = white ? movetable.wsc : movetable.bsc;
-  Move* last = doublePush ? doublePush : (white ? movetable.bsc : movetable.wsc);
+  //
+  // A game position instead gets as many entries as plies were played
+  // before it (capped), at least two after a double push. The last
+  // `halfmoves` of them are castling moves, quiet for the fifty-move rule,
+  // the ones before are pawn moves.
+  int fillers = 2;
+  long quiet = 2;
+  if (counters) {
+    const long plies = 2 * (fullmove - 1) + (white ? 0 : 1);
+    quiet = halfmoves < FEN_HISTORY_CAP ? halfmoves : FEN_HISTORY_CAP;
+    long n = plies > quiet ? plies : quiet;
+    if (doublePush && n < 2) n = 2;
+    fillers = static_cast<int>(n < FEN_HISTORY_CAP ? n : FEN_HISTORY_CAP);
+  }
   movenr = 1;
-  for (Move* filler : {earlier, last}) {
+  for (int k = 0; k < fillers; ++k) {
+    // Colours alternate so that the last entry is a move of the side that
+    // is not to move.
+    const bool byWhite = ((fillers - 1 - k) % 2 == 0) != white;
+    Move* filler;
+    if (k == fillers - 1 && doublePush) filler = doublePush;
+    else if (fillers - k <= quiet) filler = byWhite ? movetable.wsc : movetable.bsc;
+    else filler = byWhite ? movetable.wDoubleAdvancePawnMoves[2] : movetable.bDoubleAdvancePawnMoves[2];
     hashKey[movenr - 1] = 0;
     movelist.push_back(filler);
     castleStatus.push_back(rights);

@@ -64,6 +64,13 @@ class Chessboard {
   // rooks, bishops and knights beyond the second than the side's missing
   // pawns could have promoted to.
   [[nodiscard]] static std::string unreachableMaterial(const char grid[12][12]);
+  // As setPosition, for a position taken from a game: the half-move clock
+  // and the full-move number are read too (each may be absent), and the
+  // history made up before the position has their length, so that movenr is
+  // the game's ply count and the fifty-move rule counts the quiet moves the
+  // FEN reports. The made-up history is capped at FEN_HISTORY_CAP moves.
+  bool setGamePosition(const std::string& fen, std::string* error = nullptr);
+  static constexpr int FEN_HISTORY_CAP = 120;
 
   // --- make and take back ---
   // Plays m for the side to move. Returns false, changing nothing, when the
@@ -182,6 +189,7 @@ class Chessboard {
   // number, updated piece by piece instead of rebuilt.
   void makeMoveOnGridAndMaps(const Move* m);
   void setStartGrid();
+  bool setFromFen(const std::string& fen, std::string* error, bool counters);
   void recomputeMaterial();
   // Candidate generation shared by both legalMoves forms; `gate` decides
   // between filtering at once (array form) and collecting (list form).

@@ -1,4 +1,5 @@
-// Orv: a chess engine speaking the xboard/WinBoard protocol on stdin/stdout.
+// Orv: a chess engine speaking the xboard/WinBoard protocol or UCI on
+// stdin/stdout; the GUI's first line chooses.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "board/chessboard.h"
 #include "frontend/settings_reader.h"
+#include "uci/uci_orv.h"
 #include "xboard/wborv.h"
 #include "search/orv.h"
 #include "util/output.h"
@@ -17,7 +19,10 @@ int main(int argc, char** argv) {
   // for the signal and must not die of it.
   std::signal(SIGINT, SIG_IGN);
 
-  // The order matters: each step prints its own messages.
+  // The order matters: each step prints its own messages. They are held
+  // until the GUI's first line tells which protocol it speaks: a UCI GUI
+  // must see nothing but UCI lines from the first byte.
+  orv::holdOutput();
   const orv::Settings conf = orv::readSettings("./settings.ini");
   static orv::Orv engine(conf);
   static orv::Chessboard cb(".");
@@ -25,6 +30,7 @@ int main(int argc, char** argv) {
   // tell the user in a dialog where the tables were sought, and stop before
   // the GUI hands over a game.
   if (!cb.movetable.allTablesRead()) {
+    orv::writeHeld(orv::releaseOutput());
     orv::printLine("tellusererror Orv cannot read its move tables in " +
                    orv::absoluteDirectory(cb.movetable.directory()));
     std::cerr.flush();
@@ -32,10 +38,20 @@ int main(int argc, char** argv) {
   }
   static orv::WBOrv front(engine, cb);
 
-  if (argc > 1 && std::string(argv[1]) == "-ics") front.ics = true;
-  engine.setPost(front.post);
   orv::InputReader input(std::cin);
-  const int status = front.xboard(input);
+  std::string first;
+  const bool uci = input.peek(first) && orv::isUciHello(first);
+  std::vector<orv::HeldText> startTexts = orv::releaseOutput();
+  int status;
+  if (uci) {
+    static orv::UCIOrv ucifront(engine, cb, std::move(startTexts));
+    status = ucifront.uci(input);
+  } else {
+    orv::writeHeld(startTexts);
+    if (argc > 1 && std::string(argv[1]) == "-ics") front.ics = true;
+    engine.setPost(front.post);
+    status = front.xboard(input);
+  }
   // Leave at once: nothing needs tearing down, and xboard kills a slow exit.
   std::cout.flush();
   std::cerr.flush();

@@ -49,6 +49,29 @@ void Orv::setTime(int orvsTime, int oppTime, int moves, int base, int inc) {
   timedGame = true;
 }
 
+void Orv::resizeTable(int32_t hashsize) {
+  htable64 = Hashtable64<HashValue>(hashsize);
+  hashpool = HashValPool(htable64.getMod());
+  conf.hashsize = hashsize;
+}
+
+int Orv::hashfull() const {
+  const int size = hashpool.getSize();
+  if (size <= 0 || hashpool.extraInUse() > 0) return 1000;
+  return static_cast<int>(static_cast<int64_t>(hashpool.used()) * 1000 / size);
+}
+
+int Orv::restrictRoot(Move** list, int n) const {
+  int kept = 0;
+  for (int i = 0; i < n; ++i) {
+    bool allowed = false;
+    for (int j = 0; j < rootMoveCount && !allowed; ++j) allowed = rootMoves[j] == list[i];
+    if (allowed) list[kept++] = list[i];
+  }
+  if (kept < n) list[kept] = nullptr;
+  return kept;
+}
+
 int32_t Orv::getMaxTime(int32_t myTime, int32_t oppTime) {
   maximumTime = maxTimeFor(clock, myTime, oppTime, cb->movenr, cb->wturn, poseval);
   return maximumTime;
@@ -119,12 +142,15 @@ Move* Orv::getMove() {
   thinkingLine = "Thinking...";
 
   // Opening book.
-  if (conf.useBook && b.movenr < 24) {
+  if (conf.useBook && b.movenr < 24 && rootMoveCount == 0) {
     if (Book::Hit hit = book.probe(b, generator)) {
       bestSoFar = hit.move;
       poseval = 0.0f;
       bookmove = true;
-      if (postThinking) printLine(Book::bookLine(*hit.move, hit.weight));
+      if (postThinking) {
+        if (listener) listener->bookMove(*hit.move, hit.weight);
+        else printLine(Book::bookLine(*hit.move, hit.weight));
+      }
       done.store(true);
       return bestSoFar;
     }
@@ -133,7 +159,11 @@ Move* Orv::getMove() {
 
   // A single legal move needs no search; none at all is the caller's error.
   Move** rootList = movelists[0].data();
-  const int legal = b.legalMoves(rootList);
+  int legal = b.legalMoves(rootList);
+  if (rootMoveCount > 0 && legal > 0) {
+    const int kept = restrictRoot(rootList, legal);
+    if (kept > 0) legal = kept;
+  }
   if (legal <= 1) {
     bestSoFar = legal == 1 ? rootList[0] : nullptr;
     done.store(true);
@@ -167,6 +197,7 @@ Move* Orv::getMove() {
       return computers_move;
     }
     if (stop.load()) break;
+    if (nodeLimit > 0 && nodes + qnodes >= nodeLimit) break;
     if (timer.elapsed() > maximumTime && i > 3) break;
   }
   bestSoFar = computers_move;
@@ -195,10 +226,18 @@ std::span<Move* const> Orv::bestline() {
 }
 
 void Orv::printIterationLine(int depth) {
-  thinkingLine = lineHead(depth, poseval, timer.elapsed(), nodes + qnodes);
-  for (Move* m : bestline())
-    if (m != nullptr) thinkingLine += moveText(*m) + " ";
-  printLine(thinkingLine);
+  IterationReport r;
+  r.depth = depth;
+  r.selDepth = deepestPly;
+  r.whiteScore = poseval;
+  r.score = cb->wturn ? poseval : -poseval;
+  r.nodes = nodes + qnodes;
+  r.elapsedMs = timer.elapsed();
+  r.hashfull = hashfull();
+  r.pv = bestline();
+  thinkingLine = iterationLine(r);
+  if (listener) listener->iteration(r);
+  else printLine(thinkingLine);
 }
 
 // ---------------------------------------------------------------------------
@@ -274,7 +313,11 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
   }
 
   // F. Moves.
-  const int n = b.legalMoves(list);
+  int n = b.legalMoves(list);
+  if (root && rootMoveCount > 0 && n > 0) {
+    const int kept = restrictRoot(list, n);
+    if (kept > 0) n = kept;
+  }
   if (n == 0) {
     if (inCheck) {
       if (root) computers_move = currmove;
@@ -302,6 +345,7 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
     }
     Move* m = orderedMove(ply, i);
     if (root && beforeRootMove) beforeRootMove(comdepth, i);
+    if (root && listener) listener->rootMove(comdepth, *m, i, n);
     currmove = m;
     // Futility: a quiet frontier move far below alpha is not even made.
     if (conf.useFutility && effDepth == 1 && !m->promote && totalMaterial > weights.ENDGAME &&
@@ -363,9 +407,13 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
       if (root) {
         computers_move = m;
         rootHasMove = true;
-        if (i != 0 && postThinking && comdepth > 2)
-          printLine(rootProgressLine(comdepth, b.wturn ? alpha : -alpha, timer.elapsed(), nodes + qnodes, *m,
-                                     i + 1, n));
+        if (i != 0 && postThinking && comdepth > 2) {
+          const float whiteScore = b.wturn ? alpha : -alpha;
+          if (listener)
+            listener->rootLead({comdepth, whiteScore, nodes + qnodes, timer.elapsed(), m, i + 1, n});
+          else
+            printLine(rootProgressLine(comdepth, whiteScore, timer.elapsed(), nodes + qnodes, *m, i + 1, n));
+        }
       }
       bestMove = m;
       history.add(m, static_cast<float>(i) > History::min ? static_cast<float>(i) : History::min, ply);
@@ -434,7 +482,9 @@ float Orv::quiscentSearch(float alpha, float beta, int level, const HashValue* k
 bool Orv::pollStop() {
   pollCountdown = STOP_POLL_NODES;
   if (comdepth <= 2) return false;
-  if (stop.load() || (rootHasMove && timer.elapsed() > maximumTime)) aborted = true;
+  if (stop.load() || (nodeLimit > 0 && nodes + qnodes >= nodeLimit) ||
+      (rootHasMove && timer.elapsed() > maximumTime))
+    aborted = true;
   return aborted;
 }
 

@@ -27,6 +27,7 @@
 #include "search/hash_value.h"
 #include "search/history.h"
 #include "search/killer_moves.h"
+#include "search/search_report.h"
 #include "search/settings.h"
 #include "search/time_manager.h"
 #include "search/timer.h"
@@ -71,6 +72,19 @@ class Orv {
   std::atomic<bool> stop{false};
   std::atomic<bool> done{false};
   Move* bestSoFar = nullptr;
+
+  // --- limits besides the clock (each off at its default) ---
+  // Ends the search like a stop request once this many nodes (alpha-beta and
+  // quiescence) are searched; 0: no limit. Looked at every STOP_POLL_NODES.
+  int64_t nodeLimit = 0;
+  // When rootMoveCount > 0, the root searches only these moves (each must be
+  // legal in the root position) and the book is not consulted.
+  std::array<Move*, MAX_MOVES> rootMoves{};
+  int32_t rootMoveCount = 0;
+  // Replaces the table by one sized for `hashsize` entries (between searches).
+  void resizeTable(int32_t hashsize);
+  // Per mille of the table's entry pool in use.
+  [[nodiscard]] int hashfull() const;
 
   // --- search entry points ---
   // One full search of the board given to `set`; returns computers_move.
@@ -189,6 +203,9 @@ class Orv {
   bool bookmove = false;
   bool postThinking = true;
 
+  // Receives the search's reports; null: the thinking lines are printed.
+  SearchListener* listener = nullptr;
+
   // Called after every completed iteration with its depth (tools and tests).
   std::function<void(int)> afterIteration;
   // Called at the root before root move `index` (from 0) of the iteration of
@@ -197,6 +214,8 @@ class Orv {
 
  private:
   void printIterationLine(int depth);
+  // Keeps the first n moves of list that are among rootMoves; returns how many.
+  int restrictRoot(Move** list, int n) const;
   void scoreMoves(Move** list, int ply, int n, float* keys, const HashValue* known = nullptr);
   void settleOrder(RowOrder& o, bool* checks, int k);
   std::unique_ptr<RowOrder[]> rowOrder{new RowOrder[MAX_PLY]};

@@ -22,6 +22,13 @@ std::string lineHead(int depth, float score, int64_t elapsedMs, int64_t nodes) {
          std::to_string(elapsedMs / 10) + " " + std::to_string(nodes) + " ";
 }
 
+std::string iterationLine(const IterationReport& r) {
+  std::string line = lineHead(r.depth, r.whiteScore, r.elapsedMs, r.nodes);
+  for (Move* m : r.pv)
+    if (m != nullptr) line += moveText(*m) + " ";
+  return line;
+}
+
 std::string rootProgressLine(int depth, float whiteScore, int64_t elapsedMs, int64_t nodes, const Move& m,
                              int position, int count) {
   return lineHead(depth, whiteScore, elapsedMs, nodes) + moveText(m) + "   (" + std::to_string(position) +

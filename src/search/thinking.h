@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/move.h"
+#include "search/search_report.h"
 
 namespace orv {
 
@@ -15,6 +16,8 @@ namespace orv {
 // "depth score time nodes " with time in centiseconds.
 [[nodiscard]] std::string lineHead(int depth, float score, int64_t elapsedMs, int64_t nodes);
 // Head + "Ng1-f3   (3/20)": a later root move took the lead.
+// Head + the line's moves, each followed by a blank: the iteration line.
+[[nodiscard]] std::string iterationLine(const IterationReport& r);
 [[nodiscard]] std::string rootProgressLine(int depth, float whiteScore, int64_t elapsedMs, int64_t nodes,
                                            const Move& m, int position, int count);
 

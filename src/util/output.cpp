@@ -10,26 +10,59 @@ std::mutex outputMutex;
 std::ostream* outStream = nullptr;
 std::ostream* errStream = nullptr;
 
+bool holding = false;
+std::vector<HeldText> held;
+
 std::ostream& out() { return outStream ? *outStream : std::cout; }
 std::ostream& err() { return errStream ? *errStream : std::cerr; }
+
+// Under the lock: keeps the text when holding, otherwise writes it.
+void emit(bool error, std::string_view text, bool lineEnd) {
+  if (holding) {
+    HeldText& t = held.emplace_back();
+    t.error = error;
+    t.text.assign(text);
+    if (lineEnd) t.text += '\n';
+    return;
+  }
+  std::ostream& s = error ? err() : out();
+  s << text;
+  if (lineEnd) s << '\n';
+  s.flush();
+}
 }  // namespace
 
 void printLine(std::string_view text) {
   std::lock_guard<std::mutex> lock(outputMutex);
-  out() << text << '\n';
-  out().flush();
+  emit(false, text, true);
 }
 
 void printPartial(std::string_view text) {
   std::lock_guard<std::mutex> lock(outputMutex);
-  out() << text;
-  out().flush();
+  emit(false, text, false);
 }
 
 void printError(std::string_view text) {
   std::lock_guard<std::mutex> lock(outputMutex);
-  err() << text << '\n';
-  err().flush();
+  emit(true, text, true);
+}
+
+void holdOutput() {
+  std::lock_guard<std::mutex> lock(outputMutex);
+  holding = true;
+}
+
+std::vector<HeldText> releaseOutput() {
+  std::lock_guard<std::mutex> lock(outputMutex);
+  holding = false;
+  std::vector<HeldText> texts;
+  texts.swap(held);
+  return texts;
+}
+
+void writeHeld(const std::vector<HeldText>& texts) {
+  std::lock_guard<std::mutex> lock(outputMutex);
+  for (const HeldText& t : texts) emit(t.error, t.text, false);
 }
 
 void setOutputStreams(std::ostream* out, std::ostream* err) {

@@ -4,7 +4,9 @@
 // a pipe, and thinking lines from the search thread must never interleave
 // with lines from the front end.
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv {
 
@@ -15,6 +17,20 @@ void printPartial(std::string_view text);
 // Writes one failure description to standard error, flushed. Never use texts
 // such as "No such file" or "not found": xboard reads stderr as engine output.
 void printError(std::string_view text);
+
+// Hold mode: from holdOutput() on, every text (lines, partial texts, error
+// lines) waits in order instead of being written. The process start holds
+// its messages until it knows which protocol the GUI speaks; each front end
+// then writes them in its own form.
+struct HeldText {
+  bool error = false;  // written to standard error
+  std::string text;    // exactly as it would have been written, line ends included
+};
+void holdOutput();
+// Ends hold mode and hands back what was held, unwritten.
+std::vector<HeldText> releaseOutput();
+// Writes held texts as they would have been written without holding.
+void writeHeld(const std::vector<HeldText>& held);
 
 // Tests may redirect both streams; nullptr restores the process streams.
 void setOutputStreams(std::ostream* out, std::ostream* err);

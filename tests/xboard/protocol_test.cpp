@@ -340,8 +340,9 @@ TEST(ProtocolFailures, DecimalIncrementIsAccepted) {
 
 TEST(ProtocolFailures, InterruptSignalIsIgnored) {
   EngineProcess engine(QUIET);
-  ASSERT_EQ(engine.readLine(), START);
+  // The start line waits for the first line: it tells xboard from UCI.
   engine.send("new");
+  ASSERT_EQ(engine.readLine(), START);
   engine.send("force");
   engine.signal(SIGINT);
   engine.send("e2e4");

@@ -1,0 +1,43 @@
+#pragma once
+// The "go" command: its parameters, and how a UCI clock becomes the
+// engine's own clock inputs (the same budget as in an xboard game).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orv {
+
+struct GoParams {
+  // -1: not given.
+  int64_t wtime = -1, btime = -1, winc = -1, binc = -1;
+  int64_t movestogo = -1, movetime = -1, depth = -1, nodes = -1, mate = -1;
+  bool infinite = false;
+  bool ponder = false;
+  std::vector<std::string> searchmoves;  // as written; checked against the position later
+
+  [[nodiscard]] bool hasClock(bool whiteToMove) const { return (whiteToMove ? wtime : btime) >= 0; }
+};
+
+// Reads the words after "go". Unknown words and numbers that do not parse
+// are skipped; negative times count as 0.
+[[nodiscard]] GoParams parseGo(const std::vector<std::string>& words);
+
+// The five clock inputs of Orv::setTime.
+struct ClockInputs {
+  int32_t orvsTime = 0;
+  int32_t oppTime = 0;
+  int32_t moves = 0;  // moves per control, 0 = the whole game
+  int32_t base = 0;
+  int32_t inc = 0;
+};
+
+// Maps the GUI's clocks onto the engine's clock budget. Without movestogo
+// the game is one period (moves 0), as for an xboard "level 0". With
+// movestogo the engine is handed a control that it is at the start of,
+// `movestogo` moves from its end: with `movenr` plies played, a control of
+// movestogo + movenr / 2 moves whose base is the time left makes the
+// budget's moves-left count come out as movestogo + 1 and its share of the
+// clock as time left / (movestogo + 1).
+[[nodiscard]] ClockInputs clockInputs(const GoParams& go, bool whiteToMove, int32_t movenr);
+
+}  // namespace orv

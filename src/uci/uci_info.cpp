@@ -1,0 +1,90 @@
+#include "uci/uci_info.h"
+
+#include <cstdio>
+
+#include "board/perft.h"
+#include "search/orv.h"
+#include "search/thinking.h"
+#include "util/output.h"
+
+namespace orv {
+
+std::string uciMove(const Move& m) { return coordinateText(m); }
+
+namespace {
+
+// Plies of the line up to its first empty entry.
+int lineLength(std::span<Move* const> pv) {
+  int n = 0;
+  while (n < static_cast<int>(pv.size()) && pv[n] != nullptr) ++n;
+  return n;
+}
+
+// True when playing the line's first `plies` moves on the board mates.
+bool endsInMate(std::span<Move* const> pv, int plies, Chessboard& board) {
+  int made = 0;
+  for (; made < plies; ++made)
+    if (!board.doMove(pv[made])) break;
+  const bool mate = made == plies && board.checkMate() == 1;
+  for (int j = 0; j < made; ++j) board.undoMove();
+  return mate;
+}
+
+}  // namespace
+
+std::string uciScore(float score, std::span<Move* const> pv, int depth, Chessboard& board) {
+  if (score != Orv::INFINITE && score != -Orv::INFINITE) return "cp " + std::to_string(scoreToCentipawns(score));
+  int plies = lineLength(pv);
+  if (!endsInMate(pv, plies, board) && plies < depth) plies = depth;
+  // Mating: the mover's moves are the odd plies of the line; mated: the
+  // opponent's are the even ones.
+  if (score > 0) return "mate " + std::to_string(plies < 1 ? 1 : (plies + 1) / 2);
+  return "mate -" + std::to_string(plies < 2 ? 1 : plies / 2);
+}
+
+void UciInfo::startSearch() {
+  watch_.reset();
+  nextCurrmoveMs_ = CURRMOVE_INTERVAL_MS;
+}
+
+void UciInfo::iteration(const IterationReport& r) {
+  const int64_t ms = r.elapsedMs < 0 ? 0 : r.elapsedMs;
+  const int64_t nps = ms > 0 ? r.nodes * 1000 / ms : r.nodes * 1000;
+  std::string line = "info depth " + std::to_string(r.depth) + " seldepth " +
+                     std::to_string(r.selDepth > r.depth ? r.selDepth : r.depth) + " score " +
+                     uciScore(r.score, r.pv, r.depth, board_) + " nodes " + std::to_string(r.nodes) + " nps " +
+                     std::to_string(nps) + " time " + std::to_string(ms) + " hashfull " +
+                     std::to_string(r.hashfull);
+  const int plies = lineLength(r.pv);
+  if (plies > 0) {
+    line += " pv";
+    for (int i = 0; i < plies; ++i) line += " " + uciMove(*r.pv[i]);
+  }
+  printLine(line);
+}
+
+void UciInfo::rootLead(const RootLeadReport& r) {
+  const float score = board_.wturn ? r.whiteScore : -r.whiteScore;
+  // The move is the only part of its line known yet.
+  Move* const pv[1] = {const_cast<Move*>(r.move)};
+  printLine("info depth " + std::to_string(r.depth) + " score " + uciScore(score, pv, r.depth, board_) +
+            " nodes " + std::to_string(r.nodes) + " time " + std::to_string(r.elapsedMs) + " pv " +
+            uciMove(*r.move));
+}
+
+void UciInfo::bookMove(const Move& move, float weight) {
+  char w[32];
+  std::snprintf(w, sizeof w, "%g", static_cast<double>(weight));
+  printLine("info string book move " + uciMove(move) + " (weight " + w + ")");
+}
+
+void UciInfo::rootMove(int depth, const Move& move, int index, int count) {
+  (void)count;
+  const int64_t now = watch_.elapsed();
+  if (now < nextCurrmoveMs_) return;
+  nextCurrmoveMs_ = now + CURRMOVE_INTERVAL_MS;
+  printLine("info depth " + std::to_string(depth) + " currmove " + uciMove(move) + " currmovenumber " +
+            std::to_string(index + 1));
+}
+
+}  // namespace orv

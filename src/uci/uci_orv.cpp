@@ -1,0 +1,509 @@
+#include "uci/uci_orv.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "frontend/settings_reader.h"
+#include "search/time_manager.h"
+
+namespace orv {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+std::vector<std::string> splitWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && isBlank(line[i])) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !isBlank(line[i])) ++i;
+    if (i > start) words.emplace_back(line, start, i - start);
+  }
+  return words;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string join(const std::vector<std::string>& words, std::size_t from, std::size_t to) {
+  std::string s;
+  for (std::size_t i = from; i < to && i < words.size(); ++i) {
+    if (!s.empty()) s += ' ';
+    s += words[i];
+  }
+  return s;
+}
+
+bool readInt(const std::string& text, int64_t& value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end;
+}
+
+// The legal move named by UCI text (e2e4, e7e8q; castling as the king's
+// move), or null.
+Move* findUciMove(Chessboard& cb, const std::string& text) {
+  if (text.size() < 4 || text.size() > 5) return nullptr;
+  if (text[0] < 'a' || text[0] > 'h' || text[2] < 'a' || text[2] > 'h') return nullptr;
+  if (text[1] < '1' || text[1] > '8' || text[3] < '1' || text[3] > '8') return nullptr;
+  char promotion = 0;
+  if (text.size() == 5) {
+    promotion = static_cast<char>(text[4] >= 'A' && text[4] <= 'Z' ? text[4] - 'A' + 'a' : text[4]);
+    if (promotion != 'q' && promotion != 'r' && promotion != 'b' && promotion != 'n') return nullptr;
+  }
+  const int ocol = text[0] - 'a' + 2, orow = text[1] - '0' + 1;
+  const int dcol = text[2] - 'a' + 2, drow = text[3] - '0' + 1;
+  Move* fallback = nullptr;
+  for (Move* m : cb.legalMoves()) {
+    if (m->orow != orow || m->ocol != ocol || m->drow != drow || m->dcol != dcol) continue;
+    if (!m->promote) return promotion == 0 ? m : nullptr;
+    const char p = static_cast<char>(m->promotion >= 'A' && m->promotion <= 'Z' ? m->promotion - 'A' + 'a'
+                                                                                : m->promotion);
+    if (p == promotion) return m;
+    // A promotion written without its piece: the queen.
+    if (promotion == 0 && p == 'q') fallback = m;
+  }
+  return fallback;
+}
+
+}  // namespace
+
+bool isUciHello(const std::string& line) {
+  const std::vector<std::string> w = splitWords(line);
+  return w.size() == 1 && w[0] == "uci";
+}
+
+// ---------------------------------------------------------------------------
+// Set-up and options
+// ---------------------------------------------------------------------------
+
+UCIOrv::UCIOrv(Orv& engine, Chessboard& board, std::vector<HeldText> startTexts)
+    : orv(engine), cb(board), info(board), startTexts_(std::move(startTexts)) {
+  bookFile_ = orv.conf.book;
+  if (orv.conf.useBook) bookLoadedFrom_ = orv.conf.book;
+  hashMb_ = mbForEntries(orv.conf.hashsize);
+  orv.setPost(true);
+  orv.listener = &info;
+}
+
+UCIOrv::~UCIOrv() {
+  if (thread_.joinable()) {
+    orv.stop = true;
+    thread_.join();
+  }
+  orv.listener = nullptr;
+}
+
+int32_t UCIOrv::entriesForMb(int64_t mb) {
+  const int64_t entries = mb * 1024 * 1024 / BYTES_PER_ENTRY;
+  return static_cast<int32_t>(std::clamp<int64_t>(entries, 1, MAX_HASHSIZE));
+}
+
+int64_t UCIOrv::mbForEntries(int64_t entries) {
+  const int64_t mb = (entries * BYTES_PER_ENTRY + 512 * 1024) / (1024 * 1024);
+  return std::clamp<int64_t>(mb, 1, MAX_HASH_MB);
+}
+
+void UCIOrv::printStartTexts() {
+  // The start texts come as pieces (the book line is written in two parts):
+  // join them, then send each line as an info string; error texts keep
+  // going to standard error.
+  std::string pending;
+  for (const HeldText& t : startTexts_) {
+    if (t.error) {
+      writeHeld({t});
+      continue;
+    }
+    pending += t.text;
+    std::size_t nl;
+    while ((nl = pending.find('\n')) != std::string::npos) {
+      const std::string line = pending.substr(0, nl);
+      pending.erase(0, nl + 1);
+      if (!line.empty()) printLine("info string " + line);
+    }
+  }
+  if (!pending.empty()) printLine("info string " + pending);
+  startTexts_.clear();
+}
+
+void UCIOrv::handshake() {
+  printLine(std::string("id name ") + NAME);
+  printLine(std::string("id author ") + AUTHOR);
+  auto check = [](bool b) { return b ? "true" : "false"; };
+  printLine("option name Hash type spin default " + std::to_string(mbForEntries(orv.conf.hashsize)) +
+            " min 1 max " + std::to_string(MAX_HASH_MB));
+  printLine("option name Clear Hash type button");
+  printLine(std::string("option name Ponder type check default ") + check(ponderOption));
+  printLine(std::string("option name OwnBook type check default ") + check(orv.conf.useBook));
+  printLine("option name BookFile type string default " + (bookFile_.empty() ? std::string("<empty>") : bookFile_));
+  printLine("option name Contempt type spin default " +
+            std::to_string(static_cast<int>(std::lround(orv.contemptBase * 100.0f))) + " min -500 max 500");
+  printLine(std::string("option name UseNullMove type check default ") + check(orv.conf.useNullMove));
+  printLine(std::string("option name UseFutility type check default ") + check(orv.conf.useFutility));
+  printLine(std::string("option name UseLMR type check default ") + check(orv.conf.useLMR));
+  printLine("uciok");
+}
+
+void UCIOrv::loadBook() {
+  if (bookFile_.empty() || bookLoadedFrom_ == bookFile_) return;
+  // The book reports its loading in the xboard form; say it as info strings.
+  holdOutput();
+  orv.book.load(bookFile_);
+  startTexts_ = releaseOutput();
+  printStartTexts();
+  bookLoadedFrom_ = bookFile_;
+}
+
+void UCIOrv::setOption(const std::string& line) {
+  const std::vector<std::string> w = splitWords(line);
+  // setoption name <name words> [value <value words>]
+  std::size_t nameAt = 0, valueAt = w.size();
+  for (std::size_t i = 1; i < w.size(); ++i) {
+    if (nameAt == 0 && lower(w[i]) == "name") nameAt = i + 1;
+    else if (nameAt != 0 && lower(w[i]) == "value") { valueAt = i; break; }
+  }
+  if (nameAt == 0) {
+    printLine("info string setoption without a name ignored");
+    return;
+  }
+  const std::string name = lower(join(w, nameAt, valueAt));
+  const std::string value = valueAt < w.size() ? join(w, valueAt + 1, w.size()) : "";
+  auto boolValue = [&](bool& target) {
+    const std::string v = lower(value);
+    if (v == "true" || v == "false") target = v == "true";
+    else printLine("info string option " + name + " needs true or false, not \"" + value + "\"");
+  };
+  auto intValue = [&](int64_t lo, int64_t hi, int64_t& out) {
+    int64_t v = 0;
+    if (!readInt(value, v)) {
+      printLine("info string option " + name + " needs a whole number, not \"" + value + "\"");
+      return false;
+    }
+    out = std::clamp(v, lo, hi);
+    return true;
+  };
+  if (name == "hash") {
+    int64_t mb = 0;
+    if (intValue(1, MAX_HASH_MB, mb) && mb != hashMb_) {
+      orv.resizeTable(entriesForMb(mb));
+      hashMb_ = mb;
+    }
+  } else if (name == "clear hash") {
+    orv.htable64.clear();
+    orv.hashpool.reset();
+  } else if (name == "ponder") {
+    boolValue(ponderOption);
+  } else if (name == "ownbook") {
+    boolValue(orv.conf.useBook);
+    if (orv.conf.useBook) loadBook();
+  } else if (name == "bookfile") {
+    bookFile_ = value == "<empty>" ? "" : value;
+    orv.conf.book = bookFile_;
+    if (orv.conf.useBook) loadBook();
+  } else if (name == "contempt") {
+    int64_t cp = 0;
+    if (intValue(-500, 500, cp)) {
+      orv.contemptBase = static_cast<float>(cp) / 100.0f;
+      orv.contempt = orv.contemptBase;
+    }
+  } else if (name == "usenullmove") {
+    boolValue(orv.conf.useNullMove);
+  } else if (name == "usefutility") {
+    boolValue(orv.conf.useFutility);
+  } else if (name == "uselmr") {
+    boolValue(orv.conf.useLMR);
+  } else {
+    printLine("info string no option named " + name);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Position
+// ---------------------------------------------------------------------------
+
+void UCIOrv::setPosition(const std::vector<std::string>& w) {
+  std::size_t movesAt = w.size();
+  for (std::size_t i = 1; i < w.size(); ++i)
+    if (w[i] == "moves") {
+      movesAt = i;
+      break;
+    }
+  if (w.size() < 2 || (w[1] != "startpos" && w[1] != "fen")) {
+    cb.reset();
+    printLine("info string position needs startpos or fen; the start position is set up");
+    return;
+  }
+  if (w[1] == "startpos") {
+    cb.reset();
+  } else {
+    std::vector<std::string> fields(w.begin() + 2, w.begin() + static_cast<std::ptrdiff_t>(movesAt));
+    const std::string fen = join(fields, 0, fields.size());
+    std::string error;
+    // The board refuses material no game can produce, among other faults.
+    bool ok = !fields.empty() && cb.setGamePosition(fen, &error);
+    // Some tools name an en-passant square that no double push explains:
+    // the position itself is good.
+    if (!ok && fields.size() >= 4 && fields[3] != "-" && !error.empty() && error.find("en-passant") != std::string::npos) {
+      std::vector<std::string> without = fields;
+      without[3] = "-";
+      std::string again;
+      if (cb.setGamePosition(join(without, 0, without.size()), &again)) {
+        printLine("info string en-passant square " + fields[3] + " ignored: no double push leads to it");
+        ok = true;
+      }
+    }
+    if (!ok) {
+      cb.reset();
+      if (fields.empty()) error = "position fen without a FEN";
+      printLine("info string illegal FEN (" + error + "); the start position is set up");
+      return;
+    }
+  }
+  for (std::size_t i = movesAt + 1; i < w.size(); ++i) {
+    Move* m = findUciMove(cb, w[i]);
+    if (m == nullptr) {
+      printLine("info string illegal move " + w[i] + " in the position command; the position before it stands");
+      return;
+    }
+    if (!cb.doMove(m)) {
+      printLine("info string the game is too long; the position before move " + w[i] + " stands");
+      return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Searching
+// ---------------------------------------------------------------------------
+
+bool UCIOrv::allowedAtRoot(const Move* m) const {
+  if (orv.rootMoveCount == 0) return true;
+  for (int i = 0; i < orv.rootMoveCount; ++i)
+    if (orv.rootMoves[static_cast<std::size_t>(i)] == m) return true;
+  return false;
+}
+
+int32_t UCIOrv::budgetFor(const ClockInputs& c) const {
+  ClockState s;
+  s.orvsTime = c.orvsTime;
+  s.oppTime = c.oppTime;
+  s.time_moves = c.moves;
+  s.time_base = c.base;
+  s.time_inc = c.inc;
+  return maxTimeFor(s, c.orvsTime, c.oppTime, cb.movenr, cb.wturn, orv.poseval);
+}
+
+void UCIOrv::go(const std::vector<std::string>& words) {
+  const GoParams p = parseGo(std::vector<std::string>(words.begin() + 1, words.end()));
+  search_ = Search{};
+  const std::vector<Move*> legal = cb.legalMoves();
+  if (legal.empty()) {
+    printLine("info string no legal move in this position");
+    printLine("bestmove 0000");
+    return;
+  }
+  orv.rootMoveCount = 0;
+  for (const std::string& text : p.searchmoves) {
+    Move* m = findUciMove(cb, text);
+    if (m == nullptr) {
+      printLine("info string searchmoves: " + text + " is not a legal move here");
+      continue;
+    }
+    if (!allowedAtRoot(m) || orv.rootMoveCount == 0) orv.rootMoves[static_cast<std::size_t>(orv.rootMoveCount++)] = m;
+  }
+
+  int depth = CLOCK_SEARCH_DEPTH;
+  if (p.depth > 0) depth = static_cast<int>(std::min<int64_t>(p.depth, Orv::MAX_PLY));
+  else if (p.mate > 0) depth = static_cast<int>(std::min<int64_t>(2 * p.mate, Orv::MAX_PLY));
+  else if (p.infinite) depth = Orv::MAX_PLY;
+  orv.set(cb, depth);
+  orv.nodeLimit = p.nodes > 0 ? p.nodes : 0;
+  orv.moveTimeLimit = 0;
+  orv.timedGame = false;
+
+  search_.holdAnswer = p.infinite || p.ponder;
+  search_.pondering = p.ponder;
+  if (p.infinite && orv.conf.useBook) {
+    // Analysis wants the engine's own view, not a book move.
+    orv.conf.useBook = false;
+    search_.restoreBook = true;
+  }
+  if (!p.infinite) {
+    if (p.movetime > 0) {
+      const int32_t ms = static_cast<int32_t>(std::min<int64_t>(p.movetime, std::numeric_limits<int32_t>::max()));
+      search_.movetime = ms;
+      if (!p.ponder) {
+        orv.moveTimeLimit = ms;
+        search_.deadlineMs = ms;
+      }
+    } else if (p.hasClock(cb.wturn)) {
+      const ClockInputs c = clockInputs(p, cb.wturn, cb.movenr);
+      if (p.ponder) {
+        // Worked out now: the search thread owns the engine's state once it runs.
+        search_.ponderhitBudgetMs = std::max<int32_t>(budgetFor(c), 0);
+      } else {
+        orv.setTime(c.orvsTime, c.oppTime, c.moves, c.base, c.inc);
+        // The engine ends the search by its own budget; the front end
+        // stops it if the depths it must finish run far beyond.
+        const int64_t budget = std::max<int32_t>(budgetFor(c), 0);
+        const int64_t ceiling = std::max<int64_t>(20, c.orvsTime / 2);
+        search_.deadlineMs = std::min(2 * budget + 20, ceiling);
+      }
+    }
+  }
+  info.startSearch();
+  searchTimer_.reset();
+  search_.running = true;
+  thread_ = std::thread([this] { orv.run(); });
+}
+
+void UCIOrv::ponderhit() {
+  if (!search_.running || !search_.pondering) return;
+  search_.pondering = false;
+  search_.holdAnswer = false;
+  const int64_t now = searchTimer_.elapsed();
+  if (search_.movetime > 0) {
+    search_.deadlineMs = now + search_.movetime;
+  } else if (search_.ponderhitBudgetMs >= 0) {
+    // The ponder search goes on as a timed search; its budget counts from now.
+    search_.deadlineMs = now + search_.ponderhitBudgetMs;
+  }
+}
+
+void UCIOrv::pollSearch() {
+  if (!search_.running) return;
+  if (search_.deadlineMs >= 0 && !search_.pondering && searchTimer_.elapsed() >= search_.deadlineMs) orv.stop = true;
+  if (orv.done.load() && !search_.holdAnswer) finishSearch(true);
+}
+
+void UCIOrv::finishSearch(bool answer) {
+  if (!search_.running) return;
+  orv.stop = true;
+  thread_.join();
+  search_.running = false;
+  if (search_.restoreBook) orv.conf.useBook = true;
+  if (!answer) return;
+
+  // The engine's move must be a legal (and allowed) move of this position;
+  // a stale move of an earlier search can be left when nothing better came.
+  const std::vector<Move*> legal = cb.legalMoves();
+  Move* best = nullptr;
+  for (Move* m : legal)
+    if (m == orv.bestSoFar && allowedAtRoot(m)) best = m;
+  if (best == nullptr)
+    for (Move* m : legal)
+      if (allowedAtRoot(m)) {
+        best = m;
+        break;
+      }
+  if (best == nullptr) {
+    printLine("bestmove 0000");
+    return;
+  }
+  // The expected reply: the table's move for the position after ours.
+  std::string ponder;
+  if (cb.doMove(best)) {
+    if (const HashValue* e = orv.htable64.get(cb.getHashKey()); e != nullptr && e->move != nullptr) {
+      for (Move* reply : cb.legalMoves())
+        if (reply == e->move) ponder = " ponder " + uciMove(*reply);
+    }
+    cb.undoMove();
+  }
+  printLine("bestmove " + uciMove(*best) + ponder);
+}
+
+UCIOrv::Outcome UCIOrv::handleDuringSearch(const std::string& line) {
+  const std::vector<std::string> w = splitWords(line);
+  if (w.empty()) return Outcome::Continue;
+  const std::string& first = w[0];
+  if (first == "isready") {
+    printLine("readyok");
+  } else if (first == "stop") {
+    search_.holdAnswer = false;
+    finishSearch(true);
+  } else if (first == "ponderhit") {
+    ponderhit();
+  } else if (first == "quit") {
+    finishSearch(false);
+    return Outcome::Quit;
+  } else if (first == "position" || first == "go" || first == "ucinewgame" || first == "setoption") {
+    // The GUI moved on without "stop": this search's answer comes first.
+    search_.holdAnswer = false;
+    finishSearch(true);
+    return handleLine(line);
+  } else if (first == "uci") {
+    handshake();
+  }
+  return Outcome::Continue;
+}
+
+// ---------------------------------------------------------------------------
+// Command loop
+// ---------------------------------------------------------------------------
+
+UCIOrv::Outcome UCIOrv::handleLine(const std::string& line) {
+  const std::vector<std::string> w = splitWords(line);
+  if (w.empty()) return Outcome::Continue;
+  const std::string& first = w[0];
+  if (first == "uci") {
+    handshake();
+  } else if (first == "isready") {
+    printLine("readyok");
+  } else if (first == "ucinewgame") {
+    cb.reset();
+    orv.poseval = 0.0f;  // the last game's score must not steer this game's clock
+    orv.htable64.clear();
+    orv.hashpool.reset();
+  } else if (first == "setoption") {
+    setOption(line);
+  } else if (first == "position") {
+    setPosition(w);
+  } else if (first == "go") {
+    go(w);
+  } else if (first == "quit") {
+    return Outcome::Quit;
+  }
+  // "stop" and "ponderhit" with no search, "debug", "register" and unknown
+  // lines: nothing to do, and nothing a GUI could misread is printed.
+  return Outcome::Continue;
+}
+
+int UCIOrv::uci(InputReader& keyb) {
+  printStartTexts();
+  std::string line;
+  for (;;) {
+    if (!search_.running) {
+      if (!keyb.next(line)) return 0;  // the GUI closed the pipe: as "quit"
+      if (handleLine(line) == Outcome::Quit) return 0;
+      continue;
+    }
+    switch (keyb.next(line, std::chrono::milliseconds(POLL_MS))) {
+      case InputReader::Status::Line:
+        if (handleDuringSearch(line) == Outcome::Quit) return 0;
+        pollSearch();
+        break;
+      case InputReader::Status::Timeout:
+        pollSearch();
+        break;
+      case InputReader::Status::End:
+        // The GUI is gone: no stop can come any more.
+        if (search_.holdAnswer) {
+          finishSearch(true);
+          return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+        pollSearch();
+        break;
+    }
+  }
+}
+
+}  // namespace orv

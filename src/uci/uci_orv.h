@@ -1,0 +1,96 @@
+#pragma once
+// UCIOrv: the UCI front end. Reads the GUI's lines, keeps the position and
+// the options, and runs one engine search per "go" on a thread of its own
+// while it goes on reading: "isready", "stop", "ponderhit" and "quit" are
+// answered while the engine thinks.
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "search/orv.h"
+#include "search/timer.h"
+#include "uci/uci_go.h"
+#include "uci/uci_info.h"
+#include "util/input_reader.h"
+#include "util/output.h"
+
+namespace orv {
+
+// True for the line a UCI GUI opens with ("uci", blanks around allowed).
+[[nodiscard]] bool isUciHello(const std::string& line);
+
+class UCIOrv {
+ public:
+  static constexpr const char* NAME = "Orv 1.06";
+  static constexpr const char* AUTHOR = "the Orv developers";
+  static constexpr int POLL_MS = 2;           // how often a running search is looked at
+  static constexpr int CLOCK_SEARCH_DEPTH = 20;  // the depth limit of a timed search, as in xboard play
+  static constexpr int64_t MAX_HASH_MB = 4096;
+  // Memory of one table entry: bucket head and tail, chain entry, record.
+  static constexpr int64_t BYTES_PER_ENTRY =
+      2 * sizeof(void*) + sizeof(Hashtable64<HashValue>::HashEntry) + sizeof(HashValue);
+
+  // `startTexts`: what the process start printed while the protocol was
+  // not yet known; written as "info string" lines before the first answer.
+  UCIOrv(Orv& engine, Chessboard& board, std::vector<HeldText> startTexts = {});
+  ~UCIOrv();
+  UCIOrv(const UCIOrv&) = delete;
+  UCIOrv& operator=(const UCIOrv&) = delete;
+
+  // The command loop; returns the exit status (0 after "quit" or the end of input).
+  int uci(InputReader& keyb);
+
+  enum class Outcome { Continue, Quit };
+  // Handles one line that arrives while no search runs.
+  Outcome handleLine(const std::string& line);
+
+  // Table entries for a Hash value in MB, and back.
+  [[nodiscard]] static int32_t entriesForMb(int64_t mb);
+  [[nodiscard]] static int64_t mbForEntries(int64_t entries);
+
+  // --- state ---
+  Orv& orv;
+  Chessboard& cb;
+  UciInfo info;
+  bool ponderOption = false;
+
+ private:
+  // One search from "go" to "bestmove".
+  struct Search {
+    bool running = false;       // a thread exists; its bestmove is still owed
+    bool holdAnswer = false;    // infinite or ponder: no bestmove before stop/ponderhit
+    bool pondering = false;
+    int64_t deadlineMs = -1;    // front-end stop, ms after the start; -1 none
+    int64_t ponderhitBudgetMs = -1;  // the budget that starts at ponderhit; -1 none
+    int64_t movetime = -1;
+    bool restoreBook = false;   // the book was switched off for this search
+  };
+
+  void handshake();
+  void printStartTexts();
+  void setOption(const std::string& line);
+  void setPosition(const std::vector<std::string>& words);
+  void go(const std::vector<std::string>& words);
+  // Looks at a running search: front-end deadline, end of the search.
+  void pollSearch();
+  // Handles a line that arrives during a search; Quit ends the process.
+  Outcome handleDuringSearch(const std::string& line);
+  // Stops the search at once and, unless `answer` is false, prints its bestmove.
+  void finishSearch(bool answer);
+  void ponderhit();
+  void loadBook();
+  [[nodiscard]] int32_t budgetFor(const ClockInputs& c) const;
+  [[nodiscard]] bool allowedAtRoot(const Move* m) const;
+
+  std::thread thread_;
+  Search search_;
+  Timer searchTimer_;
+  std::vector<HeldText> startTexts_;
+  std::string bookFile_;
+  std::string bookLoadedFrom_;
+  int64_t hashMb_ = 0;
+};
+
+}  // namespace orv

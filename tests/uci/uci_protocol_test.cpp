@@ -1,0 +1,388 @@
+// UCI transcripts through the real engine binary: what a GUI sends, what
+// it must read back, and how fast the answers come while the engine thinks.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "support/engine_process.h"
+#include "uci/uci_info.h"
+
+namespace orv::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string NO_BOOK = "useBook=false\n";
+// 48 root moves and long iterations: searches here run until stopped.
+const std::string MIDDLEGAME = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+bool startsWith(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
+bool isBestmove(const std::string& l) { return startsWith(l, "bestmove"); }
+
+// Every line a UCI GUI may read.
+bool isUciLine(const std::string& l) {
+  static const std::regex uci(
+      R"(^(id (name|author) .+|option name .+|uciok|readyok|info .+|bestmove (0000|[a-h][1-8][a-h][1-8][qrbn]?)( ponder [a-h][1-8][a-h][1-8][qrbn]?)?)$)");
+  return std::regex_match(l, uci);
+}
+
+std::string field(const std::string& line, const std::string& name) {
+  const std::regex re("(^| )" + name + " (\\S+)");
+  std::smatch m;
+  return std::regex_search(line, m, re) ? m[2].str() : "";
+}
+
+// The legal moves (UCI text) of a position set up as the engine does.
+std::vector<std::string> legalMovesAt(const std::string& fen, const std::vector<std::string>& moves = {}) {
+  static Chessboard b(ORV_RUN_DIR);
+  std::vector<std::string> out;
+  if (fen.empty()) b.reset();
+  else if (!b.setGamePosition(fen)) return out;
+  for (const std::string& text : moves) {
+    Move* found = nullptr;
+    for (Move* m : b.legalMoves())
+      if (uciMove(*m) == text) found = m;
+    if (!found || !b.doMove(found)) return {};
+  }
+  for (Move* m : b.legalMoves()) out.push_back(uciMove(*m));
+  return out;
+}
+
+std::string bestOf(const std::string& line) { return field(line, "bestmove"); }
+
+bool contains(const std::vector<std::string>& v, const std::string& s) {
+  return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+// Starts the engine in UCI mode and reads the handshake.
+struct UciEngine {
+  EngineProcess p;
+  std::vector<std::string> handshake;
+  explicit UciEngine(const std::optional<std::string>& settings = NO_BOOK) : p(settings) {
+    p.send("uci");
+    auto ok = p.readUntil([](const std::string& l) { return l == "uciok"; }, &handshake, 10000);
+    EXPECT_TRUE(ok.has_value());
+  }
+  // Sends the lines, then reads up to the next bestmove; every line is kept.
+  std::string searchFor(const std::vector<std::string>& lines, std::vector<std::string>* seen = nullptr,
+                        int timeoutMs = 30000) {
+    for (const auto& l : lines) p.send(l);
+    auto b = p.readUntil(isBestmove, seen, timeoutMs);
+    return b ? *b : "";
+  }
+  bool ready(int timeoutMs = 5000) {
+    p.send("isready");
+    return p.readUntil([](const std::string& l) { return l == "readyok"; }, nullptr, timeoutMs).has_value();
+  }
+  // Milliseconds from sending `line` to the first output line that `pred` accepts.
+  template <class Pred>
+  long answerTime(const std::string& line, Pred pred, std::vector<std::string>* seen = nullptr) {
+    const auto sent = Clock::now();
+    p.send(line);
+    if (!p.readUntil(pred, seen, 10000)) return 100000;
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
+  }
+};
+
+TEST(UciProtocol, HandshakeNamesTheEngineAndItsOptionsAndShowsOnlyUciLines) {
+  // No settings file: the start messages become info strings.
+  UciEngine e(std::nullopt);
+  ASSERT_GE(e.handshake.size(), 4u);
+  for (const auto& l : e.handshake) EXPECT_TRUE(isUciLine(l)) << l;
+  EXPECT_TRUE(contains(e.handshake, "id name Orv 1.06"));
+  EXPECT_TRUE(contains(e.handshake,
+                       "info string Error in settings file. Please correct or delete file to use standard values."));
+  for (const char* option : {"option name Hash type spin default 21 min 1 max 4096",
+                             "option name Clear Hash type button", "option name Ponder type check default false",
+                             "option name OwnBook type check default true",
+                             "option name BookFile type string default ./book64d104.bin",
+                             "option name Contempt type spin default 75 min -500 max 500",
+                             "option name UseNullMove type check default true",
+                             "option name UseFutility type check default true",
+                             "option name UseLMR type check default true"})
+    EXPECT_TRUE(contains(e.handshake, option)) << option;
+  EXPECT_TRUE(e.ready());
+  e.p.send("quit");
+  EXPECT_EQ(e.p.waitExit(5000), 0);
+  EXPECT_EQ(e.p.errorText().find("No such file"), std::string::npos);
+}
+
+TEST(UciProtocol, OptionDefaultsComeFromTheSettingsFile) {
+  UciEngine e("useBook=false\ncontempt=0.2\nhashsize=1000000\nuseLMR=false\n");
+  EXPECT_TRUE(contains(e.handshake, "option name OwnBook type check default false"));
+  EXPECT_TRUE(contains(e.handshake, "option name Contempt type spin default 20 min -500 max 500"));
+  EXPECT_TRUE(contains(e.handshake, "option name UseLMR type check default false"));
+  EXPECT_TRUE(contains(e.handshake, "option name Hash type spin default 69 min 1 max 4096"));
+}
+
+TEST(UciProtocol, SetoptionTakesNamesInAnyCaseAndSurvivesBadValues) {
+  UciEngine e;
+  std::vector<std::string> seen;
+  for (const char* l : {"setoption name Hash value 8", "setoption name clear hash", "setoption name CONTEMPT value -30",
+                        "setoption name UseNullMove value false", "setoption name usefutility value FALSE",
+                        "setoption name UseLMR value true", "setoption name Ponder value true",
+                        "setoption name Hash value lots", "setoption name No Such Thing value 1", "setoption",
+                        "setoption name OwnBook value maybe"})
+    e.p.send(l);
+  const std::string best = e.searchFor({"position startpos", "go depth 4"}, &seen);
+  EXPECT_TRUE(contains(legalMovesAt(""), bestOf(best))) << best;
+  int complaints = 0;
+  for (const auto& l : seen) {
+    EXPECT_TRUE(isUciLine(l)) << l;
+    if (startsWith(l, "info string")) ++complaints;
+  }
+  EXPECT_EQ(complaints, 4);  // lots, No Such Thing, no name, maybe
+}
+
+TEST(UciProtocol, TheBookAnswersFromAnyPositionItHoldsWithAnInfoString) {
+  UciEngine e("bookFile=" + std::string(ORV_RUN_DIR) + "/book64d104.bin\n");
+  std::vector<std::string> seen;
+  // 1. e4 e5 reached from a FEN, not from move lines.
+  const std::string best =
+      e.searchFor({"position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", "go wtime 60000 btime 60000"}, &seen);
+  ASSERT_FALSE(seen.size() < 2);
+  EXPECT_TRUE(startsWith(seen[seen.size() - 2], "info string book move " + bestOf(best))) << seen[seen.size() - 2];
+  // Past the book's ply limit the engine searches (move 13 for White).
+  seen.clear();
+  e.searchFor({"position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 13", "go depth 3"}, &seen);
+  for (const auto& l : seen) EXPECT_FALSE(startsWith(l, "info string book")) << l;
+}
+
+TEST(UciProtocol, PositionsFromMovesAndFens) {
+  struct Case {
+    const char* name;
+    std::string fen;  // empty: startpos
+    std::vector<std::string> moves;
+    const char* expectInfo;  // an info string that must appear, or null
+    std::string effectiveFen;  // where the engine must stand ("" = start position)
+    std::vector<std::string> effectiveMoves;
+  };
+  const std::string castleFen = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+  const Case cases[] = {
+      {"startpos with moves", "", {"e2e4", "c7c5", "g1f3"}, nullptr, "", {"e2e4", "c7c5", "g1f3"}},
+      {"castling both ways", castleFen, {"e1g1", "e8c8"}, nullptr, castleFen, {"e1g1", "e8c8"}},
+      {"promotion with a letter", "8/4P1k1/8/8/8/8/6K1/8 w - - 0 1", {"e7e8n"}, nullptr,
+       "8/4P1k1/8/8/8/8/6K1/8 w - - 0 1", {"e7e8n"}},
+      {"en passant from the FEN", "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", {"e5f6"},
+       nullptr, "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", {"e5f6"}},
+      {"an en-passant square no push explains is dropped", "4k3/8/8/8/8/8/8/4K3 w - e6 0 1", {}, "en-passant",
+       "4k3/8/8/8/8/8/8/4K3 w - - 0 1", {}},
+      {"counters missing", "4k3/8/8/8/8/8/8/4K2R w K", {"e1g1"}, nullptr, "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
+       {"e1g1"}},
+      {"illegal move stops the list", "", {"e2e4", "e7e5", "e1e3", "d7d5"}, "illegal move e1e3", "", {"e2e4", "e7e5"}},
+      {"garbage move", "", {"e2e4", "zz99"}, "illegal move zz99", "", {"e2e4"}},
+      {"bad FEN", "rnbqkbnr/pppppppp/8/8 w KQkq - 0 1", {"e2e4"}, "illegal FEN", "", {}},
+      {"two white kings", "4k3/8/8/8/8/8/8/K3K3 w - - 0 1", {}, "illegal FEN", "", {}},
+      {"side not to move in check", "4k3/8/8/8/8/8/8/4KR2 b - - 0 1", {}, nullptr, "4k3/8/8/8/8/8/8/4KR2 b - - 0 1", {}},
+      {"nine white queens", "QQQQQQQQ/Q7/8/8/8/8/8/k6K w - - 0 1", {}, "illegal FEN", "", {}},
+  };
+  UciEngine e;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string cmd = c.fen.empty() ? "position startpos" : "position fen " + c.fen;
+    if (!c.moves.empty()) {
+      cmd += " moves";
+      for (const auto& m : c.moves) cmd += " " + m;
+    }
+    std::vector<std::string> seen;
+    const std::string best = e.searchFor({cmd, "go depth 3"}, &seen);
+    const std::vector<std::string> legal = legalMovesAt(c.effectiveFen, c.effectiveMoves);
+    ASSERT_FALSE(legal.empty());
+    EXPECT_TRUE(contains(legal, bestOf(best))) << best;
+    bool infoSeen = c.expectInfo == nullptr;
+    for (const auto& l : seen) {
+      EXPECT_TRUE(isUciLine(l)) << l;
+      if (c.expectInfo && startsWith(l, "info string") && l.find(c.expectInfo) != std::string::npos) infoSeen = true;
+    }
+    EXPECT_TRUE(infoSeen) << c.expectInfo;
+  }
+  EXPECT_TRUE(e.ready());
+}
+
+TEST(UciProtocol, GoVariantsEachAnswerOnce) {
+  UciEngine e;
+  struct Case {
+    const char* name;
+    std::string position;
+    std::string go;
+    std::string expected;  // exact bestmove move, or "" for any legal move
+  };
+  const Case cases[] = {
+      {"mate in one", "position fen 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "go depth 5", "a1a8"},
+      {"mate", "position fen 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "go mate 1", "a1a8"},
+      {"checkmated: no move", "position fen R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 1 1", "go depth 3", "0000"},
+      {"stalemate: no move", "position fen k7/8/1Q6/8/8/8/8/6K1 b - - 0 1", "go wtime 1000 btime 1000", "0000"},
+      {"one legal move", "position fen k7/8/1QK5/8/8/8/8/8 b - - 0 1", "go depth 5", ""},
+      {"searchmoves", "position startpos", "go depth 4 searchmoves a2a3 h2h3", ""},
+      {"searchmoves with one move", "position startpos", "go depth 4 searchmoves b1a3 zz11", "b1a3"},
+      {"clocks", "position startpos moves e2e4", "go wtime 3000 btime 3000 winc 50 binc 50", ""},
+      {"movestogo", "position startpos moves e2e4", "go wtime 3000 btime 3000 movestogo 5", ""},
+      {"bare go", "position fen 8/8/4k3/8/8/4K3/4P3/8 w - - 0 1", "go depth 2", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> seen;
+    const std::string best = e.searchFor({c.position, c.go}, &seen, 20000);
+    ASSERT_FALSE(best.empty());
+    if (!c.expected.empty()) {
+      EXPECT_EQ(bestOf(best), c.expected);
+    }
+    if (std::string(c.name) == "searchmoves") {
+      EXPECT_TRUE(bestOf(best) == "a2a3" || bestOf(best) == "h2h3") << best;
+    }
+    if (std::string(c.name) == "mate in one") {
+      bool mateShown = false;
+      for (const auto& l : seen) mateShown |= l.find("score mate 1 ") != std::string::npos;
+      EXPECT_TRUE(mateShown);
+    }
+  }
+  // depth: the last iteration reported is the one asked for.
+  std::vector<std::string> seen;
+  e.searchFor({"position fen " + MIDDLEGAME, "go depth 4"}, &seen);
+  std::string lastDepth;
+  for (const auto& l : seen)
+    if (startsWith(l, "info depth") && l.find(" pv ") != std::string::npos) lastDepth = field(l, "depth");
+  EXPECT_EQ(lastDepth, "4");
+  // nodes: the search ends close to the limit (looked at every 1024 nodes).
+  seen.clear();
+  e.searchFor({"position fen " + MIDDLEGAME, "go nodes 60000"}, &seen);
+  long lastNodes = 0;
+  for (const auto& l : seen)
+    if (!field(l, "nodes").empty()) lastNodes = std::stol(field(l, "nodes"));
+  EXPECT_GT(lastNodes, 0);
+  EXPECT_LE(lastNodes, 60000 + 2048);
+  // movetime: the answer comes at the time asked for.
+  const auto start = Clock::now();
+  e.searchFor({"position fen " + MIDDLEGAME, "go movetime 400"});
+  const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+  EXPECT_GE(ms, 380);
+  EXPECT_LT(ms, 700);
+  // An info line carries every field a GUI shows.
+  seen.clear();
+  e.searchFor({"position fen " + MIDDLEGAME, "go depth 5"}, &seen);
+  bool full = false;
+  for (const auto& l : seen)
+    full |= std::regex_search(l, std::regex(R"(^info depth 5 seldepth \d+ score cp -?\d+ nodes \d+ nps \d+ time \d+ hashfull \d+ pv [a-h][1-8][a-h][1-8])"));
+  EXPECT_TRUE(full);
+}
+
+TEST(UciProtocol, InfiniteWaitsForStopAndStopAndIsreadyAnswerAtOnce) {
+  UciEngine e;
+  std::vector<std::string> seen;
+  e.p.send("position fen " + MIDDLEGAME);
+  e.p.send("go infinite");
+  // No bestmove before stop; isready is answered in the middle of the search.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const long readyMs = e.answerTime("isready", [](const std::string& l) { return l == "readyok"; }, &seen);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const long stopMs = e.answerTime("stop", isBestmove, &seen);
+  for (const auto& l : seen) EXPECT_TRUE(isUciLine(l)) << l;
+  int bestmoves = 0;
+  for (const auto& l : seen) bestmoves += isBestmove(l);
+  EXPECT_EQ(bestmoves, 1);
+  EXPECT_TRUE(contains(legalMovesAt(MIDDLEGAME), bestOf(seen.back())));
+  std::cout << "isready during search: " << readyMs << " ms, stop to bestmove: " << stopMs << " ms\n";
+  EXPECT_LT(readyMs, 50);
+  EXPECT_LT(stopMs, 50);
+  // currmove at most once a second.
+  int currmoves = 0;
+  for (const auto& l : seen) currmoves += l.find(" currmove ") != std::string::npos;
+  EXPECT_LE(currmoves, 2);
+  // A second stop has no search to end: no second bestmove.
+  e.p.send("stop");
+  EXPECT_TRUE(e.ready());
+}
+
+TEST(UciProtocol, PonderHitAndPonderMiss) {
+  UciEngine e;
+  // Hit: no bestmove while pondering, then a timed search from the ponderhit.
+  std::vector<std::string> seen;
+  e.p.send("setoption name Ponder value true");
+  e.p.send("position fen " + MIDDLEGAME);
+  e.p.send("go ponder wtime 4000 btime 4000");
+  auto early = e.p.readUntil(isBestmove, &seen, 800);
+  EXPECT_FALSE(early.has_value()) << "bestmove while pondering";
+  const long hitMs = e.answerTime("ponderhit", isBestmove, &seen);
+  EXPECT_LT(hitMs, 1000);  // 4000 / 60 budget, twice over at most
+  EXPECT_TRUE(contains(legalMovesAt(MIDDLEGAME), bestOf(seen.back())));
+  // Miss: stop ends the ponder search with a bestmove, then the real search.
+  seen.clear();
+  e.p.send("position fen " + MIDDLEGAME);
+  e.p.send("go ponder wtime 4000 btime 4000");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const long stopMs = e.answerTime("stop", isBestmove, &seen);
+  EXPECT_LT(stopMs, 50);
+  const std::string best = e.searchFor({"position startpos moves d2d4", "go wtime 4000 btime 4000"}, &seen);
+  EXPECT_TRUE(contains(legalMovesAt("", {"d2d4"}), bestOf(best)));
+  int bestmoves = 0;
+  for (const auto& l : seen) bestmoves += isBestmove(l);
+  EXPECT_EQ(bestmoves, 2);
+}
+
+TEST(UciProtocol, BadInputNeverBreaksTheEngine) {
+  UciEngine e;
+  std::vector<std::string> seen;
+  for (const char* l : {"", "   ", "debug on", "hello world", "go nowhere fast", "position", "position fen",
+                        "position startpos moves", "stop", "ponderhit", "register later", "go depth x",
+                        "position fen 8/8/8/8/8/8/8/8 w - - 0 1 moves e2e4", "go depth 2"})
+    e.p.send(l);
+  e.p.send(std::string(200000, 'x'));
+  EXPECT_TRUE(e.ready());
+  e.p.send("quit");
+  const std::vector<std::string> rest = e.p.readAll(10000);
+  EXPECT_EQ(e.p.waitExit(5000), 0);
+}
+
+TEST(UciProtocol, GoWithoutStopIsAnsweredBeforeTheNextCommand) {
+  // A GUI that sends a new position during an infinite search still gets
+  // exactly one bestmove per go; quit during a search ends the process.
+  UciEngine e;
+  std::vector<std::string> seen;
+  e.p.send("position fen " + MIDDLEGAME);
+  e.p.send("go infinite");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  e.searchFor({"position startpos", "go depth 3"}, &seen);
+  e.searchFor({}, &seen, 10000);
+  int bestmoves = 0;
+  for (const auto& l : seen) bestmoves += isBestmove(l);
+  EXPECT_EQ(bestmoves, 2);
+  e.p.send("go infinite");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  e.p.send("quit");
+  EXPECT_EQ(e.p.waitExit(2000), 0);
+}
+
+TEST(UciProtocol, EndOfInputEndsAnInfiniteSearchWithItsAnswer) {
+  UciEngine e;
+  e.p.send("position startpos");
+  e.p.send("go infinite");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  e.p.closeInput();
+  const std::vector<std::string> rest = e.p.readAll(5000);
+  ASSERT_FALSE(rest.empty());
+  EXPECT_TRUE(isBestmove(rest.back()));
+  EXPECT_EQ(e.p.waitExit(5000), 0);
+}
+
+TEST(UciProtocol, XboardStartIsUnchanged) {
+  // Without "uci" first the start texts come as before, ahead of the first answer.
+  EngineProcess p(std::nullopt);
+  p.send("xboard");
+  p.send("protover 2");
+  std::vector<std::string> seen;
+  ASSERT_TRUE(p.readUntil([](const std::string& l) { return startsWith(l, "feature"); }, &seen, 10000));
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0], "Error in settings file. Please correct or delete file to use standard values.");
+  // The test directory holds no book.
+  EXPECT_EQ(seen[1], "reading bookfile: ./book64d104.bin...ERROR: Could not read./book64d104.bin");
+  EXPECT_EQ(seen[2], "Orv v1.06 started succesfully");
+  EXPECT_EQ(seen[3], "feature myname=\"Orv v1.06\" done=1");
+}
+
+}  // namespace
+}  // namespace orv::test
