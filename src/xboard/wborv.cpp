@@ -302,7 +302,7 @@ bool WBOrv::computers_move(int32_t limitMs) {
   orv.moveTimeLimit = 0;
   if (secondsPerMove > 0) {
     const int32_t perMove = secondsPerMove * 1000;
-    limitMs = perMove - std::min(ST_MARGIN_MS, perMove / 20);
+    limitMs = perMove - std::min(ST_MARGIN_MS, perMove / 10);
     orv.moveTimeLimit = limitMs;
   }
   backstopMs = limitMs;
