@@ -8,13 +8,16 @@
 #   tools/xboard_match.sh 2 0:30 40     # 2 games, 40 moves in 30 seconds
 #   tools/xboard_match.sh 10 1 40       # 10 games, 40 moves in 1 minute
 #
+# POSITIONS=FILE plays the games from the positions in FILE (one FEN a line),
+# the next position for every game (xboard's -lpf FILE -lpi -1); xboard sets
+# them up in the engines through edit mode.
+#
 # OPPONENT=/path/to/engine (with OPPONENT_DIR, its working directory, and
 # OPPONENT_NAME, its name in the PGN) replaces fairymax: with an older Orv
 # build this is the head-to-head match for a change of search or evaluation.
 #
 # UCI=1 makes Orv speak UCI: xboard then drives it through Debian's polyglot
 # adapter (-fUCI), whose log of every UCI line stays as polyglot.log.
-# FEN_FILE=/path/to/file.fen starts every game from the file's first position.
 #
 # Needs build/orv and its move tables in build/run (make build). Installs
 # xboard, xvfb and fairymax with apt-get when they are missing. The PGN and
@@ -29,6 +32,11 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD=${BUILD:-$ROOT/build}
 OPPONENT=${OPPONENT:-/usr/games/fairymax}
 OPPONENT_NAME=${OPPONENT_NAME:-}
+POSITIONS=${POSITIONS:-}
+if [ -n "$POSITIONS" ]; then
+  [ -f "$POSITIONS" ] || { echo "cannot open the position file $POSITIONS" >&2; exit 2; }
+  POSITIONS=$(cd "$(dirname "$POSITIONS")" && pwd)/$(basename "$POSITIONS")
+fi
 
 need=()
 [ -x /usr/games/xboard ] || need+=(xboard)
@@ -54,13 +62,10 @@ PGN="$WORK/games.pgn"
 DEBUG="$WORK/xboard.debug"
 PIDFILE="$WORK/xboard.pid"
 
-# --- UCI mode and FEN start (empty unless asked for) ---
+# --- UCI mode (empty unless asked for) ---
 EXTRA=()
 if [ "${UCI:-0}" = 1 ]; then
   EXTRA+=(-fUCI -adapterCommand "/usr/games/polyglot -noini -log true -lf $WORK/polyglot.log -ec \"%fcp\" -ed \"%fd\"")
-fi
-if [ -n "${FEN_FILE:-}" ]; then
-  EXTRA+=(-lpf "$FEN_FILE" -lpi 1)
 fi
 
 # Each game is at most a few hundred moves of (MINUTES*60/MPS) seconds per
@@ -71,7 +76,7 @@ seconds=0
 per_game=$(( 2 * (minutes * 60 + seconds) * 4 + 120 ))
 deadline=$(( $(date +%s) + GAMES * per_game ))
 
-echo "xboard match: $GAMES games, $MPS moves in $TC, work directory $WORK"
+echo "xboard match: $GAMES games, $MPS moves in $TC${POSITIONS:+, positions from $POSITIONS}, work directory $WORK"
 # xboard's own settings file lives in HOME: keep the user's untouched.
 HOME="$WORK" xvfb-run -a sh -c '
   /usr/games/xboard "$@" & echo $! > "'"$PIDFILE"'"; wait' xboard \
@@ -80,6 +85,7 @@ HOME="$WORK" xvfb-run -a sh -c '
   -fn Orv -scp "$OPPONENT" -sd "${OPPONENT_DIR:-$WORK}" ${OPPONENT_NAME:+-sn "$OPPONENT_NAME"} \
   -matchGames "$GAMES" -saveGameFile "$PGN" \
   -tc "$TC" -mps "$MPS" -inc -1 \
+  ${POSITIONS:+-lpf "$POSITIONS" -lpi -1} \
   -testClaims true -checkMates true -materialDraws true -autoCallFlag true \
   -xponder -debugMode true -nameOfDebugFile "$DEBUG" ${EXTRA[@]+"${EXTRA[@]}"} \
   >"$WORK/xboard.out" 2>&1 &
@@ -131,7 +137,7 @@ while IFS=$'\t' read -r white black result reason; do
   verdict=ok
   case "$reason" in
     *llegal*|*"False"*|*"false"*|*time*|*Time*|*forfeit*|*exit*|*crash*|*disconnect*|*abort*) verdict=BAD ;;
-    *mate*|*Mate*|*[Ss]talemate*|*repetition*|*50*|*material*|*adjudication*|*[Rr]esign*) ;;
+    *mate*|*Mate*|*[Ss]talemate*|*repetition*|*50*|*fifty*|*material*|*adjudication*|*[Rr]esign*) ;;
     *) verdict=BAD ;;
   esac
   [ "$result" = "*" ] && verdict=BAD

@@ -48,6 +48,25 @@ bool parseCentiseconds(const std::string& word, int32_t& ms, std::string& error)
   return false;
 }
 
+bool parseSecondsPerMove(const std::string& word, int32_t& seconds, std::string& error) {
+  int64_t s = 0;
+  switch (parseScaled(word, 1000, s)) {
+    case Whole::Ok:
+      if (s >= 0) {
+        seconds = static_cast<int32_t>(s);
+        return true;
+      }
+      break;
+    case Whole::OutOfRange:
+      error = "seconds out of range: " + word;
+      return false;
+    case Whole::NotANumber:
+      break;
+  }
+  error = "not a whole number of seconds: " + word;
+  return false;
+}
+
 bool parseLevel(const std::vector<std::string>& args, TimeControl& control, std::string& error) {
   if (args.size() < 3) {
     error = "level needs moves, base time and increment";

@@ -18,6 +18,10 @@ struct TimeControl {
 // decimal number, or one that says "out of range" when it does not fit.
 bool parseCentiseconds(const std::string& word, int32_t& ms, std::string& error);
 
+// "st" argument: whole seconds per move, 0 or more, that fit a 32-bit int
+// in ms. False with a reason otherwise.
+bool parseSecondsPerMove(const std::string& word, int32_t& seconds, std::string& error);
+
 // "level MOVES BASE INC": moves a whole number; base whole minutes or
 // minutes:seconds; increment in seconds, possibly with a fraction (0.5 is
 // 500 ms, rounded to the nearest millisecond). `args` are the words after

@@ -1,6 +1,8 @@
 #include "xboard/wborv.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -42,21 +44,58 @@ std::string toUpper(std::string s) {
   return s;
 }
 
+// Lines that neither read nor change the board or the engine: an analysis
+// search keeps running through them.
+bool leavesBoardAlone(const std::string& line) {
+  static const char* const wholeLines[] = {".", "?", "easy", "hard", "computer", "xboard",
+                                           "draw", "random", "force", "white", "black"};
+  static const char* const firstWords[] = {"protover", "accepted", "time", "otim", "level",
+                                           "sd", "st", "name", "rating"};
+  for (const char* w : wholeLines)
+    if (line == w) return true;
+  const std::vector<std::string> words = splitWords(line, 1);
+  if (words.empty()) return true;
+  for (const char* w : firstWords)
+    if (words[0] == w) return true;
+  return false;
+}
+
+// xboard reads an "Error" line that contains "llegal" as a complaint about
+// its last move and takes the move back; a refused set-up must not say so.
+std::string withoutMoveComplaint(std::string text) {
+  for (size_t at; (at = text.find("llegal")) != std::string::npos;) text.replace(at, 6, "mpossible");
+  return text;
+}
+
 }  // namespace
+
+WBOrv::~WBOrv() { stopAnalysis(); }
 
 void WBOrv::init_xboard() {
   SIDE = 0;
   OSIDE = 1;
-  cb.reset();
+  resetBoard();
 }
 
-int WBOrv::xboard(InputReader& keyb) {
+void WBOrv::resetBoard() {
+  cb.reset();
+  setupFen.clear();
+  setupMoves = 0;
+}
+
+void WBOrv::takeBack() {
+  if (cb.movelist.size() > setupMoves) cb.undoMove();
+}
+
+int WBOrv::xboard(InputReader& reader) {
+  keyb = &reader;
   init_xboard();
   printLine(std::string(NAME) + " started succesfully");
   std::string line;
-  while (keyb.next(line)) {
+  while (reader.next(line)) {
     if (handleLine(line) == Outcome::Quit) return 0;
   }
+  stopAnalysis();
   printError("end of input, Orv stops");
   return 1;
 }
@@ -66,7 +105,20 @@ WBOrv::Outcome WBOrv::handleLine(const std::string& text) {
   // end, not of the command.
   const bool crlf = !text.empty() && text.back() == '\r';
   cmd.assign(text, 0, text.size() - (crlf ? 1 : 0));
-  const std::string& line = cmd;
+  // An analysis search owns the board while it runs: pause it for any line
+  // that may read or change the board, and search the new position after.
+  if (analysis.joinable() && !leavesBoardAlone(cmd)) stopAnalysis();
+  const Outcome outcome = handleCommand(cmd);
+  if (outcome == Outcome::Quit) {
+    stopAnalysis();
+  } else if (analyzing && !editing && !analysis.joinable()) {
+    startAnalysis();
+  }
+  return outcome;
+}
+
+WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
+  if (editing) return editLine(line);
   const std::vector<std::string> words = splitWords(line, MAX_WORDS);
   if (words.empty()) {
     printError("empty command line ignored");
@@ -96,7 +148,7 @@ WBOrv::Outcome WBOrv::handleLine(const std::string& text) {
   }
   if (line == "draw") return Outcome::Continue;  // draws are never agreed
   if (toUpper(first) == "RESULT") {
-    cb.reset();
+    resetBoard();
     if (ics) printLine(std::string("tellics say Thanks for playing with me! -") + NAME);
     return Outcome::Continue;
   }
@@ -136,6 +188,7 @@ WBOrv::Outcome WBOrv::handleLine(const std::string& text) {
       moves = control.moves;
       base = control.base;
       inc = control.inc;
+      secondsPerMove = 0;  // a time control replaces a fixed time per move
     } else {
       printError(error + ", time control unchanged");
     }
@@ -148,7 +201,7 @@ WBOrv::Outcome WBOrv::handleLine(const std::string& text) {
     return Outcome::Continue;
   }
   if (line == "undo") {
-    if (!cb.movelist.empty()) cb.undoMove();
+    takeBack();
     return Outcome::Continue;
   }
   if (line == "nopost") {
@@ -159,6 +212,62 @@ WBOrv::Outcome WBOrv::handleLine(const std::string& text) {
   if (line == "go") program_turn = SIDE;  // and on to the tests below
   if (line == "random") return Outcome::Continue;
   if (first == "name" || first == "rating") return Outcome::Continue;
+
+  // Commands a GUI sends for its user's actions.
+  if (line == "remove") {  // take back the engine's move and the user's
+    takeBack();
+    takeBack();
+    return Outcome::Continue;
+  }
+  if (line == "edit") {
+    editing = true;
+    editWhite = true;
+    for (int rank = 0; rank < 8; ++rank)
+      for (int file = 0; file < 8; ++file) {
+        const char c = cb.board[rank + 2][file + 2];
+        // The board writes White in lower case, FEN in upper case.
+        editGrid[rank][file] = c == '.' ? '.' : static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c - 'A' + 'a');
+      }
+    return Outcome::Continue;
+  }
+  if (line == "?") return Outcome::Continue;  // move now: no search is running
+  if (first == "st") {
+    std::string error;
+    int32_t seconds = 0;
+    if (args.empty()) {
+      printError("st: missing argument, time per move unchanged");
+    } else if (!parseSecondsPerMove(args[0], seconds, error)) {
+      printError("st: " + error + ", time per move unchanged");
+    } else {
+      secondsPerMove = seconds;
+    }
+    return Outcome::Continue;
+  }
+  if (line == "analyze") {
+    if (!analyzing) bookBeforeAnalysis = orv.conf.useBook;
+    analyzing = true;  // handleLine starts the search
+    return Outcome::Continue;
+  }
+  if (line == "exit") {
+    if (analyzing) {
+      analyzing = false;
+      orv.conf.useBook = bookBeforeAnalysis;
+      orv.setPost(post);
+    }
+    return Outcome::Continue;
+  }
+  if (line == "." && analyzing) return Outcome::Continue;  // a status request: none is given
+
+  // While analysing the engine plays neither side and claims nothing: a move
+  // only changes the position under analysis.
+  if (analyzing) {
+    if (parse_move(cb, line)) {
+      swapSides();
+    } else {
+      printLine("wrong move or unknown command: " + first);
+    }
+    return Outcome::Continue;
+  }
 
   if (SIDE == program_turn) {
     ownTurnSearch();
@@ -189,6 +298,13 @@ bool WBOrv::computers_move(int32_t limitMs) {
     printLine("Error: the game is too long, Orv does not move");
     return false;
   }
+  // A fixed time per move replaces both the clock budget and the backstop.
+  orv.moveTimeLimit = 0;
+  if (secondsPerMove > 0) {
+    const int32_t perMove = secondsPerMove * 1000;
+    limitMs = perMove - std::min(ST_MARGIN_MS, perMove / 10);
+    orv.moveTimeLimit = limitMs;
+  }
   backstopMs = limitMs;
   timer.reset();
   // set() clears stop and done before the thread exists, so the stop request
@@ -197,10 +313,11 @@ bool WBOrv::computers_move(int32_t limitMs) {
   orv.setTime(availableTime, opponentTime, moves, base, inc);
   std::thread engine([this] { orv.run(); });
   // The engine normally ends by its own budget and raises done; this is the
-  // backstop. It looks at done in short slices: a move found in 5 ms must
-  // not wait out a long sleep on a nearly empty clock.
+  // backstop, and "?" (move now) ends the wait at once. It looks at done in
+  // short slices: a move found in 5 ms must not wait out a long sleep on a
+  // nearly empty clock.
   while (timer.elapsed() < limitMs) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+    if (moveNowWithin(POLL_MS)) break;
     if (orv.done) break;
   }
   orv.stop = true;
@@ -224,6 +341,126 @@ bool WBOrv::computers_move(int32_t limitMs) {
   }
   printLine("move " + toWBMove(*move));
   return true;
+}
+
+bool WBOrv::moveNowWithin(int ms) {
+  const auto slice = std::chrono::milliseconds(ms);
+  if (keyb == nullptr || keyb->ended()) {
+    std::this_thread::sleep_for(slice);
+    return false;
+  }
+  // Only "?" is taken out of turn; every other line waits for the move.
+  std::string line;
+  return keyb->waitFor([](const std::string& l) { return l == "?"; }, line, slice) == InputReader::Status::Line;
+}
+
+// ---------------------------------------------------------------------------
+// Edit mode: "#" clears the board, "Pa2" puts a piece of the current colour
+// on a square, "xa2" empties it, "c" switches colour, "." sets the position up.
+// ---------------------------------------------------------------------------
+
+WBOrv::Outcome WBOrv::editLine(const std::string& line) {
+  if (line == "quit") return Outcome::Quit;
+  if (line == "#") {
+    for (auto& rank : editGrid) rank.fill('.');
+  } else if (line == "c") {
+    editWhite = !editWhite;
+  } else if (line == ".") {
+    leaveEditMode();
+  } else if (line.size() == 3 && line[0] != '\0' && std::strchr("PNBRQKxX", line[0]) != nullptr &&
+             line[1] >= 'a' && line[1] <= 'h' && line[2] >= '1' && line[2] <= '8') {
+    char piece = line[0];
+    if (piece == 'x' || piece == 'X') {
+      piece = '.';
+    } else if (!editWhite) {
+      piece = static_cast<char>(piece - 'A' + 'a');
+    }
+    editGrid[line[2] - '1'][line[1] - 'a'] = piece;
+  } else {
+    printLine("Error (edit mode): not a piece on a square: " + line);
+  }
+  return Outcome::Continue;
+}
+
+std::string WBOrv::editedFen() const {
+  std::string fen;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (char c : editGrid[rank]) {
+      if (c == '.') {
+        ++empty;
+        continue;
+      }
+      if (empty > 0) fen += static_cast<char>('0' + empty);
+      empty = 0;
+      fen += c;
+    }
+    if (empty > 0) fen += static_cast<char>('0' + empty);
+    if (rank > 0) fen += '/';
+  }
+  // The side to move stays as it was: a GUI that sets up a position with
+  // Black to move plays a move before "edit". Castling is taken to be
+  // possible wherever king and rook stand on their home squares.
+  fen += cb.wturn ? " w " : " b ";
+  std::string castling;
+  const auto& first = editGrid[0];
+  const auto& last = editGrid[7];
+  if (first[4] == 'K' && first[7] == 'R') castling += 'K';
+  if (first[4] == 'K' && first[0] == 'R') castling += 'Q';
+  if (last[4] == 'k' && last[7] == 'r') castling += 'k';
+  if (last[4] == 'k' && last[0] == 'r') castling += 'q';
+  fen += castling.empty() ? "-" : castling;
+  fen += " - 0 1";
+  return fen;
+}
+
+void WBOrv::leaveEditMode() {
+  editing = false;
+  const std::string fen = editedFen();
+  // A refused set-up leaves the board in the start position: keep the moves
+  // of the game so far to put it back.
+  const std::vector<Move*> played(cb.movelist.begin() + static_cast<std::ptrdiff_t>(setupMoves),
+                                  cb.movelist.end());
+  std::string error;
+  if (cb.setPosition(fen, &error)) {
+    setupFen = fen;
+    setupMoves = cb.movelist.size();
+    return;
+  }
+  // The board's reason names the FEN first; the user set up no FEN.
+  const size_t why = error.find("\": ");
+  const std::string reason = why == std::string::npos ? error : error.substr(why + 3);
+  printLine(withoutMoveComplaint("Error (position refused): " + reason + " (" + fen + ")"));
+  if (setupFen.empty()) {
+    cb.reset();
+  } else {
+    std::string ignored;
+    cb.setPosition(setupFen, &ignored);
+  }
+  for (Move* m : played) cb.doMove(m);
+}
+
+// ---------------------------------------------------------------------------
+// Analysis
+// ---------------------------------------------------------------------------
+
+void WBOrv::startAnalysis() {
+  // Thinking lines are what the user asked for, and a book move would end
+  // the search before its first line.
+  orv.conf.useBook = false;
+  orv.setPost(true);
+  // No clock and no time per move: the search deepens until it is stopped
+  // or reaches the depth limit.
+  orv.timedGame = false;
+  orv.moveTimeLimit = 0;
+  orv.set(cb, SEARCH_DEPTH);
+  analysis = std::thread([this] { orv.run(); });
+}
+
+void WBOrv::stopAnalysis() {
+  if (!analysis.joinable()) return;
+  orv.stop = true;
+  analysis.join();
 }
 
 }  // namespace orv

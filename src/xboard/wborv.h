@@ -2,9 +2,12 @@
 // WBOrv: the protocol front end. Reads the GUI's lines, keeps the clocks and
 // the turn token, plays the opponent's moves and runs one engine search on
 // its own thread whenever the token says the engine is to move.
+#include <array>
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "board/chessboard.h"
 #include "search/orv.h"
@@ -19,8 +22,15 @@ class WBOrv {
   static constexpr int SEARCH_DEPTH = 20;
   static constexpr int POLL_MS = 10;  // how often the backstop looks at done
   static constexpr int NO_SIDE = 6;  // program_turn while the engine plays neither side
+  // With "st", the move is due this long before the GUI's per-move limit, at
+  // most: room for stopping the search and for the pipe.
+  static constexpr int32_t ST_MARGIN_MS = 100;
 
   WBOrv(Orv& engine, Chessboard& board) : orv(engine), cb(board) {}
+  // Stops an analysis search that is still running.
+  ~WBOrv();
+  WBOrv(const WBOrv&) = delete;
+  WBOrv& operator=(const WBOrv&) = delete;
 
   // The command loop: prints the start line, then handles lines until "quit"
   // (returns 0) or the end of input (returns 1).
@@ -49,9 +59,48 @@ class WBOrv {
   bool ics = false;
   bool post = true;
   int32_t backstopMs = 0;          // the front-end limit of the latest search, ms
+  int32_t secondsPerMove = 0;      // "st": a fixed time per move in s, 0 = the clocks decide
+
+  // Where lines come from while a search runs; null when lines arrive only
+  // through handleLine (then nothing can interrupt a search).
+  InputReader* keyb = nullptr;
+
+  // --- position set-up and analysis ---
+  bool editing = false;     // between "edit" and "."
+  bool analyzing = false;   // between "analyze" and "exit"
+  // The position the game started from: empty for the standard start,
+  // otherwise the FEN of the last position set up in edit mode. The first
+  // setupMoves entries of the board's move list belong to that set-up and are
+  // never taken back.
+  std::string setupFen;
+  size_t setupMoves = 0;
 
  private:
   void swapSides() { std::swap(SIDE, OSIDE); }
+  Outcome handleCommand(const std::string& line);
+  // Back to the standard start position; forgets any set-up.
+  void resetBoard();
+  // Takes back the last game move, if the game has one.
+  void takeBack();
+
+  // Edit mode: one line between "edit" and ".".
+  Outcome editLine(const std::string& line);
+  // "." in edit mode: set up the edited board, or refuse it and keep the game.
+  void leaveEditMode();
+  // FEN of the edited board; the side to move is the board's.
+  [[nodiscard]] std::string editedFen() const;
+  std::array<std::array<char, 8>, 8> editGrid{};  // [rank][file], FEN letters, '.' empty
+  bool editWhite = true;                           // colour of the pieces being placed
+
+  // Analysis: one search with no clock on its own thread. Lines that change
+  // the board stop it first; it starts again on the new position.
+  void startAnalysis();
+  void stopAnalysis();
+  std::thread analysis;
+  bool bookBeforeAnalysis = false;
+
+  // Waits up to `ms` for a "?" (move now); sleeps instead when there is no reader.
+  bool moveNowWithin(int ms);
   // One engine move: search with the given backstop, then play and print.
   // False when no move could be played.
   bool computers_move(int32_t limitMs);

@@ -3,7 +3,10 @@
 // clocks) or trivial (a mate in one).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -242,6 +245,252 @@ TEST(FrontEndThinking, NopostAlsoHidesTheBookLine) {
     EXPECT_EQ(out.front(), "e2e4");
     EXPECT_TRUE(isMoveLine(out.back())) << out.back();
   }
+}
+
+// --- position set-up (edit mode) ---
+
+// The lines xboard sends to set up `fen` on an engine without setboard:
+// White's pieces, "c", Black's pieces. The side to move is not in them.
+std::vector<std::string> editLines(const std::string& fen) {
+  std::vector<std::string> white{"edit", "#"}, black{"c"};
+  int rank = 8, file = 0;
+  for (char ch : fen.substr(0, fen.find(' '))) {
+    if (ch == '/') {
+      --rank;
+      file = 0;
+    } else if (ch >= '1' && ch <= '8') {
+      file += ch - '0';
+    } else {
+      const bool isWhite = ch >= 'A' && ch <= 'Z';
+      const char piece = isWhite ? ch : static_cast<char>(ch - 'a' + 'A');
+      (isWhite ? white : black).push_back(std::string{piece, static_cast<char>('a' + file), static_cast<char>('0' + rank)});
+      ++file;
+    }
+  }
+  white.insert(white.end(), black.begin(), black.end());
+  white.push_back(".");
+  return white;
+}
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(FrontEndEdit, SetsUpThePositionAndPlaysFromIt) {
+  // Mate in one for White: Qxf7#.
+  const std::string fen = "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4";
+  FrontEnd f;
+  f.send(concat({"new", "force", "e2e4", "e7e5"}, editLines(fen)));
+  EXPECT_EQ(f.take(), (std::vector<std::string>{"e2e4", "e7e5"}));  // edit mode prints nothing
+  EXPECT_FALSE(f.front.editing);
+  // Kings and rooks at home: all four castling rights.
+  EXPECT_EQ(f.front.setupFen, "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 0 1");
+  EXPECT_TRUE(f.board.wturn);
+  EXPECT_TRUE(f.board.wcastleshort && f.board.wcastlelong && f.board.bcastleshort && f.board.bcastlelong);
+  f.send({"time 1000", "otim 1000", "white", "go"});
+  EXPECT_EQ(f.take(), (std::vector<std::string>{"move h5f7", "1-0 {White mates}"}));
+}
+
+// xboard plays a dummy move first, so that the side to move before "edit"
+// is Black; the set-up keeps it.
+TEST(FrontEndEdit, BlackToMoveSetUpAfterADummyMove) {
+  const std::string fen = "4k3/8/8/8/8/8/p7/R3K2R b KQ - 0 1";
+  FrontEnd f;
+  f.send(concat({"new", "force", "a2a3"}, editLines(fen)));
+  EXPECT_EQ(f.take(), (std::vector<std::string>{"a2a3"}));
+  EXPECT_EQ(f.front.setupFen, fen);
+  EXPECT_FALSE(f.board.wturn);
+  EXPECT_TRUE(f.board.wcastleshort && f.board.wcastlelong);
+  EXPECT_FALSE(f.board.bcastleshort || f.board.bcastlelong);
+  // The history starts afresh: there is nothing to take back.
+  const int32_t movenr = f.board.movenr;
+  f.send({"undo", "remove"});
+  EXPECT_EQ(f.board.movenr, movenr);
+  EXPECT_FALSE(f.board.wturn);
+  // Black moves, White castles; take-backs stop at the set-up.
+  f.send({"e8d8", "e1g1"});
+  EXPECT_EQ(f.take(), (std::vector<std::string>{"e8d8", "e1g1"}));
+  EXPECT_EQ(f.board.board[2][7], 'r');  // the rook went to f1
+  f.send({"remove", "remove", "undo"});
+  EXPECT_EQ(f.board.movenr, movenr);
+  EXPECT_FALSE(f.board.wturn);
+  EXPECT_EQ(f.board.board[2][9], 'r');
+  EXPECT_EQ(f.board.board[9][6], 'K');
+  EXPECT_TRUE(f.board.wcastleshort);
+}
+
+// A position that cannot be played is refused with an Error line that xboard
+// does not take for a move complaint, and the game goes on where it was.
+TEST(FrontEndEdit, RefusedPositionsKeepTheGame) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> edit;
+  };
+  const Case cases[] = {
+      {"no black king", {"edit", "#", "Ke1", "Qd1", "."}},
+      {"two white kings", {"edit", "#", "Ke1", "Kh1", "c", "Ke8", "."}},
+      // Black is to move in the game.
+      {"White, not to move, in check", {"edit", "#", "Ke1", "c", "Ke8", "Ra1", "."}},
+      {"a pawn on the last rank", {"edit", "#", "Ke1", "Pa8", "c", "Ke8", "."}},
+      {"an empty board", {"edit", "#", "."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrontEnd f;
+    f.send({"new", "force", "e2e4", "e7e5", "g1f3"});
+    f.take();
+    const std::vector<Move*> before = f.board.movelist;
+    const int64_t key = f.board.getHashKey();
+    f.send(c.edit);
+    const auto out = f.take();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].rfind("Error (position refused): ", 0), 0u) << out[0];
+    EXPECT_EQ(out[0].find("llegal"), std::string::npos) << out[0];
+    EXPECT_FALSE(f.front.editing);
+    EXPECT_EQ(f.board.movelist, before);
+    EXPECT_EQ(f.board.getHashKey(), key);
+    EXPECT_FALSE(f.board.wturn);
+    f.send({"b8c6", "undo", "undo"});
+    EXPECT_EQ(f.take(), (std::vector<std::string>{"b8c6"}));
+    EXPECT_EQ(f.board.movenr, 3);
+  }
+}
+
+TEST(FrontEndEdit, RefusedAfterASetUpReturnsToTheSetUpGame) {
+  FrontEnd f;
+  f.send(concat({"new", "force"}, editLines("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1")));
+  f.send({"a1a7", "e8f8", "edit", "xe1", "."});
+  const auto out = f.take();
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[2].rfind("Error (position refused): ", 0), 0u) << out[2];
+  EXPECT_EQ(f.board.board[8][2], 'r');
+  EXPECT_EQ(f.board.board[9][7], 'K');
+  EXPECT_TRUE(f.board.wturn);
+  f.send({"remove", "remove"});
+  EXPECT_EQ(f.board.board[2][2], 'r');
+  EXPECT_EQ(f.board.board[9][6], 'K');
+  EXPECT_TRUE(f.board.wcastlelong);
+}
+
+TEST(FrontEndEdit, LinesThatAreNotPiecesOnSquares) {
+  FrontEnd f;
+  f.send({"new", "force", "edit", "Pa9", "Ai1", "Kz1", "e2e4", "Pa2 ", "."});
+  const auto out = f.take();
+  ASSERT_EQ(out.size(), 5u);
+  for (const auto& l : out) EXPECT_EQ(l.rfind("Error (edit mode): ", 0), 0u) << l;
+  // Nothing changed: edit mode started from the start position.
+  EXPECT_EQ(f.front.setupFen, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  EXPECT_TRUE(f.send({"edit", "quit"}));
+}
+
+// --- take-back ---
+
+TEST(FrontEndTakeBack, RemoveInTheMiddleOfAGame) {
+  FrontEnd f;
+  f.send({"new", "time 30", "otim 30", "e2e4"});
+  auto out = f.take();
+  ASSERT_EQ(out.size(), 2u);
+  ASSERT_TRUE(isMoveLine(out[1]));
+  f.send({"d2d4"});
+  out = f.take();
+  ASSERT_EQ(out.size(), 2u);
+  ASSERT_EQ(f.board.movenr, 5);
+  // The user takes back their move and the engine's: the same side keeps
+  // the move and no search starts.
+  f.send({"remove"});
+  EXPECT_TRUE(f.take().empty());
+  EXPECT_EQ(f.board.movenr, 3);
+  EXPECT_TRUE(f.board.wturn);
+  EXPECT_EQ(f.front.SIDE, 0);
+  EXPECT_EQ(f.front.program_turn, 1);
+  f.send({"g1f3"});
+  out = f.take();
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], "g1f3");
+  EXPECT_TRUE(isMoveLine(out[1])) << out[1];
+  EXPECT_EQ(f.board.movenr, 5);
+  f.send({"remove", "remove", "remove"});
+  EXPECT_EQ(f.board.movenr, 1);
+}
+
+// --- time per move ---
+
+TEST(FrontEndTimePerMove, StSetsTheBudgetAndLevelReturnsToTheClock) {
+  FrontEnd f;
+  f.send({"new", "force", "st 1", "time 400", "otim 400"});
+  EXPECT_EQ(f.front.secondsPerMove, 1);
+  ASSERT_TRUE(f.board.setPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"));
+  const auto start = std::chrono::steady_clock::now();
+  f.send({"go"});
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(f.front.backstopMs, 900);
+  EXPECT_EQ(f.engine.maximumTime, 900);
+  EXPECT_GE(ms, 900);
+  EXPECT_LE(ms, 1000);
+  EXPECT_TRUE(isMoveLine(f.take().back()));
+
+  f.send({"st x", "st -1", "st", "st 99999999"});
+  EXPECT_EQ(f.front.secondsPerMove, 1);
+  f.send({"st 0"});
+  EXPECT_EQ(f.front.secondsPerMove, 0);
+  f.send({"st 30", "level 40 5 0"});
+  EXPECT_EQ(f.front.secondsPerMove, 0);
+  f.send({"force", "go"});
+  EXPECT_EQ(f.front.backstopMs, 4000 / 4);
+  EXPECT_EQ(f.engine.moveTimeLimit, 0);
+}
+
+// --- analysis ---
+
+TEST(FrontEndAnalysis, SearchesUntilExitAndFollowsTheBoard) {
+  FrontEnd f;
+  f.send({"new", "force", "nopost", "analyze"});
+  EXPECT_TRUE(f.front.analyzing);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Moves, take-backs and a set-up change the position being analysed.
+  f.send({".", "time 100", "e2e4"});
+  ASSERT_EQ(f.board.movenr, 2);
+  EXPECT_FALSE(f.board.wturn);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  f.send({"undo"});
+  EXPECT_TRUE(f.board.wturn);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  f.send(editLines("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  f.send({"exit"});
+  EXPECT_FALSE(f.front.analyzing);
+  const auto out = f.take(true);
+  std::vector<std::string> other;
+  int thinking = 0;
+  for (const auto& l : out) {
+    if (test::isThinkingLine(l)) {
+      ++thinking;
+    } else {
+      other.push_back(l);
+    }
+  }
+  EXPECT_GE(thinking, 3);
+  EXPECT_EQ(other, (std::vector<std::string>{"e2e4"}));  // no move lines, no status line
+  // The back-rank mate was found: the last search ends on a mate score.
+  EXPECT_EQ(f.engine.poseval, Orv::INFINITE);
+  // After exit the engine is quiet again, and nopost holds once more.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(f.take(true).empty());
+  EXPECT_FALSE(f.engine.postThinking);
+}
+
+TEST(FrontEndAnalysis, EngineTakesNoSideWhileAnalysing) {
+  FrontEnd f;
+  // The token says the engine answers e2e4, but in analysis nobody plays.
+  f.send({"new", "time 100", "otim 100", "analyze", "e2e4", "e7e5"});
+  EXPECT_EQ(f.board.movenr, 3);
+  f.send({"exit"});
+  for (const auto& l : f.take()) EXPECT_FALSE(isMoveLine(l)) << l;
+  // Quit during analysis stops the search.
+  f.send({"analyze"});
+  EXPECT_TRUE(f.send({"quit"}));
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/chessboard.h"
@@ -264,7 +266,7 @@ TEST(ProtocolMoves, Promotions) {
 TEST(ProtocolMoves, UnknownCommandsAreRefusedAndPlayGoesOn) {
   std::vector<std::string> input = {"new", "force"};
   std::vector<std::string> expected;
-  for (std::string c : {"st 10", "remove", "ping 1", "memory 64", "usermove e2e4", "playother", "?xyz"}) {
+  for (std::string c : {"ping 1", "memory 64", "usermove e2e4", "playother", "?xyz"}) {
     input.push_back(c);
     expected.push_back(c);
     expected.push_back("Error in fileInt! command: " + c);
@@ -516,6 +518,113 @@ TEST(ProtocolBook, SwitchedOffBookIsNeitherReadNorMentioned) {
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0], START);
   EXPECT_EQ(engine.errorText(), "");
+}
+
+// --- the commands a GUI sends for its user's actions ---
+
+TEST(ProtocolUserActions, EditRemoveAndMoveNowWithoutASearch) {
+  const Transcript cases[] = {
+      {"a refused set-up keeps the game",
+       {"new", "force", "e2e4", "edit", "#", "Ke1", ".", "e7e5", "undo", "undo", "e2e4", "quit"},
+       {"e2e4", "Error (position refused): each side needs exactly one king (8/8/8/8/8/8/8/4K3 b - - 0 1)",
+        "e7e5", "e2e4"},
+       0},
+      // xboard's Black-to-move set-up: a dummy move, then the pieces.
+      {"Black to move mates in one from a set-up",
+       {"new", "force", "a2a3", "edit", "#", "Kg1", "Pf2", "Pg2", "Ph2", "c", "Ra8", "Kg8", ".", "time 1000",
+        "otim 1000", "go", "quit"},
+       {"a2a3", "move a8a1", "0-1 {Black mates}"},
+       0},
+      {"edit mode complains about what is not a piece on a square",
+       {"edit", "e2e4", "Pa2", "c", "Pa7", ".", "quit"},
+       {"Error (edit mode): not a piece on a square: e2e4"},
+       0},
+      {"remove in the middle of a game",
+       {"new", "time 30", "otim 30", "e2e4", "remove", "d2d4", "remove", "remove", "g1f3", "quit"},
+       {"e2e4", ANY_MOVE, "d2d4", ANY_MOVE, "g1f3", ANY_MOVE},
+       0},
+      {"move now, st and exit outside a search do nothing",
+       {"?", "st 2", "exit", ".", "st", "quit"},
+       {"wrong move or unknown command: ."},
+       0},
+  };
+  for (const auto& c : cases) runTranscript(c);
+}
+
+using Clock = std::chrono::steady_clock;
+
+long long msSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// "?" arrives while the engine thinks on a long clock: the move comes at once.
+TEST(ProtocolUserActions, MoveNowStopsTheSearch) {
+  EngineProcess engine(QUIET);
+  for (const char* l : {"new", "force", "level 1 10 0", "time 60000", "otim 60000", "white", "go"}) engine.send(l);
+  ASSERT_EQ(engine.readLine(), START);  // printed once the first line is in
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto asked = Clock::now();
+  engine.send("?");
+  const auto move = engine.readUntil(isEngineMove);
+  const long long latency = msSince(asked);
+  ASSERT_TRUE(move.has_value());
+  std::cout << "[ move now ] the move came " << latency << " ms after '?'\n";
+  EXPECT_LT(latency, 150);
+  // The lines sent meanwhile were kept in order: the game goes on.
+  engine.send("force");
+  engine.send("e7e5");
+  EXPECT_EQ(engine.readLine(), "e7e5");
+  engine.send("quit");
+  EXPECT_EQ(engine.waitExit(), 0);
+}
+
+TEST(ProtocolUserActions, StGivesAboutThatManySecondsPerMove) {
+  EngineProcess engine(QUIET);
+  for (const char* l : {"new", "st 1", "time 100", "otim 100"}) engine.send(l);
+  ASSERT_EQ(engine.readLine(), START);  // printed once the first line is in
+  for (const char* reply : {"e2e4", "d2d4"}) {
+    const auto start = Clock::now();
+    engine.send(reply);
+    const auto move = engine.readUntil(isEngineMove);
+    const long long ms = msSince(start);
+    ASSERT_TRUE(move.has_value());
+    std::cout << "[ st 1 ] the move came after " << ms << " ms\n";
+    // The move is due 100 ms before the second is over.
+    EXPECT_GE(ms, 850);
+    EXPECT_LE(ms, 1000);
+  }
+  engine.send("quit");
+  EXPECT_EQ(engine.waitExit(), 0);
+}
+
+// Thinking lines whose principal variation starts with a move from rank 7 or
+// 8 (Black's, in the opening) show that the search follows the board.
+bool blackPvLine(const std::string& l) {
+  static const std::regex black(R"(^\d+ -?\d+ \d+ \d+ [NBRQK]?[a-h][78].*)");
+  return std::regex_match(l, black);
+}
+
+TEST(ProtocolUserActions, AnalysisRestartsOnEveryNewPosition) {
+  EngineProcess engine(QUIET);
+  std::vector<std::string> seen;
+  for (const char* l : {"new", "force", "post", "analyze"}) engine.send(l);
+  ASSERT_EQ(engine.readLine(), START);  // printed once the first line is in
+  ASSERT_TRUE(engine.readUntil(isThinkingLine, &seen, 5000).has_value());
+  engine.send(".");
+  engine.send("e2e4");
+  ASSERT_TRUE(engine.readUntil(blackPvLine, &seen, 5000).has_value());
+  engine.send("undo");
+  ASSERT_TRUE(engine.readUntil([](const std::string& l) { return isThinkingLine(l) && !blackPvLine(l); }, &seen,
+                               5000)
+                  .has_value());
+  engine.send("exit");
+  engine.send("quit");
+  for (const auto& l : engine.readAll()) seen.push_back(l);
+  EXPECT_EQ(engine.waitExit(), 0);
+  for (const auto& l : seen) {
+    EXPECT_FALSE(l.rfind("move", 0) == 0) << l;
+    EXPECT_TRUE(isThinkingLine(l) || l == "e2e4") << l;
+  }
 }
 
 }  // namespace
