@@ -144,7 +144,7 @@ bool MoveTable::loadFile(const std::string& dir, int fileIndex) {
   const movefile::FileSpec& spec = movefile::FILES[fileIndex];
   const std::string path = dir + "/" + spec.name;
   auto fail = [&](const std::string& why) {
-    printError("move table " + path + ": " + why);
+    printError("reading the move table " + path + ": " + why);
     printLine(std::string("ERROR: could not read ") + spec.name);
     return false;
   };
