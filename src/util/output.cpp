@@ -32,6 +32,13 @@ void printError(std::string_view text) {
   err().flush();
 }
 
+void printProgress(std::string_view text) {
+  std::lock_guard<std::mutex> lock(outputMutex);
+  // Back to the line start, the new text, then clear what a longer text left.
+  err() << '\r' << text << "\x1b[K";
+  err().flush();
+}
+
 void setOutputStreams(std::ostream* out, std::ostream* err) {
   std::lock_guard<std::mutex> lock(outputMutex);
   outStream = out;

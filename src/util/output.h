@@ -16,6 +16,10 @@ void printPartial(std::string_view text);
 // such as "No such file" or "not found": xboard reads stderr as engine output.
 void printError(std::string_view text);
 
+// Redraws a one-line progress report on standard error in place (no line
+// end). Callers show it only when standard error is a terminal.
+void printProgress(std::string_view text);
+
 // Tests may redirect both streams; nullptr restores the process streams.
 void setOutputStreams(std::ostream* out, std::ostream* err);
 
