@@ -3,27 +3,47 @@ BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 JOBS       ?= $(shell nproc)
 
-.PHONY: all build run test sanitize bench speed clean
+.PHONY: all configure build run test sanitize bench speed clean gtest install deb
 
 all: build
 
-build:
+configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Build (Release), then start the engine in its run directory, reading protocol lines on stdin.
-run: build
+# Build only what playing needs (the engine, its move tables and book), then
+# start the engine in its run directory, reading protocol lines on stdin.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target orv
 	cd $(BUILD)/run && exec ../orv
 
-# Build and pass every test.
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# Build and pass every test. GoogleTest is installed first when missing.
+test: gtest build
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
-sanitize:
+sanitize: gtest
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON >/dev/null
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(SAN_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# GoogleTest for the tests; playing never needs it.
+gtest:
+	@if [ ! -e /usr/include/gtest/gtest.h ] && [ ! -e /usr/local/include/gtest/gtest.h ]; then \
+	  echo "installing libgtest-dev"; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libgtest-dev >/dev/null; \
+	fi
+
+# Install the engine, tools, data and manual page under PREFIX.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package (build/orv_1.06_<arch>.deb).
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 # Build (Release), then print the search's instructions per node (callgrind),
 # nodes/second and the perft 6 time beside stockfish's (tools/speed.sh).

@@ -3,7 +3,7 @@
 //   orv-bench [DEPTH]                                  fixed positions to DEPTH
 //   orv-bench --epd FILE [--depth D | --movetime MS]   test suite, prints Solved: K/N
 //
-// Run from a directory holding the move-table files (build/run).
+// The move tables are found as the engine finds them (or --data DIR).
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -15,11 +15,27 @@
 #include "search/settings.h"
 #include "search/timer.h"
 #include "util/output.h"
-#include "util/paths.h"
+#include "frontend/data_dir.h"
+#include "util/progress.h"
+#include "util/usage.h"
 
 namespace {
 
 constexpr int DEFAULT_DEPTH = 6;
+
+constexpr const char* USAGE =
+    "usage: orv-bench [--data DIR] [DEPTH]\n"
+    "       orv-bench [--data DIR] --epd FILE [--depth D | --movetime MS]\n"
+    "Searches the fixed bench positions to DEPTH (default 6) and ends with\n"
+    "\"Nodes searched: N\", Orv's behaviour signature; or runs an EPD test\n"
+    "suite (bm/am in SAN) and ends with \"Solved: K/N\".\n"
+    "  --data DIR   read the move tables from DIR (default: the working\n"
+    "               directory, then $ORV_DATA, then the program's own data)\n"
+    "  -h, --help   print this text";
+
+int usageError(const std::string& what) { return orv::usageError("orv-bench", what, USAGE); }
+
+std::string dataDir;  // --data
 
 bool parseInt(const char* text, int& out) {
   char* end = nullptr;
@@ -30,11 +46,10 @@ bool parseInt(const char* text, int& out) {
 }
 
 // A search with moves missing from the tables measures nothing: refuse.
-bool tablesRead(const orv::Chessboard& board) {
+bool tablesRead(const orv::Chessboard& board, const orv::DataFiles& data) {
   if (board.movetable.allTablesRead()) return true;
-  orv::printError("orv-bench: cannot read the move tables in " +
-                  orv::absoluteDirectory(board.movetable.directory()) +
-                  "; run it from the directory that holds them (build/run)");
+  orv::printError("orv-bench: cannot read the move tables in " + data.tablePlacesText() +
+                  "; write them with orv-tables and name their directory with --data DIR or ORV_DATA");
   return false;
 }
 
@@ -46,18 +61,24 @@ orv::Settings benchSettings() {
 }
 
 int runSignature(int depth) {
-  orv::Chessboard board;
-  if (!tablesRead(board)) return 1;
+  const orv::DataFiles data = orv::locateData(orv::dataPlaces(dataDir));
+  orv::Chessboard board(data.tableDir);
+  if (!tablesRead(board, data)) return 1;
   orv::Orv engine(benchSettings());
   engine.setPost(false);
-  const orv::BenchTotals totals = orv::runBench(engine, board, depth, [](const orv::BenchLine& l) {
-    if (l.setupFailed) {
+  orv::Progress progress;
+  const size_t count = orv::benchPositions().size();
+  progress.show("positions done 0/" + std::to_string(count));
+  const orv::BenchTotals totals = orv::runBench(engine, board, depth, [&](const orv::BenchLine& l) {
+    progress.clear();
+    if (l.setupFailed)
       orv::printLine("Position " + std::to_string(l.index) + ": bad FEN (" + l.move + ")");
-      return;
-    }
-    orv::printLine("Position " + std::to_string(l.index) + ": nodes " + std::to_string(l.nodes) + " time " +
-                   std::to_string(l.milliseconds) + " ms best " + l.move);
+    else
+      orv::printLine("Position " + std::to_string(l.index) + ": nodes " + std::to_string(l.nodes) + " time " +
+                     std::to_string(l.milliseconds) + " ms best " + l.move);
+    progress.show("positions done " + std::to_string(l.index) + "/" + std::to_string(count));
   });
+  progress.clear();
   const int64_t ms = totals.milliseconds > 0 ? totals.milliseconds : 1;
   orv::printLine("Total time (ms): " + std::to_string(totals.milliseconds));
   orv::printLine("Nodes searched: " + std::to_string(totals.nodes));
@@ -68,24 +89,30 @@ int runSignature(int depth) {
 int runEpd(const std::string& file, int depth, int movetime) {
   std::ifstream in(file);
   if (!in) {
-    orv::printError("cannot open EPD file " + file);
+    orv::printError("orv-bench: cannot open the EPD file " + file);
     return 1;
   }
-  orv::Chessboard board;
-  if (!tablesRead(board)) return 1;
+  const orv::DataFiles data = orv::locateData(orv::dataPlaces(dataDir));
+  orv::Chessboard board(data.tableDir);
+  if (!tablesRead(board, data)) return 1;
   orv::Orv engine(benchSettings());
   engine.setPost(false);
   int solved = 0, total = 0, lineNo = 0;
+  orv::Progress progress;
   std::string text;
   while (std::getline(in, text)) {
     ++lineNo;
+    progress.show("positions done " + std::to_string(total) + ", solved " + std::to_string(solved) +
+                  ", searching line " + std::to_string(lineNo));
     orv::EpdRecord rec;
     std::string error;
     if (!orv::parseEpdLine(text, rec, error)) {
+      progress.clear();
       if (!error.empty()) orv::printLine("Line " + std::to_string(lineNo) + ": skipped (" + error + ")");
       continue;
     }
     const orv::EpdOutcome outcome = orv::searchEpd(engine, board, rec, depth, movetime);
+    progress.clear();
     if (!outcome.error.empty()) {
       orv::printLine("Line " + std::to_string(lineNo) + ": skipped (" + outcome.error + ")");
       continue;
@@ -95,6 +122,7 @@ int runEpd(const std::string& file, int depth, int movetime) {
     orv::printLine((rec.id.empty() ? "Line " + std::to_string(lineNo) : rec.id) + ": " + outcome.found + " " +
                    (outcome.solved ? "ok" : "FAIL") + " (" + outcome.expected + ")");
   }
+  progress.clear();
   orv::printLine("Solved: " + std::to_string(solved) + "/" + std::to_string(total));
   return 0;
 }
@@ -108,18 +136,26 @@ int main(int argc, char** argv) {
   bool depthGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--epd" && i + 1 < argc) {
-      epd = argv[++i];
-    } else if (arg == "--depth" && i + 1 < argc) {
-      if (!parseInt(argv[++i], depth)) return orv::printError("bad depth"), 2;
-      depthGiven = true;
-    } else if (arg == "--movetime" && i + 1 < argc) {
-      if (!parseInt(argv[++i], movetime)) return orv::printError("bad movetime"), 2;
+    const bool hasValue = i + 1 < argc;
+    if (arg == "-h" || arg == "--help") {
+      return orv::printUsage(USAGE);
+    } else if (arg == "--epd" || arg == "--depth" || arg == "--movetime" || arg == "--data") {
+      if (!hasValue) return usageError(arg + " needs a value");
+      const std::string value = argv[++i];
+      if (arg == "--epd") {
+        epd = value;
+      } else if (arg == "--data") {
+        dataDir = value;
+      } else if (arg == "--depth") {
+        if (!parseInt(value.c_str(), depth)) return usageError("the depth must be a positive whole number, not '" + value + "'");
+        depthGiven = true;
+      } else if (!parseInt(value.c_str(), movetime)) {
+        return usageError("the move time must be a positive number of milliseconds, not '" + value + "'");
+      }
     } else if (parseInt(argv[i], depth)) {
       depthGiven = true;
     } else {
-      orv::printError("usage: orv-bench [DEPTH] | --epd FILE [--depth D | --movetime MS]");
-      return 2;
+      return usageError("unknown argument '" + arg + "'");
     }
   }
   if (!epd.empty()) return runEpd(epd, movetime > 0 && !depthGiven ? orv::Orv::MAX_DEPTH : depth, movetime);

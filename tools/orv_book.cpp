@@ -1,10 +1,11 @@
 // orv-book: converts an opening book in the public Polyglot format into
 // Orv's own book file.
 //
-//   orv-book POLYGLOT_FILE OUT_FILE [TABLE_DIR]
+//   orv-book [--data DIR] POLYGLOT_FILE OUT_FILE [TABLE_DIR]
 //
-// The move tables are read from TABLE_DIR (default: the working directory),
-// as the engine reads them. Exit status 0 on success, 1 on any failure.
+// The move tables are read from TABLE_DIR (or --data DIR), else found as the
+// engine finds them. Exit status 0 on success, 1 on any failure, 2 for a
+// wrong command line.
 #include <chrono>
 #include <string>
 
@@ -14,9 +15,20 @@
 #include "book/polyglot.h"
 #include "book/polyglot_convert.h"
 #include "util/output.h"
-#include "util/paths.h"
+#include "frontend/data_dir.h"
+#include "util/progress.h"
+#include "util/usage.h"
 
 namespace {
+
+constexpr const char* USAGE =
+    "usage: orv-book [--data DIR] POLYGLOT_FILE OUT_FILE [TABLE_DIR]\n"
+    "Converts an opening book in the Polyglot format into Orv's book file,\n"
+    "walking the book's own moves from the start position.\n"
+    "  --data DIR   read the move tables from DIR (so does TABLE_DIR; default:\n"
+    "               the working directory, then $ORV_DATA, then the program's\n"
+    "               own data)\n"
+    "  -h, --help   print this text";
 
 int fail(const std::string& text) {
   orv::printError("orv-book: " + text);
@@ -27,18 +39,33 @@ int fail(const std::string& text) {
 
 int main(int argc, char** argv) {
   using namespace orv;
-  if (argc < 3 || argc > 4)
-    return fail("usage: orv-book POLYGLOT_FILE OUT_FILE [TABLE_DIR]");
-  const std::string input = argv[1];
-  const std::string output = argv[2];
-  const std::string tableDir = argc == 4 ? argv[3] : ".";
+  std::vector<std::string> files;
+  std::string dataDir;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") return printUsage(USAGE);
+    if (arg == "--data") {
+      if (i + 1 >= argc) return usageError("orv-book", "--data needs a directory", USAGE);
+      dataDir = argv[++i];
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return usageError("orv-book", "unknown option '" + arg + "'", USAGE);
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.size() < 2 || files.size() > 3)
+    return usageError("orv-book", "expected 2 or 3 names, got " + std::to_string(files.size()), USAGE);
+  if (files.size() == 3) dataDir = files[2];
+  const std::string input = files[0];
+  const std::string output = files[1];
   const auto started = std::chrono::steady_clock::now();
 
   // The board walks the book's lines: it needs every move of every piece.
-  Chessboard cb(tableDir);
+  const DataFiles data = locateData(dataPlaces(dataDir));
+  Chessboard cb(data.tableDir);
   if (!cb.movetable.allTablesRead())
-    return fail("cannot read the move tables in " + absoluteDirectory(cb.movetable.directory()) +
-                "; write them there with orv-tables first");
+    return fail("cannot read the move tables in " + data.tablePlacesText() +
+                "; write them with orv-tables and name their directory with --data DIR");
 
   polyglot::PolyglotBook source;
   std::string error;
@@ -46,12 +73,14 @@ int main(int argc, char** argv) {
   printLine("orv-book: " + input + ": " + std::to_string(source.size()) + " Polyglot records");
 
   polyglot::ConvertStats stats;
-  const auto report = [](const polyglot::ConvertStats& s) {
-    printLine("orv-book: positions done " + std::to_string(s.positionsWalked) + ", stored " +
-              std::to_string(s.positionsStored) + ", moves stored " + std::to_string(s.movesStored));
+  Progress progress;
+  const auto report = [&progress](const polyglot::ConvertStats& s) {
+    progress.show("orv-book: positions walked " + std::to_string(s.positionsWalked) + ", stored " +
+                  std::to_string(s.positionsStored) + ", moves stored " + std::to_string(s.movesStored));
   };
   const std::vector<bookfile::Position> positions =
       polyglot::convert(source, cb, stats, Book::LAST_MOVENR, report, 10000);
+  progress.clear();
   if (positions.empty()) return fail(input + ": the start position has no book moves");
 
   const std::vector<uint8_t> bytes = bookfile::encode(positions);
@@ -59,7 +88,6 @@ int main(int argc, char** argv) {
 
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now() - started).count();
-  report(stats);
   printLine("orv-book: wrote " + output + ": " + std::to_string(stats.positionsStored) + " positions, " +
             std::to_string(stats.movesStored) + " moves, " + std::to_string(bytes.size()) + " bytes in " +
             std::to_string(ms) + " ms; " + std::to_string(stats.positionsWalked) +

@@ -1,4 +1,5 @@
-// orv-perft [--divide] DEPTH [FEN]: counts the leaves of the legal-move tree.
+// orv-perft [--divide] [--data DIR] DEPTH [FEN]: counts the leaves of the
+// legal-move tree.
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -6,54 +7,81 @@
 
 #include "board/chessboard.h"
 #include "board/perft.h"
-#include "util/paths.h"
+#include "frontend/data_dir.h"
+#include "util/progress.h"
+#include "util/usage.h"
 
 namespace {
-int usage() {
-  std::cerr << "usage: orv-perft [--divide] DEPTH [FEN]" << std::endl;
-  return 2;
-}
+
+constexpr const char* USAGE =
+    "usage: orv-perft [--divide] [--data DIR] DEPTH [FEN]\n"
+    "Counts the leaves of the legal-move tree to DEPTH (1..20) from FEN, or\n"
+    "from the start position without one; the last line is \"Nodes searched: N\".\n"
+    "  --divide     first one line per root move with its count (e2e4: 8902)\n"
+    "  --data DIR   read the move tables from DIR (default: the working\n"
+    "               directory, then $ORV_DATA, then the program's own data)\n"
+    "  -h, --help   print this text";
+
+int usageError(const std::string& what) { return orv::usageError("orv-perft", what, USAGE); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int i = 1;
   bool divide = false;
-  if (i < argc && std::string(argv[i]) == "--divide") {
-    divide = true;
-    ++i;
-  }
-  if (i >= argc) return usage();
-  char* end = nullptr;
-  const long depth = std::strtol(argv[i], &end, 10);
-  if (*argv[i] == '\0' || *end != '\0' || depth < 1 || depth > 20) return usage();
-  ++i;
+  std::string dataDir;
+  long depth = 0;
   std::string fen;
-  for (; i < argc; ++i) fen += (fen.empty() ? "" : " ") + std::string(argv[i]);
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (depth > 0) {  // everything after the depth is the FEN
+      fen += (fen.empty() ? "" : " ") + arg;
+    } else if (arg == "-h" || arg == "--help") {
+      return orv::printUsage(USAGE);
+    } else if (arg == "--divide") {
+      divide = true;
+    } else if (arg == "--data") {
+      if (i + 1 >= argc) return usageError("--data needs a directory");
+      dataDir = argv[++i];
+    } else {
+      char* end = nullptr;
+      depth = std::strtol(arg.c_str(), &end, 10);
+      if (arg.empty() || *end != '\0' || depth < 1 || depth > 20)
+        return usageError("the depth must be a whole number from 1 to 20, not '" + arg + "'");
+    }
+  }
+  if (depth == 0) return usageError("no depth given");
 
-  orv::Chessboard board;
+  const orv::DataFiles data = orv::locateData(orv::dataPlaces(dataDir));
+  orv::Chessboard board(data.tableDir);
   // Counting with moves missing gives wrong numbers: refuse.
   if (!board.movetable.allTablesRead()) {
-    std::cerr << "orv-perft: cannot read the move tables in "
-              << orv::absoluteDirectory(board.movetable.directory())
-              << "; write them there with orv-tables or run from the directory that holds them" << std::endl;
+    std::cerr << "orv-perft: cannot read the move tables in " << data.tablePlacesText()
+              << "; write them with orv-tables and name their directory with --data DIR or ORV_DATA"
+              << std::endl;
     return 1;
   }
   if (!fen.empty()) {
     std::string error;
     if (!board.setPosition(fen, &error)) {
-      std::cerr << error << std::endl;
-      return 2;
+      std::cerr << "orv-perft: " << error << std::endl;
+      return orv::USAGE_ERROR;
     }
   }
   const auto start = std::chrono::steady_clock::now();
   uint64_t nodes = 0;
   if (divide) {
     const std::vector<orv::Move*> moves = board.legalMoves();
+    orv::Progress progress;
+    size_t done = 0;
     for (orv::Move* m : moves) {
+      progress.show("root moves done " + std::to_string(done) + "/" + std::to_string(moves.size()) +
+                    ", now " + orv::coordinateText(*m));
       board.doMove(m);
       const uint64_t n = orv::perft(board, static_cast<int>(depth) - 1);
       board.undoMove();
-      std::cout << orv::coordinateText(*m) << ": " << n << "\n";
+      ++done;
+      progress.clear();
+      std::cout << orv::coordinateText(*m) << ": " << n << std::endl;
       nodes += n;
     }
   } else {

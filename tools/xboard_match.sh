@@ -18,6 +18,8 @@
 #
 # UCI=1 makes Orv speak UCI: xboard then drives it through Debian's polyglot
 # adapter (-fUCI), whose log of every UCI line stays as polyglot.log.
+# ENGINE=/path/to/orv plays that binary (an installed one) instead of the
+# build's, started in an empty working directory: it must find its own data.
 #
 # Needs build/orv and its move tables in build/run (make build). Installs
 # xboard, xvfb and fairymax with apt-get when they are missing. The PGN and
@@ -30,6 +32,7 @@ TC=${2:-0:30}
 MPS=${3:-40}
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD=${BUILD:-$ROOT/build}
+ENGINE=${ENGINE:-}
 OPPONENT=${OPPONENT:-/usr/games/fairymax}
 OPPONENT_NAME=${OPPONENT_NAME:-}
 POSITIONS=${POSITIONS:-}
@@ -49,14 +52,16 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
 fi
 
-[ -x "$BUILD/orv" ] || { echo "missing $BUILD/orv: run make build first" >&2; exit 2; }
+[ -n "$ENGINE" ] || [ -x "$BUILD/orv" ] || { echo "missing $BUILD/orv: run make build first" >&2; exit 2; }
 
 WORK=$(mktemp -d /tmp/orv-xboard-XXXXXX)
 ENGINE_DIR="$WORK/orv"
 mkdir -p "$ENGINE_DIR"
 # The engine's run directory: move tables, and the book and settings if any.
+if [ -z "$ENGINE" ]; then
 cp "$BUILD"/run/* "$ENGINE_DIR"/ 2>/dev/null || true
 [ -f "$ENGINE_DIR/wqmoves.bin" ] || { echo "no move tables in $BUILD/run" >&2; exit 2; }
+fi
 
 PGN="$WORK/games.pgn"
 DEBUG="$WORK/xboard.debug"
@@ -81,7 +86,7 @@ echo "xboard match: $GAMES games, $MPS moves in $TC${POSITIONS:+, positions from
 HOME="$WORK" xvfb-run -a sh -c '
   /usr/games/xboard "$@" & echo $! > "'"$PIDFILE"'"; wait' xboard \
   -noGUI -xexit -saveSettingsOnExit false \
-  -fcp "$BUILD/orv" -fd "$ENGINE_DIR" \
+  -fcp "${ENGINE:-$BUILD/orv}" -fd "$ENGINE_DIR" \
   -fn Orv -scp "$OPPONENT" -sd "${OPPONENT_DIR:-$WORK}" ${OPPONENT_NAME:+-sn "$OPPONENT_NAME"} \
   -matchGames "$GAMES" -saveGameFile "$PGN" \
   -tc "$TC" -mps "$MPS" -inc -1 \

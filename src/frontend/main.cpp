@@ -5,34 +5,40 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "board/chessboard.h"
+#include "frontend/command_line.h"
+#include "frontend/data_dir.h"
 #include "frontend/settings_reader.h"
 #include "uci/uci_orv.h"
 #include "xboard/wborv.h"
 #include "search/orv.h"
 #include "util/output.h"
-#include "util/paths.h"
 
 int main(int argc, char** argv) {
   // xboard interrupts the engine before every opponent move; Orv has no use
   // for the signal and must not die of it.
   std::signal(SIGINT, SIG_IGN);
+  const orv::EngineOptions options = orv::parseEngineArgs(std::vector<std::string>(argv + 1, argv + argc));
+  if (options.action != orv::EngineOptions::Action::Play) return orv::answerWithoutPlaying(options);
+  // Where the data is: the working directory, else ORV_DATA or the program's own.
+  const orv::DataFiles data = orv::locateData(orv::dataPlaces(options.dataDir));
 
   // The order matters: each step prints its own messages. They are held
   // until the GUI's first line tells which protocol it speaks: a UCI GUI
   // must see nothing but UCI lines from the first byte.
   orv::holdOutput();
-  const orv::Settings conf = orv::readSettings("./settings.ini");
+  orv::Settings conf = orv::readSettings(data.settingsFile);
+  conf.book = orv::bookFileFor(conf, data);
   static orv::Orv engine(conf);
-  static orv::Chessboard cb(".");
+  static orv::Chessboard cb(data.tableDir);
   // Without every move of every piece the engine cannot play legal chess:
   // tell the user in a dialog where the tables were sought, and stop before
   // the GUI hands over a game.
   if (!cb.movetable.allTablesRead()) {
     orv::writeHeld(orv::releaseOutput());
-    orv::printLine("tellusererror Orv cannot read its move tables in " +
-                   orv::absoluteDirectory(cb.movetable.directory()));
+    orv::printLine("tellusererror Orv cannot read its move tables in " + data.tablePlacesText());
     std::cerr.flush();
     std::_Exit(1);
   }
@@ -48,7 +54,7 @@ int main(int argc, char** argv) {
     status = ucifront.uci(input);
   } else {
     orv::writeHeld(startTexts);
-    if (argc > 1 && std::string(argv[1]) == "-ics") front.ics = true;
+    front.ics = options.ics;
     engine.setPost(front.post);
     status = front.xboard(input);
   }

@@ -165,7 +165,7 @@ bool MoveTable::loadFile(const std::string& dir, int fileIndex) {
         plain[from][to] = nullptr;
         for (Move*& m : captures[from][to]) m = nullptr;
       }
-    printError("table file " + path + ": " + why);  // never "move …": xboard would read a move
+    printError("reading the move table " + path + ": " + why);  // never "move …": xboard would read a move
     printLine(std::string("ERROR: could not read ") + spec.name);
     return false;
   };

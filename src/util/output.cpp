@@ -65,6 +65,13 @@ void writeHeld(const std::vector<HeldText>& texts) {
   for (const HeldText& t : texts) emit(t.error, t.text, false);
 }
 
+void printProgress(std::string_view text) {
+  std::lock_guard<std::mutex> lock(outputMutex);
+  // Back to the line start, the new text, then clear what a longer text left.
+  err() << '\r' << text << "\x1b[K";
+  err().flush();
+}
+
 void setOutputStreams(std::ostream* out, std::ostream* err) {
   std::lock_guard<std::mutex> lock(outputMutex);
   outStream = out;

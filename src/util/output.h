@@ -31,6 +31,9 @@ void holdOutput();
 std::vector<HeldText> releaseOutput();
 // Writes held texts as they would have been written without holding.
 void writeHeld(const std::vector<HeldText>& held);
+// Redraws a one-line progress report on standard error in place (no line
+// end). Callers show it only when standard error is a terminal.
+void printProgress(std::string_view text);
 
 // Tests may redirect both streams; nullptr restores the process streams.
 void setOutputStreams(std::ostream* out, std::ostream* err);

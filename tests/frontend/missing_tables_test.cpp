@@ -1,6 +1,7 @@
-// The engine and the tools started where there are no move tables: each must
-// say so and end with status 1, never crash, and the engine must not take a
-// single line of input.
+// The engine and the tools pointed at a directory without move tables: each
+// must say so and end with status 1, never crash, and the engine must not
+// take a single line of input. (Without --data they would find the build's
+// own tables; data_search_test.cpp covers the search itself.)
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -27,14 +28,14 @@ void expectNothingXboardMisreads(const ProgramRun& run) {
   for (const std::string& text : {run.out, run.err})
     for (const char* bad : {"not found", "No such file", "Permission denied"})
       EXPECT_EQ(text.find(bad), std::string::npos) << text;
-  // xboard reads stderr as engine output too.
+  // xboard reads stderr from the same pipe as stdout.
   for (const std::string& text : {run.out, run.err})
     for (const auto& l : linesOf(text)) EXPECT_NE(l.rfind("move", 0), 0u) << l;
 }
 
 TEST(MissingTables, EngineTellsTheUserAndStopsBeforeReadingInput) {
   const std::string input = "xboard\nprotover 2\nnew\ne2e4\nquit\n";
-  const ProgramRun run = runInEmptyDirectory(std::string(ORV_BINARY_DIR) + "/orv", {}, input);
+  const ProgramRun run = runInEmptyDirectory(std::string(ORV_BINARY_DIR) + "/orv", {"--data", "."}, input);
   ASSERT_TRUE(run.exited) << "killed by signal " << run.signal;
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.unreadInput, input);
@@ -58,11 +59,13 @@ TEST(MissingTables, ToolsRefuseWithAClearMessage) {
     std::vector<std::string> args;
   };
   const Case cases[] = {
-      {"orv-perft", {"3"}},
-      {"orv-perft", {"--divide", "2", "4k3/8/8/8/8/8/8/4K2R", "w", "K", "-", "0", "1"}},
-      {"orv-bench", {"2"}},
+      {"orv-perft", {"--data", ".", "3"}},
+      {"orv-perft", {"--divide", "--data", ".", "2", "4k3/8/8/8/8/8/8/4K2R", "w", "K", "-", "0", "1"}},
+      {"orv-bench", {"--data", ".", "2"}},
+      {"orv-bench", {"--data", ".", "--epd", "/dev/null"}},
       // The tables are looked at before the Polyglot file (which is absent too).
-      {"orv-book", {"book.bin", "out.bin"}},
+      {"orv-book", {"--data", ".", "book.bin", "out.bin"}},
+      {"orv-book", {"book.bin", "out.bin", "."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tool);

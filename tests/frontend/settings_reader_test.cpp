@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -81,6 +82,8 @@ TEST(SettingsReader, ValuesAndFailures) {
       {"hash beyond 32 bits", "hashsize=99999999999\n", true, d.hashsize, d.contempt, d.book, true, true, true,
        true, true},
       {"largest hash", "hashsize=67108864\n", false, 67108864, d.contempt, d.book, true, true, true, true, true},
+      {"remarks that hold a key are skipped", "# hashsize=5\n#useBook=false\n# contempt=\ncontempt=0.5\n", false,
+       d.hashsize, 0.5f, d.book, true, true, true, true, true},
       {"bestMovesDepth is not a key", "bestMovesDepth=9\n", false, d.hashsize, d.contempt, d.book, true, true,
        true, true, true},
   };
@@ -101,6 +104,48 @@ TEST(SettingsReader, ValuesAndFailures) {
     EXPECT_EQ(r.conf.postThinking, c.postThinking);
     EXPECT_EQ(r.conf.bestMovesDepth, 4);
   }
+}
+
+// The settings.ini that the build puts in its run directory and the install
+// ships: the defaults, each key once under a remark line, read without any
+// message. Changing a default means changing that file too.
+TEST(SettingsReader, ShippedFileHoldsTheDefaults) {
+  std::ifstream in(std::string(ORV_SOURCE_DIR) + "/dist/settings.ini");
+  ASSERT_TRUE(in.is_open());
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const Read r = readFrom(text);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  const Settings d;
+  EXPECT_EQ(r.conf.hashsize, d.hashsize);
+  EXPECT_EQ(r.conf.contempt, d.contempt);
+  EXPECT_EQ(r.conf.book, d.book);
+  EXPECT_EQ(r.conf.useBook, d.useBook);
+  EXPECT_EQ(r.conf.useNullMove, d.useNullMove);
+  EXPECT_EQ(r.conf.useFutility, d.useFutility);
+  EXPECT_EQ(r.conf.useLMR, d.useLMR);
+  EXPECT_EQ(r.conf.postThinking, d.postThinking);
+
+  std::vector<std::string> lines;
+  std::istringstream split(text);
+  for (std::string l; std::getline(split, l);) lines.push_back(l);
+  for (const char* key : {"hashsize=", "contempt=", "bookFile=", "useBook=", "postThinking=", "useNullMove=",
+                          "useFutility=", "useLMR="}) {
+    SCOPED_TRACE(key);
+    int count = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].rfind(key, 0) != 0) continue;
+      ++count;
+      ASSERT_GT(i, 0u);
+      EXPECT_EQ(lines[i - 1].rfind("# ", 0), 0u) << "no remark above " << lines[i];
+    }
+    EXPECT_EQ(count, 1);
+  }
+
+  // The keys are live: an edited value takes effect.
+  std::string edited = text;
+  edited.replace(edited.find("useBook=true"), 12, "useBook=false");
+  EXPECT_FALSE(readFrom(edited).conf.useBook);
 }
 
 }  // namespace

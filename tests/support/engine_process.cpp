@@ -186,10 +186,19 @@ bool EngineProcess::running() {
 
 ProgramRun runInEmptyDirectory(const std::string& program, const std::vector<std::string>& args,
                                const std::string& input, int timeoutMs) {
-  ::signal(SIGPIPE, SIG_IGN);
   char tmpl[] = "/tmp/orv-empty-XXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
   const std::string dir = tmpl;
+  // ORV_DATA of whoever runs the tests must not stand in for the missing data.
+  ProgramRun run = runInDirectory(dir, program, args, input, {"ORV_DATA"}, timeoutMs);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return run;
+}
+
+ProgramRun runInDirectory(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
+                          const std::string& input, const std::vector<std::string>& env, int timeoutMs) {
+  ::signal(SIGPIPE, SIG_IGN);
 
   std::vector<std::string> argvStore{program};
   argvStore.insert(argvStore.end(), args.begin(), args.end());
@@ -212,6 +221,11 @@ ProgramRun runInEmptyDirectory(const std::string& program, const std::vector<std
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
+    for (const std::string& e : env) {
+      const size_t eq = e.find('=');
+      if (eq == std::string::npos) unsetenv(e.c_str());
+      else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
     dup2(inPipe[0], 0);
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
@@ -256,8 +270,6 @@ ProgramRun runInEmptyDirectory(const std::string& program, const std::vector<std
   close(inPipe[0]);
   close(outPipe[0]);
   close(errPipe[0]);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   return run;
 }
 

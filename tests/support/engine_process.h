@@ -70,6 +70,11 @@ struct ProgramRun {
 };
 ProgramRun runInEmptyDirectory(const std::string& program, const std::vector<std::string>& args,
                                const std::string& input, int timeoutMs = 30000);
+// The same in an existing directory `dir` (left in place), with changes to
+// the environment: "NAME=VALUE" sets a variable, "NAME" alone removes it.
+ProgramRun runInDirectory(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
+                          const std::string& input, const std::vector<std::string>& env = {},
+                          int timeoutMs = 30000);
 
 // True for a thinking-output line: depth, score, time, nodes, then text.
 bool isThinkingLine(const std::string& line);

@@ -100,12 +100,17 @@ TEST(UciProtocol, HandshakeNamesTheEngineAndItsOptionsAndShowsOnlyUciLines) {
   for (const char* option : {"option name Hash type spin default 21 min 1 max 4096",
                              "option name Clear Hash type button", "option name Ponder type check default false",
                              "option name OwnBook type check default true",
-                             "option name BookFile type string default ./book64d104.bin",
                              "option name Contempt type spin default 75 min -500 max 500",
                              "option name UseNullMove type check default true",
                              "option name UseFutility type check default true",
                              "option name UseLMR type check default true"})
     EXPECT_TRUE(contains(e.handshake, option)) << option;
+  // The default book is wherever the data search found it.
+  bool bookOption = false;
+  for (const auto& l : e.handshake)
+    bookOption |= startsWith(l, "option name BookFile type string default ") &&
+                  l.size() > 14 && l.compare(l.size() - 14, 14, "book64d104.bin") == 0;
+  EXPECT_TRUE(bookOption);
   EXPECT_TRUE(e.ready());
   e.p.send("quit");
   EXPECT_EQ(e.p.waitExit(5000), 0);
@@ -378,8 +383,8 @@ TEST(UciProtocol, XboardStartIsUnchanged) {
   ASSERT_TRUE(p.readUntil([](const std::string& l) { return startsWith(l, "feature"); }, &seen, 10000));
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0], "Error in settings file. Please correct or delete file to use standard values.");
-  // The test directory holds no book.
-  EXPECT_EQ(seen[1], "reading bookfile: ./book64d104.bin...ERROR: Could not read./book64d104.bin");
+  // The test directory holds no book: it comes from the program's own data, or not at all.
+  EXPECT_TRUE(startsWith(seen[1], "reading bookfile: ")) << seen[1];
   EXPECT_EQ(seen[2], "Orv v1.06 started succesfully");
   EXPECT_EQ(seen[3], "feature myname=\"Orv v1.06\" done=1");
 }

@@ -133,7 +133,7 @@ TEST(ProtocolCommands, IcsLines) {
                   "tellics seek 5 0 r 1800-9999", "tellics say Thanks for playing with me! -Orv v1.06"},
                  0,
                  {"-ics"}});
-  runTranscript({"no ics lines without the switch", {"new", "result 1-0 {x}", "quit"}, {}, 0, {"-x"}});
+  runTranscript({"no ics lines without the switch", {"new", "result 1-0 {x}", "quit"}, {}, 0, {}});
 }
 
 // --- the turn token ---

@@ -1,0 +1,67 @@
+# Installing Orv, and the Debian package.
+#
+#   cmake --install build --prefix P     P/bin: orv and the tools
+#                                        P/share/orv: move tables, book, settings.ini
+#                                        P/share/man/man6/orv.6.gz, P/share/doc/orv/README.md
+#   cpack -G DEB (make deb)              the same layout under /usr
+#
+# With -DORV_GAMES_LAYOUT=ON the programs go to P/games and the data to
+# P/share/games/orv, as Debian's own games do. The engine finds its data
+# from its own location either way (src/frontend/data_dir.h).
+include(GNUInstallDirs)
+
+option(ORV_GAMES_LAYOUT "Install into games/ and share/games/orv" OFF)
+if(ORV_GAMES_LAYOUT)
+  set(ORV_INSTALL_BINDIR games)
+  set(ORV_INSTALL_DATADIR ${CMAKE_INSTALL_DATAROOTDIR}/games/orv)
+else()
+  set(ORV_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
+  set(ORV_INSTALL_DATADIR ${CMAKE_INSTALL_DATAROOTDIR}/orv)
+endif()
+# The engine looks for its installed data at this path from its own directory.
+file(RELATIVE_PATH ORV_DATA_FROM_BIN /prefix/${ORV_INSTALL_BINDIR} /prefix/${ORV_INSTALL_DATADIR})
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/frontend/data_dir.cpp PROPERTIES
+  COMPILE_DEFINITIONS "ORV_DATA_FROM_BIN=\"${ORV_DATA_FROM_BIN}\"")
+
+set(ORV_PROGRAMS orv orv-tables orv-perft)
+foreach(tool orv-bench orv-book)
+  if(TARGET ${tool})
+    list(APPEND ORV_PROGRAMS ${tool})
+  endif()
+endforeach()
+install(TARGETS ${ORV_PROGRAMS} RUNTIME DESTINATION ${ORV_INSTALL_BINDIR})
+
+install(FILES ${ORV_TABLE_FILES} ${ORV_RUN_DIR}/settings.ini DESTINATION ${ORV_INSTALL_DATADIR})
+if(TARGET openingbook)
+  install(FILES ${ORV_BOOK_FILE} DESTINATION ${ORV_INSTALL_DATADIR})
+endif()
+
+# The manual page, compressed as Debian ships them.
+set(ORV_MAN_PAGE ${CMAKE_BINARY_DIR}/man/orv.6.gz)
+add_custom_command(OUTPUT ${ORV_MAN_PAGE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/dist/orv.6 ${CMAKE_BINARY_DIR}/man/orv.6
+  COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/man/orv.6
+  DEPENDS ${CMAKE_SOURCE_DIR}/dist/orv.6
+  COMMENT "Compressing the manual page"
+  VERBATIM)
+add_custom_target(manpage ALL DEPENDS ${ORV_MAN_PAGE})
+install(FILES ${ORV_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The Debian package: the files above under /usr, no maintainer scripts, no
+# menu entries, nothing registered beyond the files themselves.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME orv)
+set(CPACK_PACKAGE_VERSION 1.06)
+set(CPACK_PACKAGE_CONTACT "Orv developers <orv@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chess engine for xboard")
+set(CPACK_PACKAGE_DESCRIPTION "Orv plays chess through the xboard/WinBoard engine protocol.\nIt ships its move tables, an opening book and a settings file.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xboard")
+include(CPack)

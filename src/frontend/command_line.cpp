@@ -1,0 +1,64 @@
+#include "frontend/command_line.h"
+
+#include "util/output.h"
+#include "util/usage.h"
+#include "xboard/wborv.h"
+
+namespace orv {
+
+EngineOptions parseEngineArgs(const std::vector<std::string>& args) {
+  EngineOptions o;
+  auto fail = [&](const std::string& what) {
+    o.action = EngineOptions::Action::Error;
+    o.error = what;
+    return o;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "-ics") {
+      o.ics = true;
+    } else if (a == "--data") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return fail("--data needs a directory");
+      o.dataDir = args[++i];
+    } else if (a.rfind("--data=", 0) == 0) {
+      o.dataDir = a.substr(7);
+      if (o.dataDir.empty()) return fail("--data needs a directory");
+    } else if (a == "-h" || a == "--help") {
+      o.action = EngineOptions::Action::Help;
+    } else if (a == "-v" || a == "--version") {
+      if (o.action != EngineOptions::Action::Help) o.action = EngineOptions::Action::Version;
+    } else {
+      return fail("unknown argument '" + a + "'");
+    }
+  }
+  return o;
+}
+
+std::string engineUsage() {
+  return "usage: orv [-ics] [--data DIR]\n"
+         "       orv --help | --version\n"
+         "Plays chess through the xboard protocol: a GUI writes commands to its\n"
+         "standard input and reads its moves from its standard output.\n"
+         "  -ics          also print the seek and thank-you lines for a chess server\n"
+         "  --data DIR    read the move tables (and the book, when the working\n"
+         "                directory lacks it) from DIR only\n"
+         "  -h, --help    print this text and exit\n"
+         "  -v, --version print the version and exit\n"
+         "Data: the working directory first (settings.ini, the book, the move\n"
+         "tables); without move tables there, $ORV_DATA, then the data directory\n"
+         "that belongs to the program (build/run, or share/orv when installed).";
+}
+
+int answerWithoutPlaying(const EngineOptions& options) {
+  switch (options.action) {
+    case EngineOptions::Action::Help:
+      return printUsage(engineUsage());
+    case EngineOptions::Action::Version:
+      printLine(WBOrv::NAME);
+      return 0;
+    default:
+      return usageError("orv", options.error, engineUsage());
+  }
+}
+
+}  // namespace orv

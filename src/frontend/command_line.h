@@ -1,0 +1,28 @@
+#pragma once
+// The engine's command line: "-ics", "--data DIR", and the two requests that
+// answer at once without starting the engine, --help and --version.
+#include <string>
+#include <vector>
+
+namespace orv {
+
+struct EngineOptions {
+  enum class Action { Play, Help, Version, Error };
+  Action action = Action::Play;
+  bool ics = false;        // "-ics": the Internet Chess Server lines
+  std::string dataDir;     // "--data DIR"; empty: search the usual places
+  std::string error;       // Action::Error: what was wrong, one line
+};
+
+// `args` are the arguments after the program name. Any argument that is not
+// one of the above is an error.
+[[nodiscard]] EngineOptions parseEngineArgs(const std::vector<std::string>& args);
+
+// The text --help prints.
+[[nodiscard]] std::string engineUsage();
+
+// Answers a request that is not Play: the usage or the version on standard
+// output (status 0), or the error and the usage on standard error (status 2).
+[[nodiscard]] int answerWithoutPlaying(const EngineOptions& options);
+
+}  // namespace orv
