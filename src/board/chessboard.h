@@ -52,8 +52,8 @@ class Chessboard {
   Chessboard& operator=(const Chessboard&) = delete;
   // Back to the start position for a new game.
   void reset();
-  // Sets up a position from FEN (for tools and tests; the protocol never
-  // uses it). On failure returns false, fills `error` and leaves the board
+  // Sets up a position from FEN (xboard's edit mode, UCI positions, the
+  // tools). On failure returns false, fills `error` and leaves the board
   // in the start position. An en-passant square becomes a last move that is
   // the matching double push. Material no game can reach is refused (see
   // unreachableMaterial), which is what keeps every move list within

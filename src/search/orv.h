@@ -195,7 +195,8 @@ class Orv {
   ClockState clock;
   bool timedGame = false;
   int32_t maximumTime = std::numeric_limits<int32_t>::max();
-  // Tools only: a fixed budget in ms instead of the clock budget when > 0.
+  // A fixed budget in ms instead of the clock budget when > 0 (xboard "st",
+  // UCI "movetime", the EPD runner).
   int32_t moveTimeLimit = 0;
 
   // --- thinking output and book ---
