@@ -259,20 +259,37 @@ bool Chessboard::checkAfterMove(Move* m) {
     if (wthreats[m->drow][m->dcol] != 0) return true;
     kr = m->drow; kc = m->dcol;
   } else {
-    if (isCheck()) return checkAfterMoveOld(m);
     kr = wturn ? wkingrow : bkingrow;
     kc = wturn ? wkingcol : bkingcol;
   }
+  // In check, a move of another piece must take or block the checker; the
+  // contact attackers (pawns, knights, the king) are then read from the grid
+  // after the move as well, so the answer equals that of a full make and
+  // attack-map rebuild. On a full line checkAfterMoveOld reports the refusal.
+  const bool contactToo = m->piece != 'k' && m->piece != 'K' && isCheck();
+  if (contactToo && movenr + 1 >= MAX_GAME_LENGTH) return checkAfterMoveOld(m);
   const char enemyBishop = wturn ? 'B' : 'b';
   const char enemyRook = wturn ? 'R' : 'r';
   const char enemyQueen = wturn ? 'Q' : 'q';
   tryMove(m);
   bool attacked = false;
-  for (const auto& d : BISHOP_RAYS) {
-    int r = kr + d[0], c = kc + d[1];
-    while (board[r][c] == '.') { r += d[0]; c += d[1]; }
-    if (board[r][c] == enemyBishop || board[r][c] == enemyQueen) { attacked = true; break; }
+  if (contactToo) {
+    const char enemyKnight = wturn ? 'N' : 'n';
+    const char enemyKing = wturn ? 'K' : 'k';
+    const char enemyPawn = wturn ? 'P' : 'p';
+    const int pawnRow = wturn ? kr + 1 : kr - 1;  // enemy pawns attack towards our side
+    for (const auto& j : KNIGHT_JUMPS)
+      if (board[kr + j[0]][kc + j[1]] == enemyKnight) attacked = true;
+    for (const auto& s : KING_STEPS)
+      if (board[kr + s[0]][kc + s[1]] == enemyKing) attacked = true;
+    if (board[pawnRow][kc - 1] == enemyPawn || board[pawnRow][kc + 1] == enemyPawn) attacked = true;
   }
+  if (!attacked)
+    for (const auto& d : BISHOP_RAYS) {
+      int r = kr + d[0], c = kc + d[1];
+      while (board[r][c] == '.') { r += d[0]; c += d[1]; }
+      if (board[r][c] == enemyBishop || board[r][c] == enemyQueen) { attacked = true; break; }
+    }
   if (!attacked)
     for (const auto& d : ROOK_RAYS) {
       int r = kr + d[0], c = kc + d[1];
