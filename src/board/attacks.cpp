@@ -15,13 +15,16 @@ namespace {
 // One slider ray: every empty square and the first occupied one.
 template <int Delta = 1>
 inline void ray(const char grid[12][12], int row, int col, int32_t (*threats)[12], int dRow, int dCol) {
-  int r = row + dRow, c = col + dCol;
-  while (grid[r][c] == '.') {
-    threats[r][c] += Delta;
-    r += dRow;
-    c += dCol;
+  // Flat indexes over the 12 x 12 cells: one step is dRow * 12 + dCol.
+  const char* cells = &grid[0][0];
+  int32_t* counts = &threats[0][0];
+  const int step = dRow * 12 + dCol;
+  int at = row * 12 + col + step;
+  while (cells[at] == '.') {
+    counts[at] += Delta;
+    at += step;
   }
-  if (grid[r][c] != '+') threats[r][c] += Delta;
+  if (cells[at] != '+') counts[at] += Delta;
 }
 
 // Adds (Delta 1) or removes (Delta -1) the attacks of one piece.
@@ -114,24 +117,25 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
     return false;
   };
 
-  int sliders[32][2];
+  // Walked on the grid as one flat array of 144 cells: a ray step is one
+  // index step, and the frame ('+') ends every ray.
+  const char* cells = &board[0][0];
+  int sliders[32];  // flat indexes
   int nsliders = 0;
   for (int i = 0; i < nchanged; ++i) {
+    const int from = changed[i][0] * 12 + changed[i][1];
     for (int d = 0; d < 8; ++d) {
-      const int dr = d < 4 ? ROOK_RAYS[d][0] : BISHOP_RAYS[d - 4][0];
-      const int dc = d < 4 ? ROOK_RAYS[d][1] : BISHOP_RAYS[d - 4][1];
-      int r = changed[i][0] + dr, c = changed[i][1] + dc;
-      while (board[r][c] == '.') { r += dr; c += dc; }
-      const char p = board[r][c];
+      const int step = QUEEN_RAYS[d][0] * 12 + QUEEN_RAYS[d][1];
+      int at = from + step;
+      while (cells[at] == '.') at += step;
+      const char p = cells[at];
+      // The first four rays are lines, the last four diagonals.
       const bool slides = d < 4 ? (p == 'r' || p == 'R' || p == 'q' || p == 'Q')
                                 : (p == 'b' || p == 'B' || p == 'q' || p == 'Q');
-      if (!slides || isChanged(r, c)) continue;
+      if (!slides || isChanged(at / 12, at % 12)) continue;
       bool known = false;
-      for (int k = 0; k < nsliders; ++k) known |= sliders[k][0] == r && sliders[k][1] == c;
-      if (!known) {
-        sliders[nsliders][0] = r;
-        sliders[nsliders++][1] = c;
-      }
+      for (int k = 0; k < nsliders; ++k) known |= sliders[k] == at;
+      if (!known) sliders[nsliders++] = at;
     }
   }
 
@@ -141,8 +145,8 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
     if (p != '.') addPieceAttacks<-1>(board, changed[i][0], changed[i][1], p, mapOf(p));
   }
   for (int k = 0; k < nsliders; ++k) {
-    const char p = board[sliders[k][0]][sliders[k][1]];
-    addPieceAttacks<-1>(board, sliders[k][0], sliders[k][1], p, mapOf(p));
+    const char p = cells[sliders[k]];
+    addPieceAttacks<-1>(board, sliders[k] / 12, sliders[k] % 12, p, mapOf(p));
   }
   tryMove(m);
   for (int i = 0; i < nchanged; ++i) {
@@ -150,8 +154,8 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
     if (p != '.') addPieceAttacks<1>(board, changed[i][0], changed[i][1], p, mapOf(p));
   }
   for (int k = 0; k < nsliders; ++k) {
-    const char p = board[sliders[k][0]][sliders[k][1]];
-    addPieceAttacks<1>(board, sliders[k][0], sliders[k][1], p, mapOf(p));
+    const char p = cells[sliders[k]];
+    addPieceAttacks<1>(board, sliders[k] / 12, sliders[k] % 12, p, mapOf(p));
   }
 }
 
