@@ -124,6 +124,10 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
   int nsliders = 0;
   for (int i = 0; i < nchanged; ++i) {
     const int from = changed[i][0] * 12 + changed[i][1];
+    // A square that holds a piece before and after the move (the
+    // destination of a capture) ends the same rays either way: only squares
+    // that empty or fill can change what a slider sees.
+    if (i == 1 && cells[from] != '.') continue;
     for (int d = 0; d < 8; ++d) {
       const int step = QUEEN_RAYS[d][0] * 12 + QUEEN_RAYS[d][1];
       int at = from + step;
