@@ -255,13 +255,14 @@ int Chessboard::goodCaptures(Move** list) {
           break;
         case 'b': case 'B': case 'r': case 'R': case 'q': case 'Q':
           withRaysOf(p, [&](const auto& rays) {
+            // Walked by flat index over the 144 cells; the frame ends a ray.
+            const char* cells = &board[0][0];
             for (const auto& d : rays) {
-              int tr = r + d[0], tc = c + d[1];
-              while (board[tr][tc] == '.') {
-                tr += d[0];
-                tc += d[1];
-              }
-              if (canMoveTo(tr, tc)) consider(r, c, tr, tc, p, p);
+              const int step = d[0] * 12 + d[1];
+              int at = r * 12 + c + step;
+              while (cells[at] == '.') at += step;
+              const char target = cells[at];
+              if (target != '+' && (target > 'a') != wturn) consider(r, c, at / 12, at % 12, p, p);
             }
           });
           break;
