@@ -128,7 +128,10 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
     // destination of a capture) ends the same rays either way: only squares
     // that empty or fill can change what a slider sees.
     if (i == 1 && cells[from] != '.') continue;
-    for (int d = 0; d < 8; ++d) {
+    // Every slider that sees the square attacks it, so the two maps bound
+    // how many there are: once that many are found the other rays hold none.
+    int unseen = wthreats[changed[i][0]][changed[i][1]] + bthreats[changed[i][0]][changed[i][1]];
+    for (int d = 0; d < 8 && unseen > 0; ++d) {
       const int step = QUEEN_RAYS[d][0] * 12 + QUEEN_RAYS[d][1];
       int at = from + step;
       while (cells[at] == '.') at += step;
@@ -136,7 +139,9 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
       // The first four rays are lines, the last four diagonals.
       const bool slides = d < 4 ? (p == 'r' || p == 'R' || p == 'q' || p == 'Q')
                                 : (p == 'b' || p == 'B' || p == 'q' || p == 'Q');
-      if (!slides || isChanged(at / 12, at % 12)) continue;
+      if (!slides) continue;
+      --unseen;
+      if (isChanged(at / 12, at % 12)) continue;
       bool known = false;
       for (int k = 0; k < nsliders; ++k) known |= sliders[k] == at;
       if (!known) sliders[nsliders++] = at;
