@@ -1,5 +1,7 @@
 // Attack maps, check detection and the legality gate.
+#include <bit>
 #include <cstdlib>
+#include <type_traits>
 #include <cstring>
 
 #include "board/chessboard.h"
@@ -88,12 +90,12 @@ void Chessboard::findThreats(int mode) {
 
 void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
   // The maps of the new position start as copies of the current ones; then
-  // only the pieces whose attacks the move can change are taken out (on the
-  // grid before the move) and put back (on the grid after it): the pieces on
-  // the squares the move changes, and the sliders that see one of those
-  // squares. A slider sees a changed square before the move exactly when it
-  // sees one after it, so one list serves both passes. The result equals a
-  // full rebuild, at a fraction of its cost.
+  // only the attacks the move can change are taken out (on the grid before
+  // the move) and put back (on the grid after it): those of the pieces on
+  // the squares the move changes, and the rays of other sliders that run
+  // through one of those squares. A slider sees a changed square before the
+  // move exactly when it sees one after it, so one list serves both passes.
+  // The result equals a full rebuild, at a fraction of its cost.
   int32_t(*nextWhite)[12] = oldwthreats[movenr + 1];
   int32_t(*nextBlack)[12] = oldbthreats[movenr + 1];
   std::memcpy(nextWhite, wthreats, sizeof(ThreatMap));
@@ -120,7 +122,13 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
   // Walked on the grid as one flat array of 144 cells: a ray step is one
   // index step, and the frame ('+') ends every ray.
   const char* cells = &board[0][0];
-  int sliders[32];  // flat indexes
+  // For each affected slider, only the rays that pass through a changed
+  // square change: the ray pointing back along the line it was found on.
+  // Its other rays meet no changed square (a ray that gains length when a
+  // square empties already saw that square), so they stay as they are.
+  constexpr int BACK[8] = {1, 0, 3, 2, 7, 6, 5, 4};  // opposite QUEEN_RAYS entry
+  int sliders[32];          // flat indexes
+  unsigned rayMask[32];     // per slider, the QUEEN_RAYS entries to redo
   int nsliders = 0;
   for (int i = 0; i < nchanged; ++i) {
     const int from = changed[i][0] * 12 + changed[i][1];
@@ -142,30 +150,38 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
       if (!slides) continue;
       --unseen;
       if (isChanged(at / 12, at % 12)) continue;
-      bool known = false;
-      for (int k = 0; k < nsliders; ++k) known |= sliders[k] == at;
-      if (!known) sliders[nsliders++] = at;
+      int k = 0;
+      while (k < nsliders && sliders[k] != at) ++k;
+      if (k == nsliders) {
+        sliders[nsliders] = at;
+        rayMask[nsliders++] = 0;
+      }
+      rayMask[k] |= 1u << BACK[d];
     }
   }
+  auto redoRays = [&](auto delta) {
+    for (int k = 0; k < nsliders; ++k) {
+      const int row = sliders[k] / 12, col = sliders[k] % 12;
+      int32_t(*map)[12] = cells[sliders[k]] > 'a' ? nextWhite : nextBlack;
+      for (unsigned mask = rayMask[k]; mask != 0; mask &= mask - 1) {
+        const int e = std::countr_zero(mask);
+        ray<decltype(delta)::value>(board, row, col, map, QUEEN_RAYS[e][0], QUEEN_RAYS[e][1]);
+      }
+    }
+  };
 
   auto mapOf = [&](char p) { return p > 'a' ? nextWhite : nextBlack; };
   for (int i = 0; i < nchanged; ++i) {
     const char p = board[changed[i][0]][changed[i][1]];
     if (p != '.') addPieceAttacks<-1>(board, changed[i][0], changed[i][1], p, mapOf(p));
   }
-  for (int k = 0; k < nsliders; ++k) {
-    const char p = cells[sliders[k]];
-    addPieceAttacks<-1>(board, sliders[k] / 12, sliders[k] % 12, p, mapOf(p));
-  }
+  redoRays(std::integral_constant<int, -1>{});
   tryMove(m);
   for (int i = 0; i < nchanged; ++i) {
     const char p = board[changed[i][0]][changed[i][1]];
     if (p != '.') addPieceAttacks<1>(board, changed[i][0], changed[i][1], p, mapOf(p));
   }
-  for (int k = 0; k < nsliders; ++k) {
-    const char p = cells[sliders[k]];
-    addPieceAttacks<1>(board, sliders[k] / 12, sliders[k] % 12, p, mapOf(p));
-  }
+  redoRays(std::integral_constant<int, 1>{});
 }
 
 bool Chessboard::reportMissingMove() const {
