@@ -227,7 +227,7 @@ class Chessboard {
     if (er != 0 && ec != 0 && er != ec && er != -ec) return false;
     return givesCheck(m);
   }
-  void addMoveGated(Move** list, Move* m, const GateContext& g) {
+  [[gnu::always_inline]] void addMoveGated(Move** list, Move* m, const GateContext& g) {
     if (m == nullptr) return;
     const int orow = m->orow, ocol = m->ocol;
     // potentialCheckAfterMove, from the context.
