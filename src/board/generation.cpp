@@ -106,10 +106,10 @@ void Chessboard::generate(Sink&& add) {
             if (isBlackPiece(board[r + 1][c + 1])) add(t.getPawnMove(r, c, r + 1, c + 1, 'p', board[r + 1][c + 1], '.'));
           } else {
             if (board[r + 1][c] == '.')
-              for (char pr : WHITE_PROMOTIONS) add(t.getPawnMove(r, c, r + 1, c, 'p', '.', pr));
+              for (char pr : WHITE_PROMOTIONS) add(t.getPawnCaptureOrPromotion(r, c, r + 1, c, 'p', '.', pr));
             for (int dc : {-1, 1})
               if (isBlackPiece(board[r + 1][c + dc]))
-                for (char pr : WHITE_PROMOTIONS) add(t.getPawnMove(r, c, r + 1, c + dc, 'p', board[r + 1][c + dc], pr));
+                for (char pr : WHITE_PROMOTIONS) add(t.getPawnCaptureOrPromotion(r, c, r + 1, c + dc, 'p', board[r + 1][c + dc], pr));
           }
           break;
         case 'P':
@@ -122,10 +122,10 @@ void Chessboard::generate(Sink&& add) {
             if (board[r - 1][c + 1] > 'a') add(t.getPawnMove(r, c, r - 1, c + 1, 'P', board[r - 1][c + 1], '.'));
           } else {
             if (board[r - 1][c] == '.')
-              for (char pr : BLACK_PROMOTIONS) add(t.getPawnMove(r, c, r - 1, c, 'P', '.', pr));
+              for (char pr : BLACK_PROMOTIONS) add(t.getPawnCaptureOrPromotion(r, c, r - 1, c, 'P', '.', pr));
             for (int dc : {-1, 1})
               if (board[r - 1][c + dc] > 'a')
-                for (char pr : BLACK_PROMOTIONS) add(t.getPawnMove(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], pr));
+                for (char pr : BLACK_PROMOTIONS) add(t.getPawnCaptureOrPromotion(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], pr));
           }
           break;
         case 'n': case 'N':
