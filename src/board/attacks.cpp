@@ -1,5 +1,7 @@
 // Attack maps, check detection and the legality gate.
+#include <bit>
 #include <cstdlib>
+#include <type_traits>
 #include <cstring>
 
 #include "board/chessboard.h"
@@ -15,13 +17,16 @@ namespace {
 // One slider ray: every empty square and the first occupied one.
 template <int Delta = 1>
 inline void ray(const char grid[12][12], int row, int col, int32_t (*threats)[12], int dRow, int dCol) {
-  int r = row + dRow, c = col + dCol;
-  while (grid[r][c] == '.') {
-    threats[r][c] += Delta;
-    r += dRow;
-    c += dCol;
+  // Flat indexes over the 12 x 12 cells: one step is dRow * 12 + dCol.
+  const char* cells = &grid[0][0];
+  int32_t* counts = &threats[0][0];
+  const int step = dRow * 12 + dCol;
+  int at = row * 12 + col + step;
+  while (cells[at] == '.') {
+    counts[at] += Delta;
+    at += step;
   }
-  if (grid[r][c] != '+') threats[r][c] += Delta;
+  if (cells[at] != '+') counts[at] += Delta;
 }
 
 // Adds (Delta 1) or removes (Delta -1) the attacks of one piece.
@@ -85,12 +90,12 @@ void Chessboard::findThreats(int mode) {
 
 void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
   // The maps of the new position start as copies of the current ones; then
-  // only the pieces whose attacks the move can change are taken out (on the
-  // grid before the move) and put back (on the grid after it): the pieces on
-  // the squares the move changes, and the sliders that see one of those
-  // squares. A slider sees a changed square before the move exactly when it
-  // sees one after it, so one list serves both passes. The result equals a
-  // full rebuild, at a fraction of its cost.
+  // only the attacks the move can change are taken out (on the grid before
+  // the move) and put back (on the grid after it): those of the pieces on
+  // the squares the move changes, and the rays of other sliders that run
+  // through one of those squares. A slider sees a changed square before the
+  // move exactly when it sees one after it, so one list serves both passes.
+  // The result equals a full rebuild, at a fraction of its cost.
   int32_t(*nextWhite)[12] = oldwthreats[movenr + 1];
   int32_t(*nextBlack)[12] = oldbthreats[movenr + 1];
   std::memcpy(nextWhite, wthreats, sizeof(ThreatMap));
@@ -114,45 +119,69 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
     return false;
   };
 
-  int sliders[32][2];
+  // Walked on the grid as one flat array of 144 cells: a ray step is one
+  // index step, and the frame ('+') ends every ray.
+  const char* cells = &board[0][0];
+  // For each affected slider, only the rays that pass through a changed
+  // square change: the ray pointing back along the line it was found on.
+  // Its other rays meet no changed square (a ray that gains length when a
+  // square empties already saw that square), so they stay as they are.
+  constexpr int BACK[8] = {1, 0, 3, 2, 7, 6, 5, 4};  // opposite QUEEN_RAYS entry
+  int sliders[32];          // flat indexes
+  unsigned rayMask[32];     // per slider, the QUEEN_RAYS entries to redo
   int nsliders = 0;
   for (int i = 0; i < nchanged; ++i) {
-    for (int d = 0; d < 8; ++d) {
-      const int dr = d < 4 ? ROOK_RAYS[d][0] : BISHOP_RAYS[d - 4][0];
-      const int dc = d < 4 ? ROOK_RAYS[d][1] : BISHOP_RAYS[d - 4][1];
-      int r = changed[i][0] + dr, c = changed[i][1] + dc;
-      while (board[r][c] == '.') { r += dr; c += dc; }
-      const char p = board[r][c];
+    const int from = changed[i][0] * 12 + changed[i][1];
+    // A square that holds a piece before and after the move (the
+    // destination of a capture) ends the same rays either way: only squares
+    // that empty or fill can change what a slider sees.
+    if (i == 1 && cells[from] != '.') continue;
+    // Every slider that sees the square attacks it, so the two maps bound
+    // how many there are: once that many are found the other rays hold none.
+    int unseen = wthreats[changed[i][0]][changed[i][1]] + bthreats[changed[i][0]][changed[i][1]];
+    for (int d = 0; d < 8 && unseen > 0; ++d) {
+      const int step = QUEEN_RAYS[d][0] * 12 + QUEEN_RAYS[d][1];
+      int at = from + step;
+      while (cells[at] == '.') at += step;
+      const char p = cells[at];
+      // The first four rays are lines, the last four diagonals.
       const bool slides = d < 4 ? (p == 'r' || p == 'R' || p == 'q' || p == 'Q')
                                 : (p == 'b' || p == 'B' || p == 'q' || p == 'Q');
-      if (!slides || isChanged(r, c)) continue;
-      bool known = false;
-      for (int k = 0; k < nsliders; ++k) known |= sliders[k][0] == r && sliders[k][1] == c;
-      if (!known) {
-        sliders[nsliders][0] = r;
-        sliders[nsliders++][1] = c;
+      if (!slides) continue;
+      --unseen;
+      if (isChanged(at / 12, at % 12)) continue;
+      int k = 0;
+      while (k < nsliders && sliders[k] != at) ++k;
+      if (k == nsliders) {
+        sliders[nsliders] = at;
+        rayMask[nsliders++] = 0;
       }
+      rayMask[k] |= 1u << BACK[d];
     }
   }
+  auto redoRays = [&](auto delta) {
+    for (int k = 0; k < nsliders; ++k) {
+      const int row = sliders[k] / 12, col = sliders[k] % 12;
+      int32_t(*map)[12] = cells[sliders[k]] > 'a' ? nextWhite : nextBlack;
+      for (unsigned mask = rayMask[k]; mask != 0; mask &= mask - 1) {
+        const int e = std::countr_zero(mask);
+        ray<decltype(delta)::value>(board, row, col, map, QUEEN_RAYS[e][0], QUEEN_RAYS[e][1]);
+      }
+    }
+  };
 
   auto mapOf = [&](char p) { return p > 'a' ? nextWhite : nextBlack; };
   for (int i = 0; i < nchanged; ++i) {
     const char p = board[changed[i][0]][changed[i][1]];
     if (p != '.') addPieceAttacks<-1>(board, changed[i][0], changed[i][1], p, mapOf(p));
   }
-  for (int k = 0; k < nsliders; ++k) {
-    const char p = board[sliders[k][0]][sliders[k][1]];
-    addPieceAttacks<-1>(board, sliders[k][0], sliders[k][1], p, mapOf(p));
-  }
+  redoRays(std::integral_constant<int, -1>{});
   tryMove(m);
   for (int i = 0; i < nchanged; ++i) {
     const char p = board[changed[i][0]][changed[i][1]];
     if (p != '.') addPieceAttacks<1>(board, changed[i][0], changed[i][1], p, mapOf(p));
   }
-  for (int k = 0; k < nsliders; ++k) {
-    const char p = board[sliders[k][0]][sliders[k][1]];
-    addPieceAttacks<1>(board, sliders[k][0], sliders[k][1], p, mapOf(p));
-  }
+  redoRays(std::integral_constant<int, 1>{});
 }
 
 bool Chessboard::reportMissingMove() const {
@@ -259,20 +288,37 @@ bool Chessboard::checkAfterMove(Move* m) {
     if (wthreats[m->drow][m->dcol] != 0) return true;
     kr = m->drow; kc = m->dcol;
   } else {
-    if (isCheck()) return checkAfterMoveOld(m);
     kr = wturn ? wkingrow : bkingrow;
     kc = wturn ? wkingcol : bkingcol;
   }
+  // In check, a move of another piece must take or block the checker; the
+  // contact attackers (pawns, knights, the king) are then read from the grid
+  // after the move as well, so the answer equals that of a full make and
+  // attack-map rebuild. On a full line checkAfterMoveOld reports the refusal.
+  const bool contactToo = m->piece != 'k' && m->piece != 'K' && isCheck();
+  if (contactToo && movenr + 1 >= MAX_GAME_LENGTH) return checkAfterMoveOld(m);
   const char enemyBishop = wturn ? 'B' : 'b';
   const char enemyRook = wturn ? 'R' : 'r';
   const char enemyQueen = wturn ? 'Q' : 'q';
   tryMove(m);
   bool attacked = false;
-  for (const auto& d : BISHOP_RAYS) {
-    int r = kr + d[0], c = kc + d[1];
-    while (board[r][c] == '.') { r += d[0]; c += d[1]; }
-    if (board[r][c] == enemyBishop || board[r][c] == enemyQueen) { attacked = true; break; }
+  if (contactToo) {
+    const char enemyKnight = wturn ? 'N' : 'n';
+    const char enemyKing = wturn ? 'K' : 'k';
+    const char enemyPawn = wturn ? 'P' : 'p';
+    const int pawnRow = wturn ? kr + 1 : kr - 1;  // enemy pawns attack towards our side
+    for (const auto& j : KNIGHT_JUMPS)
+      if (board[kr + j[0]][kc + j[1]] == enemyKnight) attacked = true;
+    for (const auto& s : KING_STEPS)
+      if (board[kr + s[0]][kc + s[1]] == enemyKing) attacked = true;
+    if (board[pawnRow][kc - 1] == enemyPawn || board[pawnRow][kc + 1] == enemyPawn) attacked = true;
   }
+  if (!attacked)
+    for (const auto& d : BISHOP_RAYS) {
+      int r = kr + d[0], c = kc + d[1];
+      while (board[r][c] == '.') { r += d[0]; c += d[1]; }
+      if (board[r][c] == enemyBishop || board[r][c] == enemyQueen) { attacked = true; break; }
+    }
   if (!attacked)
     for (const auto& d : ROOK_RAYS) {
       int r = kr + d[0], c = kc + d[1];

@@ -185,6 +185,60 @@ class Chessboard {
  private:
   // Prints the line and the diagram when the gate is handed no move.
   bool reportMissingMove() const;
+  // The gate of addMove with its per-position inputs read once per
+  // generation call instead of once per move: the same moves pass, with the
+  // same check flags.
+  struct GateContext {
+    bool inCheck;
+    int kr, kc;                    // the mover's king
+    const int32_t (*enemy)[12];    // the opponent's attack map
+    int ekr, ekc;                  // the opponent's king
+    const int32_t (*own)[12];      // the mover's attack map
+  };
+  [[nodiscard]] GateContext gateContext() const {
+    return {isCheck(),
+            wturn ? wkingrow : bkingrow,
+            wturn ? wkingcol : bkingcol,
+            wturn ? bthreats : wthreats,
+            wturn ? bkingrow : wkingrow,
+            wturn ? bkingcol : wkingcol,
+            wturn ? wthreats : bthreats};
+  }
+  // givesCheck, answered here without the full test for an ordinary move
+  // that cannot check: its landing piece is no slider on a line with the
+  // king and gives no direct pawn or knight check, and its origin is not an
+  // attacked square on a line with the king (no discovery).
+  [[nodiscard]] bool givesCheckGated(const Move* m, const GateContext& g) const {
+    if (m->castle || m->enpassant) return givesCheck(m);
+    const char landing = m->promote ? m->promotion : m->piece;
+    const int dr = g.ekr - m->drow, dc = g.ekc - m->dcol;
+    switch (landing) {
+      case 'p': if (dr == 1 && (dc == 1 || dc == -1)) return true; break;
+      case 'P': if (dr == -1 && (dc == 1 || dc == -1)) return true; break;
+      case 'n': case 'N': if (dr * dr + dc * dc == 5) return true; break;
+      case 'k': case 'K': break;
+      default:
+        if (dr == 0 || dc == 0 || dr == dc || dr == -dc) return givesCheck(m);
+        break;
+    }
+    const int orow = m->orow, ocol = m->ocol;
+    if (g.own[orow][ocol] == 0) return false;
+    const int er = g.ekr - orow, ec = g.ekc - ocol;
+    if (er != 0 && ec != 0 && er != ec && er != -ec) return false;
+    return givesCheck(m);
+  }
+  [[gnu::always_inline]] void addMoveGated(Move** list, Move* m, const GateContext& g) {
+    if (m == nullptr) return;
+    const int orow = m->orow, ocol = m->ocol;
+    // potentialCheckAfterMove, from the context.
+    if (g.inCheck || m->enpassant ||
+        (g.enemy[orow][ocol] != 0 &&
+         (g.kr == orow || g.kc == ocol || g.kr - g.kc == orow - ocol || g.kr + g.kc == orow + ocol))) {
+      if (checkAfterMove(m)) return;
+    }
+    m->check = givesCheckGated(m, g);
+    list[movecount++] = m;
+  }
   // The grid change of m together with the attack maps of the next position
   // number, updated piece by piece instead of rebuilt.
   void makeMoveOnGridAndMaps(const Move* m);

@@ -106,10 +106,10 @@ void Chessboard::generate(Sink&& add) {
             if (isBlackPiece(board[r + 1][c + 1])) add(t.getPawnMove(r, c, r + 1, c + 1, 'p', board[r + 1][c + 1], '.'));
           } else {
             if (board[r + 1][c] == '.')
-              for (char pr : WHITE_PROMOTIONS) add(t.getPawnMove(r, c, r + 1, c, 'p', '.', pr));
+              for (char pr : WHITE_PROMOTIONS) add(t.getPawnCaptureOrPromotion(r, c, r + 1, c, 'p', '.', pr));
             for (int dc : {-1, 1})
               if (isBlackPiece(board[r + 1][c + dc]))
-                for (char pr : WHITE_PROMOTIONS) add(t.getPawnMove(r, c, r + 1, c + dc, 'p', board[r + 1][c + dc], pr));
+                for (char pr : WHITE_PROMOTIONS) add(t.getPawnCaptureOrPromotion(r, c, r + 1, c + dc, 'p', board[r + 1][c + dc], pr));
           }
           break;
         case 'P':
@@ -122,10 +122,10 @@ void Chessboard::generate(Sink&& add) {
             if (board[r - 1][c + 1] > 'a') add(t.getPawnMove(r, c, r - 1, c + 1, 'P', board[r - 1][c + 1], '.'));
           } else {
             if (board[r - 1][c] == '.')
-              for (char pr : BLACK_PROMOTIONS) add(t.getPawnMove(r, c, r - 1, c, 'P', '.', pr));
+              for (char pr : BLACK_PROMOTIONS) add(t.getPawnCaptureOrPromotion(r, c, r - 1, c, 'P', '.', pr));
             for (int dc : {-1, 1})
               if (board[r - 1][c + dc] > 'a')
-                for (char pr : BLACK_PROMOTIONS) add(t.getPawnMove(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], pr));
+                for (char pr : BLACK_PROMOTIONS) add(t.getPawnCaptureOrPromotion(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], pr));
           }
           break;
         case 'n': case 'N':
@@ -164,7 +164,8 @@ void Chessboard::generate(Sink&& add) {
 
 int Chessboard::legalMoves(Move** list) {
   movecount = 0;
-  generate([this, list](Move* m) { addMove(list, m); });
+  const GateContext gate = gateContext();
+  generate([this, list, &gate](Move* m) { addMoveGated(list, m, gate); });
   assert(movecount <= MAX_LEGAL_MOVES);
   list[movecount] = nullptr;
   return movecount;
@@ -210,6 +211,7 @@ bool Chessboard::lesserValue(char attacker, char victim) {
 
 int Chessboard::goodCaptures(Move** list) {
   movecount = 0;
+  const GateContext gate = gateContext();
   const MoveTable& t = movetable;
   const int32_t (*own)[12] = wturn ? wthreats : bthreats;
   const int32_t (*enemy)[12] = wturn ? bthreats : wthreats;
@@ -218,9 +220,9 @@ int Chessboard::goodCaptures(Move** list) {
   auto consider = [&](int r, int c, int tr, int tc, char piece, char attackerLetter) {
     const char victim = board[tr][tc];
     if (!lesserValue(attackerLetter, victim) || enemy[tr][tc] < own[tr][tc])
-      addMove(list, t.getMove(r, c, tr, tc, piece, victim));
+      addMoveGated(list, t.getMove(r, c, tr, tc, piece, victim), gate);
   };
-  enPassantCaptures([this, list](Move* m) { addMove(list, m); });
+  enPassantCaptures([this, list, &gate](Move* m) { addMoveGated(list, m, gate); });
   for (int r = 2; r <= 9; ++r) {
     for (uint64_t occupied = occupiedFiles(board[r]); occupied != 0; occupied &= occupied - 1) {
       const int c = 2 + std::countr_zero(occupied) / 8;
@@ -230,21 +232,21 @@ int Chessboard::goodCaptures(Move** list) {
         case 'p':
           if (r < 8) {
             for (int dc : {-1, 1})
-              if (isBlackPiece(board[r + 1][c + dc])) addMove(list, t.getPawnMove(r, c, r + 1, c + dc, 'p', board[r + 1][c + dc], '.'));
+              if (isBlackPiece(board[r + 1][c + dc])) addMoveGated(list, t.getPawnMove(r, c, r + 1, c + dc, 'p', board[r + 1][c + dc], '.'), gate);
           } else {
-            if (board[r + 1][c] == '.') addMove(list, t.getPawnMove(r, c, r + 1, c, 'p', '.', 'q'));
+            if (board[r + 1][c] == '.') addMoveGated(list, t.getPawnMove(r, c, r + 1, c, 'p', '.', 'q'), gate);
             for (int dc : {-1, 1})
-              if (isBlackPiece(board[r + 1][c + dc])) addMove(list, t.getPawnMove(r, c, r + 1, c + dc, 'p', board[r + 1][c + dc], 'q'));
+              if (isBlackPiece(board[r + 1][c + dc])) addMoveGated(list, t.getPawnMove(r, c, r + 1, c + dc, 'p', board[r + 1][c + dc], 'q'), gate);
           }
           break;
         case 'P':
           if (r > 3) {
             for (int dc : {-1, 1})
-              if (board[r - 1][c + dc] > 'a') addMove(list, t.getPawnMove(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], '.'));
+              if (board[r - 1][c + dc] > 'a') addMoveGated(list, t.getPawnMove(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], '.'), gate);
           } else {
-            if (board[r - 1][c] == '.') addMove(list, t.getPawnMove(r, c, r - 1, c, 'P', '.', 'Q'));
+            if (board[r - 1][c] == '.') addMoveGated(list, t.getPawnMove(r, c, r - 1, c, 'P', '.', 'Q'), gate);
             for (int dc : {-1, 1})
-              if (board[r - 1][c + dc] > 'a') addMove(list, t.getPawnMove(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], 'Q'));
+              if (board[r - 1][c + dc] > 'a') addMoveGated(list, t.getPawnMove(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], 'Q'), gate);
           }
           break;
         case 'n': case 'N':
@@ -255,20 +257,21 @@ int Chessboard::goodCaptures(Move** list) {
           break;
         case 'b': case 'B': case 'r': case 'R': case 'q': case 'Q':
           withRaysOf(p, [&](const auto& rays) {
+            // Walked by flat index over the 144 cells; the frame ends a ray.
+            const char* cells = &board[0][0];
             for (const auto& d : rays) {
-              int tr = r + d[0], tc = c + d[1];
-              while (board[tr][tc] == '.') {
-                tr += d[0];
-                tc += d[1];
-              }
-              if (canMoveTo(tr, tc)) consider(r, c, tr, tc, p, p);
+              const int step = d[0] * 12 + d[1];
+              int at = r * 12 + c + step;
+              while (cells[at] == '.') at += step;
+              const char target = cells[at];
+              if (target != '+' && (target > 'a') != wturn) consider(r, c, at / 12, at % 12, p, p);
             }
           });
           break;
         case 'k': case 'K':
           for (const auto& s : KING_STEPS) {
             const int tr = r + s[0], tc = c + s[1];
-            if (canCaptureAt(tr, tc) && enemy[tr][tc] == 0) addMove(list, t.getMove(r, c, tr, tc, p, board[tr][tc]));
+            if (canCaptureAt(tr, tc) && enemy[tr][tc] == 0) addMoveGated(list, t.getMove(r, c, tr, tc, p, board[tr][tc]), gate);
           }
           break;
         default: break;

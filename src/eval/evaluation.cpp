@@ -73,16 +73,8 @@ ThreatSums threatSums(const Chessboard& cb, float threatDiff) {
   return sums;
 }
 
-}  // namespace
-
-int centreControl(const Chessboard& cb) {
-  int sum = 0;
-  for (int r = 4; r <= 7; ++r)
-    for (int c = 4; c <= 7; ++c) sum += (cb.wthreats[r][c] - cb.bthreats[r][c]) * kingsCentrality[r][c];
-  return sum;
-}
-
-bool connectedRooks(const Chessboard& cb, int row, int col, char letter) {
+// connectedRooks, inlined into the evaluation's piece scan.
+[[gnu::always_inline]] inline bool rooksConnected(const Chessboard& cb, int row, int col, char letter) {
   if (cb.board[row + 1][col] == letter) return true;
   for (int r = row + 2;; ++r) {
     const char c = cb.board[r][col];
@@ -95,6 +87,19 @@ bool connectedRooks(const Chessboard& cb, int row, int col, char letter) {
     if (c == letter) return true;
     if (c != '.') return false;
   }
+}
+
+}  // namespace
+
+int centreControl(const Chessboard& cb) {
+  int sum = 0;
+  for (int r = 4; r <= 7; ++r)
+    for (int c = 4; c <= 7; ++c) sum += (cb.wthreats[r][c] - cb.bthreats[r][c]) * kingsCentrality[r][c];
+  return sum;
+}
+
+bool connectedRooks(const Chessboard& cb, int row, int col, char letter) {
+  return rooksConnected(cb, row, col, letter);
 }
 
 bool insidePassedPawnsSquare(const Chessboard& cb, int row, int col) {
@@ -167,7 +172,7 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
           break;
         case 'r':
           if (wt > 0) S += w.GUARDED_PIECE;
-          if (!wConnected && connectedRooks(cb, r, c, 'r')) {
+          if (!wConnected && rooksConnected(cb, r, c, 'r')) {
             S += 2.0f * w.CONNECTED_ROOKS;
             wConnected = true;
           }
@@ -181,7 +186,7 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
           break;
         case 'R':
           if (bt > 0) S -= w.GUARDED_PIECE;
-          if (!bConnected && connectedRooks(cb, r, c, 'R')) {
+          if (!bConnected && rooksConnected(cb, r, c, 'R')) {
             S -= 2.0f * w.CONNECTED_ROOKS;
             bConnected = true;
           }

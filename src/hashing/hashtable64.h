@@ -7,7 +7,9 @@
 // the first `mod` stores after construction or clear() allocate nothing.
 // Entries needed beyond the pool are allocated once and kept: clear() hands
 // them out again before allocating more, so repeated fill/clear cycles do not
-// grow memory.
+// grow memory. clear() does not touch the buckets: each bucket carries the
+// clear-generation it was last written in, and one from an older generation
+// reads as empty (the search clears a large table before every move).
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -30,7 +32,11 @@ class Hashtable64 {
   };
 
   explicit Hashtable64(int size)
-      : mod(getPrime(getNotPowerOfTwo(size))), heads(mod, nullptr), tails(mod, nullptr), hashEntries(mod) {}
+      : mod(getPrime(getNotPowerOfTwo(size))),
+        heads(mod, nullptr),
+        tails(mod, nullptr),
+        stamps(mod, 0),
+        hashEntries(mod) {}
 
   [[nodiscard]] int size() const { return entries; }
 
@@ -38,7 +44,7 @@ class Hashtable64 {
   void remove(int64_t key) {
     const int b = hashFunction(key);
     HashEntry* prev = nullptr;
-    for (HashEntry* e = heads[b]; e; prev = e, e = e->next) {
+    for (HashEntry* e = head(b); e; prev = e, e = e->next) {
       if (e->key != key) continue;
       if (prev) prev->next = e->next; else heads[b] = e->next;
       if (tails[b] == e) tails[b] = prev;
@@ -63,6 +69,11 @@ class Hashtable64 {
     e->key = key;
     e->value = value;
     e->next = nullptr;
+    if (stamps[b] != generation) {
+      stamps[b] = generation;
+      heads[b] = nullptr;
+      tails[b] = nullptr;
+    }
     if (tails[b]) tails[b]->next = e; else heads[b] = e;
     tails[b] = e;
   }
@@ -75,21 +86,24 @@ class Hashtable64 {
 
   // The value of the first entry with this key, or nullptr.
   [[nodiscard]] Value* get(int64_t key) const {
-    for (const HashEntry* e = heads[hashFunction(key)]; e; e = e->next)
+    for (const HashEntry* e = head(hashFunction(key)); e; e = e->next)
       if (e->key == key) return e->value;
     return nullptr;
   }
 
   [[nodiscard]] bool containsKey(int64_t key) const {
-    for (const HashEntry* e = heads[hashFunction(key)]; e; e = e->next)
+    for (const HashEntry* e = head(hashFunction(key)); e; e = e->next)
       if (e->key == key) return true;
     return false;
   }
 
   // Empties every bucket; the pool (and any overflow entries) are whole again.
   void clear() {
-    std::fill(heads.begin(), heads.end(), nullptr);
-    std::fill(tails.begin(), tails.end(), nullptr);
+    if (++generation == 0) {  // the stamps wrapped: empty every bucket for real
+      std::fill(heads.begin(), heads.end(), nullptr);
+      std::fill(tails.begin(), tails.end(), nullptr);
+      std::fill(stamps.begin(), stamps.end(), 0u);
+    }
     nextEntry = 0;
     entries = 0;
     overflowUsed = 0;
@@ -99,7 +113,7 @@ class Hashtable64 {
   template <class F>
   void forEach(F&& f) const {
     for (int b = 0; b < mod; ++b)
-      for (const HashEntry* e = heads[b]; e; e = e->next) f(e->key, e->value);
+      for (const HashEntry* e = head(b); e; e = e->next) f(e->key, e->value);
   }
 
   [[nodiscard]] int getMod() const { return mod; }
@@ -110,9 +124,15 @@ class Hashtable64 {
   static int getPrime(int n) { return hashtable_detail::getPrime(n); }
 
  private:
+  // The first entry of bucket b, or nullptr if the bucket is empty or was
+  // last written before the latest clear().
+  [[nodiscard]] HashEntry* head(int b) const { return stamps[b] == generation ? heads[b] : nullptr; }
+
   int mod;
   std::vector<HashEntry*> heads;
   std::vector<HashEntry*> tails;
+  std::vector<uint32_t> stamps;  // clear-generation each bucket was last written in
+  uint32_t generation = 0;
   std::vector<HashEntry> hashEntries;
   int nextEntry = 0;
   int entries = 0;

@@ -218,7 +218,8 @@ bool MoveTable::loadFile(const std::string& dir, int fileIndex) {
   return true;
 }
 
-Move* MoveTable::getPawnMove(int orow, int ocol, int drow, int dcol, char piece, char capture, char promotion) const {
+Move* MoveTable::getPawnCaptureOrPromotion(int orow, int ocol, int drow, int dcol, char piece, char capture,
+                                            char promotion) const {
   const bool white = piece == 'p';
   const bool victimOk = capture != '.' && (white ? (capture >= 'A' && capture <= 'Z') : isLower(capture)) &&
                         captureSlot(capture) >= 0;

@@ -31,7 +31,16 @@ class MoveTable {
 
   // --- lookups (no allocation; null when the table has no such move) ---
   // Any pawn move but en passant; piece 'p' selects White's tables.
-  Move* getPawnMove(int orow, int ocol, int drow, int dcol, char piece, char capture, char promotion) const;
+  Move* getPawnMove(int orow, int ocol, int drow, int dcol, char piece, char capture, char promotion) const {
+    // Pushes, the commonest case, are read here; the rest out of line.
+    if (capture == '.' && promotion == '.') {
+      if (piece == 'p') return drow - orow == 1 ? wNormalPawnMoves[orow][ocol] : wDoubleAdvancePawnMoves[ocol];
+      return orow - drow == 1 ? bNormalPawnMoves[orow][ocol] : bDoubleAdvancePawnMoves[ocol];
+    }
+    return getPawnCaptureOrPromotion(orow, ocol, drow, dcol, piece, capture, promotion);
+  }
+  Move* getPawnCaptureOrPromotion(int orow, int ocol, int drow, int dcol, char piece, char capture,
+                                  char promotion) const;
   // Any queen, rook, knight, bishop or king move but castling.
   Move* getMove(int orow, int ocol, int drow, int dcol, char piece, char capture) const {
     const auto p = static_cast<unsigned char>(piece);

@@ -37,6 +37,11 @@ class History {
     const float added = capped * alpha;
     e = kept + added;
   }
+  // The entries of one colour (color()) and ply index, [origin][destination]
+  // flattened; null at ply index PLIES or more, where get() reads 0.
+  [[nodiscard]] const float* row(int colour, int ply) const {
+    return ply >= PLIES ? nullptr : &history[(colour * PLIES + ply) * 64 * 64];
+  }
   // 1 for Black's upper-case letters, 0 for White's.
   [[nodiscard]] static int color(char piece) { return piece <= 'a' ? 1 : 0; }
 

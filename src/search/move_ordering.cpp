@@ -81,6 +81,8 @@ void Orv::scoreMoves(Move** list, int ply, int n, float* keys, const HashValue* 
   Move* killer = nullptr;
   if (ply < KillerMoves::PLIES && killermoves.hasKiller(ply)) killer = killermoves.get(ply);
   const float totalMaterial = b.whiteMaterial + b.blackMaterial;
+  // Every move of the list is the side to move's: one history row serves all.
+  const float* historyRow = history.row(History::color(b.wturn ? 'p' : 'P'), ply);
 
   for (int i = 0; i < n; ++i) {
     Move* m = list[i];
@@ -195,7 +197,10 @@ void Orv::scoreMoves(Move** list, int ply, int n, float* keys, const HashValue* 
       }
     }
     if (m->promote) s -= static_cast<float>(pieceVal(m->promotion) - 1);
-    s -= History::unit * history.get(m, ply);
+    const float past = historyRow == nullptr
+                           ? 0.0f
+                           : historyRow[(8 * (orow - 2) + (oc - 2)) * 64 + 8 * (dr - 2) + (dc - 2)];
+    s -= History::unit * past;
     m->score = keys[i] = s;
   }
 }

@@ -175,6 +175,7 @@ Move* Orv::getMove() {
   htable64.clear();
   hashpool.reset();
   history.clear();
+  evalCache.clear();
 
   const int lastDepth = depthLimit < 2 ? 2 : (depthLimit > MAX_PLY ? MAX_PLY : depthLimit);
   for (int i = 2; i <= lastDepth; ++i) {
@@ -449,7 +450,9 @@ float Orv::quiscentSearch(float alpha, float beta, int level, const HashValue* k
   const float total = b.whiteMaterial + b.blackMaterial;
   if (balance - 3.0f > beta && !promotion && total > weights.ENDGAME) return beta;
 
-  const float standPat = evaluation();
+  // Transpositions reach the same stand-pat position again and again; the
+  // cache answers them with the score a fresh evaluation would give.
+  const float standPat = evalCache.get(b, castle, topcaller, [this] { return evaluation(); });
   if (standPat >= beta && !promotion) return beta;
   float best = alpha < standPat ? standPat : alpha;
   // The last per-ply row: no further captures, the static score stands.

@@ -21,6 +21,7 @@
 
 #include "board/chessboard.h"
 #include "eval/pawn_structure.h"
+#include "eval/eval_cache.h"
 #include "eval/weights.h"
 #include "hashing/hashtable64.h"
 #include "book/book.h"
@@ -153,6 +154,7 @@ class Orv {
   Book book;
   EvalWeights weights;
   PawnStructure ps;
+  EvalCache evalCache;       // stand-pat scores of this search's positions
 
   // The move-ordering weights.
   std::array<float, 16> sort = {0.73f, 2.27f, 2.66f, 1.8f, 2.2f, 0.0f, 3.0f, 0.08f,

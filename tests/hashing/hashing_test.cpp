@@ -81,5 +81,28 @@ TEST(Hashtable64, ChainsPoolAndClear) {
   EXPECT_EQ(t.overflowAllocated(), 1u) << "entries past the pool are reused after clear";
 }
 
+// Buckets written before a clear read as empty afterwards, for every query,
+// and a bucket filled again holds only the new chain.
+TEST(Hashtable64, ClearEmptiesEveryBucketForEveryQuery) {
+  Hashtable64<int> t(50);
+  int a = 1, b = 2;
+  const int64_t sameBucket = 3 + t.getMod();
+  t.put(3, &a);
+  t.put(sameBucket, &a);
+  t.put(-9, &a);
+  t.clear();
+  EXPECT_EQ(t.get(3), nullptr);
+  EXPECT_FALSE(t.containsKey(-9));
+  t.remove(3);  // nothing left to remove
+  int visited = 0;
+  t.forEach([&](int64_t, int*) { ++visited; });
+  EXPECT_EQ(visited, 0);
+  t.put(sameBucket, &b);
+  EXPECT_EQ(t.get(sameBucket), &b);
+  EXPECT_EQ(t.get(3), nullptr) << "the old chain must not come back with the bucket";
+  t.forEach([&](int64_t key, int* v) { EXPECT_EQ(key, sameBucket); EXPECT_EQ(v, &b); ++visited; });
+  EXPECT_EQ(visited, 1);
+}
+
 }  // namespace
 }  // namespace orv
