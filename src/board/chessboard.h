@@ -106,12 +106,7 @@ class Chessboard {
   // The legality gate: appends m to list[movecount] unless it leaves the
   // mover's king in check, and sets m->check to whether m gives check. A
   // missing move (a table cell a damaged file left empty) is skipped.
-  void addMove(Move** list, Move* m) {
-    if (m == nullptr) return;
-    if (potentialCheckAfterMove(m) && checkAfterMove(m)) return;
-    m->check = givesCheck(m);
-    list[movecount++] = m;
-  }
+  void addMove(Move** list, Move* m) { addMoveGated(list, m, gateContext()); }
   [[nodiscard]] bool canMoveTo(int row, int col) const;
   // Quick test that a stored move still fits: colour, origin, destination.
   // Does not test king safety or a blocked path.
