@@ -189,6 +189,19 @@ class Chessboard {
     const int32_t (*enemy)[12];    // the opponent's attack map
     int ekr, ekc;                  // the opponent's king
     const int32_t (*own)[12];      // the mover's attack map
+    // The check squares around the opponent's king, read off the grid once
+    // per generation (bit 8 * (row - 2) + (col - 2) per square). Valid when
+    // `lines` is set, that is when the opponent's king is not in check
+    // already (the only state the lines below describe exactly).
+    bool lines = false;
+    uint64_t pawnChecks = 0;     // where a pawn of ours would attack the king
+    uint64_t knightChecks = 0;   // where a knight of ours would
+    uint64_t rookChecks = 0;     // the king's rank and file up to and including the first piece
+    uint64_t bishopChecks = 0;   // its diagonals, likewise
+    // Our pieces that are the first on a line from the king with a slider of
+    // ours behind them that moves along that line: such a piece checks by
+    // leaving the line.
+    uint64_t discoverers = 0;
   };
   [[nodiscard]] GateContext gateContext() const {
     return {isCheck(),
@@ -198,6 +211,23 @@ class Chessboard {
             wturn ? bkingrow : wkingrow,
             wturn ? bkingcol : wkingcol,
             wturn ? wthreats : bthreats};
+  }
+  // gateContext with the check squares filled in, for the generators.
+  [[nodiscard]] GateContext lineGateContext() const;
+  // What the check squares say about one piece of ours before its moves are
+  // listed: the squares where its landing letter checks, and whether it
+  // uncovers a check by leaving its line.
+  struct PieceGate {
+    uint64_t checks;
+    bool discovers;
+  };
+  [[nodiscard]] static PieceGate pieceGate(const GateContext& g, int row, int col, uint64_t checks) {
+    return {checks, ((g.discoverers >> (8 * row + col - 18)) & 1) != 0};
+  }
+  // Is (drow, dcol) on the ray from (kr, kc) through (orow, ocol)?
+  [[nodiscard]] static bool onRayThrough(int kr, int kc, int orow, int ocol, int drow, int dcol) {
+    const int a = orow - kr, b = ocol - kc, x = drow - kr, y = dcol - kc;
+    return a * y == b * x && (a ^ x) >= 0 && (b ^ y) >= 0;
   }
   // givesCheck, answered here without the full test for an ordinary move
   // that cannot check: its landing piece is no slider on a line with the
@@ -222,16 +252,40 @@ class Chessboard {
     if (er != 0 && ec != 0 && er != ec && er != -ec) return false;
     return givesCheck(m);
   }
-  [[gnu::always_inline]] void addMoveGated(Move** list, Move* m, const GateContext& g) {
-    if (m == nullptr) return;
+  // The mover's king is safe after m (not en passant): the legality half of
+  // the gate.
+  [[gnu::always_inline]] bool keepsKingSafe(Move* m, const GateContext& g) {
     const int orow = m->orow, ocol = m->ocol;
     // potentialCheckAfterMove, from the context.
     if (g.inCheck || m->enpassant ||
         (g.enemy[orow][ocol] != 0 &&
          (g.kr == orow || g.kc == ocol || g.kr - g.kc == orow - ocol || g.kr + g.kc == orow + ocol))) {
-      if (checkAfterMove(m)) return;
+      if (checkAfterMove(m)) return false;
     }
+    return true;
+  }
+  [[gnu::always_inline]] void addMoveGated(Move** list, Move* m, const GateContext& g) {
+    if (m == nullptr) return;
+    if (!keepsKingSafe(m, g)) return;
     m->check = givesCheckGated(m, g);
+    list[movecount++] = m;
+  }
+  // The gate for an ordinary move (no castling, en passant or promotion) of
+  // the piece `pg` describes: the check flag read from the check squares.
+  [[gnu::always_inline]] void addOrdinaryGated(Move** list, Move* m, const GateContext& g, const PieceGate& pg) {
+    if (m == nullptr) return;
+    if (!g.lines) {
+      addMoveGated(list, m, g);
+      return;
+    }
+    if (!keepsKingSafe(m, g)) return;
+    // Only the origin empties and only the destination fills: a direct
+    // check needs the destination on a check square of the landing piece
+    // (a slider that moved along the king's line away from it would have
+    // been checking from its origin already), a discovered one a
+    // discoverer that leaves its line.
+    m->check = ((pg.checks >> (8 * m->drow + m->dcol - 18)) & 1) != 0 ||
+               (pg.discovers && !onRayThrough(g.ekr, g.ekc, m->orow, m->ocol, m->drow, m->dcol));
     list[movecount++] = m;
   }
   // The grid change of m together with the attack maps of the next position
@@ -242,8 +296,10 @@ class Chessboard {
   void recomputeMaterial();
   // Candidate generation shared by both legalMoves forms; `gate` decides
   // between filtering at once (array form) and collecting (list form).
+  // The sink takes special moves (castling, en passant, promotions) as
+  // add(m) and ordinary ones as add(m, pieceGate).
   template <class Sink>
-  void generate(Sink&& add);
+  void generate(const GateContext& g, Sink&& add);
   template <class Sink>
   void enPassantCaptures(Sink&& add);
 };

@@ -1,5 +1,6 @@
 // Legal-move generation in its fixed order, and the good captures of the
 // quiescence search. Every move is a shared table instance.
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -32,6 +33,41 @@ inline void withRaysOf(char slider, Walk&& walk) {
   if (slider == 'b' || slider == 'B') walk(BISHOP_RAYS);
   else if (slider == 'r' || slider == 'R') walk(ROOK_RAYS);
   else walk(QUEEN_RAYS);
+}
+
+// Square bit of a grid square: bit 8 * (row - 2) + (col - 2).
+constexpr uint64_t squareBit(int row, int col) { return uint64_t{1} << (8 * row + col - 18); }
+
+// Per king square, the squares from which a knight attacks it.
+constexpr auto KNIGHT_CHECKS = [] {
+  std::array<uint64_t, 64> t{};
+  for (int s = 0; s < 64; ++s)
+    for (const auto& j : KNIGHT_JUMPS) {
+      const int r = s / 8 + j[0], c = s % 8 + j[1];
+      if (r >= 0 && r < 8 && c >= 0 && c < 8) t[s] |= uint64_t{1} << (8 * r + c);
+    }
+  return t;
+}();
+
+// Per king square, the squares from which a pawn attacks it: [pawn is white][square].
+// A white pawn takes towards higher rows, a black one towards lower rows.
+constexpr auto PAWN_CHECKS = [] {
+  std::array<std::array<uint64_t, 64>, 2> t{};
+  for (int white = 0; white < 2; ++white)
+    for (int s = 0; s < 64; ++s) {
+      const int r = s / 8 + (white ? -1 : 1);
+      for (int c : {s % 8 - 1, s % 8 + 1})
+        if (r >= 0 && r < 8 && c >= 0 && c < 8) t[white][s] |= uint64_t{1} << (8 * r + c);
+    }
+  return t;
+}();
+
+// The check squares of a bishop, rook or queen.
+template <class Gate>
+inline uint64_t sliderChecks(const Gate& g, char slider) {
+  if (slider == 'b' || slider == 'B') return g.bishopChecks;
+  if (slider == 'r' || slider == 'R') return g.rookChecks;
+  return g.rookChecks | g.bishopChecks;
 }
 
 constexpr char WHITE_PROMOTIONS[4] = {'q', 'r', 'n', 'b'};
@@ -67,8 +103,49 @@ void Chessboard::enPassantCaptures(Sink&& add) {
   if (board[to][last->dcol + 1] == taker) add(t.getEnPassant(white, last->dcol + 1, last->dcol));
 }
 
+Chessboard::GateContext Chessboard::lineGateContext() const {
+  GateContext g = gateContext();
+  // With the opponent's king in check already (no legal line reaches that)
+  // every flag comes from the per-move test.
+  if (g.own[g.ekr][g.ekc] != 0) return g;
+  g.lines = true;
+  const bool white = wturn;
+  const int king = 8 * g.ekr + g.ekc - 18;
+  g.knightChecks = KNIGHT_CHECKS[king];
+  g.pawnChecks = PAWN_CHECKS[white][king];
+  const char rook = white ? 'r' : 'R', bishop = white ? 'b' : 'B', queen = white ? 'q' : 'Q';
+  // Walked by flat index over the 144 cells beside the square number; the
+  // frame ends a ray.
+  const char* cells = &board[0][0];
+#pragma GCC unroll 8
+  for (int d = 0; d < 8; ++d) {
+    const int step = QUEEN_RAYS[d][0] * 12 + QUEEN_RAYS[d][1];
+    const int squareStep = QUEEN_RAYS[d][0] * 8 + QUEEN_RAYS[d][1];
+    int at = g.ekr * 12 + g.ekc + step, square = king + squareStep;
+    uint64_t line = 0;
+    while (cells[at] == '.') {
+      line |= uint64_t{1} << square;
+      at += step;
+      square += squareStep;
+    }
+    const char first = cells[at];
+    if (first != '+') {
+      line |= uint64_t{1} << square;
+      if ((first > 'a') == white) {
+        int behind = at + step;
+        while (cells[behind] == '.') behind += step;
+        // The first four rays are lines, the last four diagonals.
+        const char slider = cells[behind];
+        if (slider == queen || slider == (d < 4 ? rook : bishop)) g.discoverers |= uint64_t{1} << square;
+      }
+    }
+    (d < 4 ? g.rookChecks : g.bishopChecks) |= line;
+  }
+  return g;
+}
+
 template <class Sink>
-void Chessboard::generate(Sink&& add) {
+void Chessboard::generate(const GateContext& g, Sink&& add) {
   const MoveTable& t = movetable;
   // 1. En passant, right after the opponent's double push.
   enPassantCaptures(add);
@@ -96,14 +173,15 @@ void Chessboard::generate(Sink&& add) {
       const char p = board[r][c];
       if (wturn != (p > 'a')) continue;
       switch (p) {
-        case 'p':
+        case 'p': {
+          const PieceGate pg = pieceGate(g, r, c, g.pawnChecks);
           if (r < 8) {
             if (board[r + 1][c] == '.') {
-              add(t.getPawnMove(r, c, r + 1, c, 'p', '.', '.'));
-              if (r == 3 && board[5][c] == '.') add(t.getPawnMove(3, c, 5, c, 'p', '.', '.'));
+              add(t.getPawnMove(r, c, r + 1, c, 'p', '.', '.'), pg);
+              if (r == 3 && board[5][c] == '.') add(t.getPawnMove(3, c, 5, c, 'p', '.', '.'), pg);
             }
-            if (isBlackPiece(board[r + 1][c - 1])) add(t.getPawnMove(r, c, r + 1, c - 1, 'p', board[r + 1][c - 1], '.'));
-            if (isBlackPiece(board[r + 1][c + 1])) add(t.getPawnMove(r, c, r + 1, c + 1, 'p', board[r + 1][c + 1], '.'));
+            if (isBlackPiece(board[r + 1][c - 1])) add(t.getPawnMove(r, c, r + 1, c - 1, 'p', board[r + 1][c - 1], '.'), pg);
+            if (isBlackPiece(board[r + 1][c + 1])) add(t.getPawnMove(r, c, r + 1, c + 1, 'p', board[r + 1][c + 1], '.'), pg);
           } else {
             if (board[r + 1][c] == '.')
               for (char pr : WHITE_PROMOTIONS) add(t.getPawnCaptureOrPromotion(r, c, r + 1, c, 'p', '.', pr));
@@ -112,14 +190,16 @@ void Chessboard::generate(Sink&& add) {
                 for (char pr : WHITE_PROMOTIONS) add(t.getPawnCaptureOrPromotion(r, c, r + 1, c + dc, 'p', board[r + 1][c + dc], pr));
           }
           break;
-        case 'P':
+        }
+        case 'P': {
+          const PieceGate pg = pieceGate(g, r, c, g.pawnChecks);
           if (r > 3) {
             if (board[r - 1][c] == '.') {
-              add(t.getPawnMove(r, c, r - 1, c, 'P', '.', '.'));
-              if (r == 8 && board[6][c] == '.') add(t.getPawnMove(8, c, 6, c, 'P', '.', '.'));
+              add(t.getPawnMove(r, c, r - 1, c, 'P', '.', '.'), pg);
+              if (r == 8 && board[6][c] == '.') add(t.getPawnMove(8, c, 6, c, 'P', '.', '.'), pg);
             }
-            if (board[r - 1][c - 1] > 'a') add(t.getPawnMove(r, c, r - 1, c - 1, 'P', board[r - 1][c - 1], '.'));
-            if (board[r - 1][c + 1] > 'a') add(t.getPawnMove(r, c, r - 1, c + 1, 'P', board[r - 1][c + 1], '.'));
+            if (board[r - 1][c - 1] > 'a') add(t.getPawnMove(r, c, r - 1, c - 1, 'P', board[r - 1][c - 1], '.'), pg);
+            if (board[r - 1][c + 1] > 'a') add(t.getPawnMove(r, c, r - 1, c + 1, 'P', board[r - 1][c + 1], '.'), pg);
           } else {
             if (board[r - 1][c] == '.')
               for (char pr : BLACK_PROMOTIONS) add(t.getPawnCaptureOrPromotion(r, c, r - 1, c, 'P', '.', pr));
@@ -128,19 +208,23 @@ void Chessboard::generate(Sink&& add) {
                 for (char pr : BLACK_PROMOTIONS) add(t.getPawnCaptureOrPromotion(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], pr));
           }
           break;
-        case 'n': case 'N':
+        }
+        case 'n': case 'N': {
+          const PieceGate pg = pieceGate(g, r, c, g.knightChecks);
           for (const auto& j : KNIGHT_JUMPS) {
             const int tr = r + j[0], tc = c + j[1];
-            if (canMoveTo(tr, tc)) add(t.getMove(r, c, tr, tc, p, board[tr][tc]));
+            if (canMoveTo(tr, tc)) add(t.getMove(r, c, tr, tc, p, board[tr][tc]), pg);
           }
           break;
+        }
         case 'b': case 'B': case 'r': case 'R': case 'q': case 'Q':
-          withRaysOf(p, [&](const auto& rays) {
+          withRaysOf(p, [&](const auto& rays) __attribute__((always_inline)) {
+            const PieceGate pg = pieceGate(g, r, c, sliderChecks(g, p));
             for (const auto& d : rays) {
               int tr = r + d[0], tc = c + d[1];
               while (canMoveTo(tr, tc)) {
                 const char target = board[tr][tc];
-                add(t.getMove(r, c, tr, tc, p, target));
+                add(t.getMove(r, c, tr, tc, p, target), pg);
                 if (target != '.') break;
                 tr += d[0];
                 tc += d[1];
@@ -149,10 +233,11 @@ void Chessboard::generate(Sink&& add) {
           });
           break;
         case 'k': case 'K': {
+          const PieceGate pg = pieceGate(g, r, c, 0);
           const int32_t (*enemy)[12] = p == 'k' ? bthreats : wthreats;
           for (const auto& s : KING_STEPS) {
             const int tr = r + s[0], tc = c + s[1];
-            if (canMoveTo(tr, tc) && enemy[tr][tc] == 0) add(t.getMove(r, c, tr, tc, p, board[tr][tc]));
+            if (canMoveTo(tr, tc) && enemy[tr][tc] == 0) add(t.getMove(r, c, tr, tc, p, board[tr][tc]), pg);
           }
           break;
         }
@@ -164,8 +249,11 @@ void Chessboard::generate(Sink&& add) {
 
 int Chessboard::legalMoves(Move** list) {
   movecount = 0;
-  const GateContext gate = gateContext();
-  generate([this, list, &gate](Move* m) { addMoveGated(list, m, gate); });
+  const GateContext gate = lineGateContext();
+  generate(gate, [this, list, &gate](Move* m, const auto&... pg) __attribute__((always_inline)) {
+    if constexpr (sizeof...(pg) == 0) addMoveGated(list, m, gate);
+    else addOrdinaryGated(list, m, gate, pg...);
+  });
   assert(movecount <= MAX_LEGAL_MOVES);
   list[movecount] = nullptr;
   return movecount;
@@ -174,7 +262,7 @@ int Chessboard::legalMoves(Move** list) {
 std::vector<Move*> Chessboard::legalMoves() {
   std::vector<Move*> candidates;
   candidates.reserve(64);
-  generate([&candidates](Move* m) {
+  generate(gateContext(), [&candidates](Move* m, const auto&...) {
     if (m != nullptr) candidates.push_back(m);
   });
   for (std::size_t i = candidates.size(); i-- > 0;) {
@@ -211,16 +299,16 @@ bool Chessboard::lesserValue(char attacker, char victim) {
 
 int Chessboard::goodCaptures(Move** list) {
   movecount = 0;
-  const GateContext gate = gateContext();
+  const GateContext gate = lineGateContext();
   const MoveTable& t = movetable;
   const int32_t (*own)[12] = wturn ? wthreats : bthreats;
   const int32_t (*enemy)[12] = wturn ? bthreats : wthreats;
   // A capture is good when the victim is worth at least the attacker, or when
   // the square has more attackers of ours than defenders of theirs.
-  auto consider = [&](int r, int c, int tr, int tc, char piece, char attackerLetter) {
+  auto consider = [&](int r, int c, int tr, int tc, char piece, char attackerLetter, const PieceGate& pg) {
     const char victim = board[tr][tc];
     if (!lesserValue(attackerLetter, victim) || enemy[tr][tc] < own[tr][tc])
-      addMoveGated(list, t.getMove(r, c, tr, tc, piece, victim), gate);
+      addOrdinaryGated(list, t.getMove(r, c, tr, tc, piece, victim), gate, pg);
   };
   enPassantCaptures([this, list, &gate](Move* m) { addMoveGated(list, m, gate); });
   for (int r = 2; r <= 9; ++r) {
@@ -231,8 +319,9 @@ int Chessboard::goodCaptures(Move** list) {
       switch (p) {
         case 'p':
           if (r < 8) {
+            const PieceGate pg = pieceGate(gate, r, c, gate.pawnChecks);
             for (int dc : {-1, 1})
-              if (isBlackPiece(board[r + 1][c + dc])) addMoveGated(list, t.getPawnMove(r, c, r + 1, c + dc, 'p', board[r + 1][c + dc], '.'), gate);
+              if (isBlackPiece(board[r + 1][c + dc])) addOrdinaryGated(list, t.getPawnMove(r, c, r + 1, c + dc, 'p', board[r + 1][c + dc], '.'), gate, pg);
           } else {
             if (board[r + 1][c] == '.') addMoveGated(list, t.getPawnMove(r, c, r + 1, c, 'p', '.', 'q'), gate);
             for (int dc : {-1, 1})
@@ -241,22 +330,26 @@ int Chessboard::goodCaptures(Move** list) {
           break;
         case 'P':
           if (r > 3) {
+            const PieceGate pg = pieceGate(gate, r, c, gate.pawnChecks);
             for (int dc : {-1, 1})
-              if (board[r - 1][c + dc] > 'a') addMoveGated(list, t.getPawnMove(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], '.'), gate);
+              if (board[r - 1][c + dc] > 'a') addOrdinaryGated(list, t.getPawnMove(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], '.'), gate, pg);
           } else {
             if (board[r - 1][c] == '.') addMoveGated(list, t.getPawnMove(r, c, r - 1, c, 'P', '.', 'Q'), gate);
             for (int dc : {-1, 1})
               if (board[r - 1][c + dc] > 'a') addMoveGated(list, t.getPawnMove(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], 'Q'), gate);
           }
           break;
-        case 'n': case 'N':
+        case 'n': case 'N': {
+          const PieceGate pg = pieceGate(gate, r, c, gate.knightChecks);
           for (const auto& j : KNIGHT_JUMPS) {
             const int tr = r + j[0], tc = c + j[1];
-            if (canCaptureAt(tr, tc)) consider(r, c, tr, tc, p, 'N');
+            if (canCaptureAt(tr, tc)) consider(r, c, tr, tc, p, 'N', pg);
           }
           break;
+        }
         case 'b': case 'B': case 'r': case 'R': case 'q': case 'Q':
-          withRaysOf(p, [&](const auto& rays) {
+          withRaysOf(p, [&](const auto& rays) __attribute__((always_inline)) {
+            const PieceGate pg = pieceGate(gate, r, c, sliderChecks(gate, p));
             // Walked by flat index over the 144 cells; the frame ends a ray.
             const char* cells = &board[0][0];
             for (const auto& d : rays) {
@@ -264,16 +357,18 @@ int Chessboard::goodCaptures(Move** list) {
               int at = r * 12 + c + step;
               while (cells[at] == '.') at += step;
               const char target = cells[at];
-              if (target != '+' && (target > 'a') != wturn) consider(r, c, at / 12, at % 12, p, p);
+              if (target != '+' && (target > 'a') != wturn) consider(r, c, at / 12, at % 12, p, p, pg);
             }
           });
           break;
-        case 'k': case 'K':
+        case 'k': case 'K': {
+          const PieceGate pg = pieceGate(gate, r, c, 0);
           for (const auto& s : KING_STEPS) {
             const int tr = r + s[0], tc = c + s[1];
-            if (canCaptureAt(tr, tc) && enemy[tr][tc] == 0) addMoveGated(list, t.getMove(r, c, tr, tc, p, board[tr][tc]), gate);
+            if (canCaptureAt(tr, tc) && enemy[tr][tc] == 0) addOrdinaryGated(list, t.getMove(r, c, tr, tc, p, board[tr][tc]), gate, pg);
           }
           break;
+        }
         default: break;
       }
     }
