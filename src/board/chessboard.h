@@ -202,6 +202,10 @@ class Chessboard {
     // ours behind them that moves along that line: such a piece checks by
     // leaving the line.
     uint64_t discoverers = 0;
+    // Our pieces pinned to our king: the first on a line from it with an
+    // enemy slider behind them that moves along that line. Found only when
+    // our king is not in check.
+    uint64_t pinned = 0;
   };
   [[nodiscard]] GateContext gateContext() const {
     return {isCheck(),
@@ -220,9 +224,11 @@ class Chessboard {
   struct PieceGate {
     uint64_t checks;
     bool discovers;
+    bool pinned;
   };
   [[nodiscard]] static PieceGate pieceGate(const GateContext& g, int row, int col, uint64_t checks) {
-    return {checks, ((g.discoverers >> (8 * row + col - 18)) & 1) != 0};
+    const int square = 8 * row + col - 18;
+    return {checks, ((g.discoverers >> square) & 1) != 0, ((g.pinned >> square) & 1) != 0};
   }
   // Is (drow, dcol) on the ray from (kr, kc) through (orow, ocol)?
   [[nodiscard]] static bool onRayThrough(int kr, int kc, int orow, int ocol, int drow, int dcol) {
@@ -278,7 +284,14 @@ class Chessboard {
       addMoveGated(list, m, g);
       return;
     }
-    if (!keepsKingSafe(m, g)) return;
+    // Out of check, only a pinned piece can expose the king (its moves are
+    // generated to squares the opponent does not attack); it may still move
+    // along the pin line. In check, the exact test.
+    if (g.inCheck) {
+      if (checkAfterMove(m)) return;
+    } else if (pg.pinned && !onRayThrough(g.kr, g.kc, m->orow, m->ocol, m->drow, m->dcol)) {
+      return;
+    }
     // Only the origin empties and only the destination fills: a direct
     // check needs the destination on a check square of the landing piece
     // (a slider that moved along the king's line away from it would have

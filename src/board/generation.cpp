@@ -131,7 +131,8 @@ Chessboard::GateContext Chessboard::lineGateContext() const {
     const char first = cells[at];
     if (first != '+') {
       line |= uint64_t{1} << square;
-      if ((first > 'a') == white) {
+      // A slider of ours right behind the piece attacks its square.
+      if ((first > 'a') == white && (&g.own[0][0])[at] != 0) {
         int behind = at + step;
         while (cells[behind] == '.') behind += step;
         // The first four rays are lines, the last four diagonals.
@@ -140,6 +141,21 @@ Chessboard::GateContext Chessboard::lineGateContext() const {
       }
     }
     (d < 4 ? g.rookChecks : g.bishopChecks) |= line;
+  }
+  if (g.inCheck) return g;
+  const char enemyRook = white ? 'R' : 'r', enemyBishop = white ? 'B' : 'b', enemyQueen = white ? 'Q' : 'q';
+#pragma GCC unroll 8
+  for (int d = 0; d < 8; ++d) {
+    const int step = QUEEN_RAYS[d][0] * 12 + QUEEN_RAYS[d][1];
+    int at = g.kr * 12 + g.kc + step;
+    while (cells[at] == '.') at += step;
+    // An enemy slider right behind the piece attacks its square.
+    if (cells[at] == '+' || (cells[at] > 'a') != white || (&g.enemy[0][0])[at] == 0) continue;
+    int behind = at + step;
+    while (cells[behind] == '.') behind += step;
+    const char slider = cells[behind];
+    if (slider == enemyQueen || slider == (d < 4 ? enemyRook : enemyBishop))
+      g.pinned |= uint64_t{1} << (8 * (at / 12) + at % 12 - 18);
   }
   return g;
 }
@@ -299,16 +315,16 @@ bool Chessboard::lesserValue(char attacker, char victim) {
 
 int Chessboard::goodCaptures(Move** list) {
   movecount = 0;
-  const GateContext gate = lineGateContext();
+  const GateContext gate = gateContext();
   const MoveTable& t = movetable;
   const int32_t (*own)[12] = wturn ? wthreats : bthreats;
   const int32_t (*enemy)[12] = wturn ? bthreats : wthreats;
   // A capture is good when the victim is worth at least the attacker, or when
   // the square has more attackers of ours than defenders of theirs.
-  auto consider = [&](int r, int c, int tr, int tc, char piece, char attackerLetter, const PieceGate& pg) {
+  auto consider = [&](int r, int c, int tr, int tc, char piece, char attackerLetter) {
     const char victim = board[tr][tc];
     if (!lesserValue(attackerLetter, victim) || enemy[tr][tc] < own[tr][tc])
-      addOrdinaryGated(list, t.getMove(r, c, tr, tc, piece, victim), gate, pg);
+      addMoveGated(list, t.getMove(r, c, tr, tc, piece, victim), gate);
   };
   enPassantCaptures([this, list, &gate](Move* m) { addMoveGated(list, m, gate); });
   for (int r = 2; r <= 9; ++r) {
@@ -319,9 +335,8 @@ int Chessboard::goodCaptures(Move** list) {
       switch (p) {
         case 'p':
           if (r < 8) {
-            const PieceGate pg = pieceGate(gate, r, c, gate.pawnChecks);
             for (int dc : {-1, 1})
-              if (isBlackPiece(board[r + 1][c + dc])) addOrdinaryGated(list, t.getPawnMove(r, c, r + 1, c + dc, 'p', board[r + 1][c + dc], '.'), gate, pg);
+              if (isBlackPiece(board[r + 1][c + dc])) addMoveGated(list, t.getPawnMove(r, c, r + 1, c + dc, 'p', board[r + 1][c + dc], '.'), gate);
           } else {
             if (board[r + 1][c] == '.') addMoveGated(list, t.getPawnMove(r, c, r + 1, c, 'p', '.', 'q'), gate);
             for (int dc : {-1, 1})
@@ -330,26 +345,22 @@ int Chessboard::goodCaptures(Move** list) {
           break;
         case 'P':
           if (r > 3) {
-            const PieceGate pg = pieceGate(gate, r, c, gate.pawnChecks);
             for (int dc : {-1, 1})
-              if (board[r - 1][c + dc] > 'a') addOrdinaryGated(list, t.getPawnMove(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], '.'), gate, pg);
+              if (board[r - 1][c + dc] > 'a') addMoveGated(list, t.getPawnMove(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], '.'), gate);
           } else {
             if (board[r - 1][c] == '.') addMoveGated(list, t.getPawnMove(r, c, r - 1, c, 'P', '.', 'Q'), gate);
             for (int dc : {-1, 1})
               if (board[r - 1][c + dc] > 'a') addMoveGated(list, t.getPawnMove(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], 'Q'), gate);
           }
           break;
-        case 'n': case 'N': {
-          const PieceGate pg = pieceGate(gate, r, c, gate.knightChecks);
+        case 'n': case 'N':
           for (const auto& j : KNIGHT_JUMPS) {
             const int tr = r + j[0], tc = c + j[1];
-            if (canCaptureAt(tr, tc)) consider(r, c, tr, tc, p, 'N', pg);
+            if (canCaptureAt(tr, tc)) consider(r, c, tr, tc, p, 'N');
           }
           break;
-        }
         case 'b': case 'B': case 'r': case 'R': case 'q': case 'Q':
-          withRaysOf(p, [&](const auto& rays) __attribute__((always_inline)) {
-            const PieceGate pg = pieceGate(gate, r, c, sliderChecks(gate, p));
+          withRaysOf(p, [&](const auto& rays) {
             // Walked by flat index over the 144 cells; the frame ends a ray.
             const char* cells = &board[0][0];
             for (const auto& d : rays) {
@@ -357,18 +368,16 @@ int Chessboard::goodCaptures(Move** list) {
               int at = r * 12 + c + step;
               while (cells[at] == '.') at += step;
               const char target = cells[at];
-              if (target != '+' && (target > 'a') != wturn) consider(r, c, at / 12, at % 12, p, p, pg);
+              if (target != '+' && (target > 'a') != wturn) consider(r, c, at / 12, at % 12, p, p);
             }
           });
           break;
-        case 'k': case 'K': {
-          const PieceGate pg = pieceGate(gate, r, c, 0);
+        case 'k': case 'K':
           for (const auto& s : KING_STEPS) {
             const int tr = r + s[0], tc = c + s[1];
-            if (canCaptureAt(tr, tc) && enemy[tr][tc] == 0) addOrdinaryGated(list, t.getMove(r, c, tr, tc, p, board[tr][tc]), gate, pg);
+            if (canCaptureAt(tr, tc) && enemy[tr][tc] == 0) addMoveGated(list, t.getMove(r, c, tr, tc, p, board[tr][tc]), gate);
           }
           break;
-        }
         default: break;
       }
     }
