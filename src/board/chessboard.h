@@ -206,6 +206,9 @@ class Chessboard {
     // enemy slider behind them that moves along that line. Found only when
     // our king is not in check.
     uint64_t pinned = 0;
+    // The pieces whose moves need more than the check squares: discoverers
+    // and pinned pieces, or every piece when a king is in check.
+    uint64_t unplain = ~uint64_t{0};
   };
   [[nodiscard]] GateContext gateContext() const {
     return {isCheck(),
@@ -219,16 +222,15 @@ class Chessboard {
   // gateContext with the check squares filled in, for the generators.
   [[nodiscard]] GateContext lineGateContext() const;
   // What the check squares say about one piece of ours before its moves are
-  // listed: the squares where its landing letter checks, and whether it
-  // uncovers a check by leaving its line.
+  // listed: the squares where its landing letter checks, and whether that is
+  // all its moves need (`plain`: no discoverer, not pinned, neither king in
+  // check).
   struct PieceGate {
     uint64_t checks;
-    bool discovers;
-    bool pinned;
+    bool plain;
   };
   [[nodiscard]] static PieceGate pieceGate(const GateContext& g, int row, int col, uint64_t checks) {
-    const int square = 8 * row + col - 18;
-    return {checks, ((g.discoverers >> square) & 1) != 0, ((g.pinned >> square) & 1) != 0};
+    return {checks, ((g.unplain >> (8 * row + col - 18)) & 1) == 0};
   }
   // Is (drow, dcol) on the ray from (kr, kc) through (orow, ocol)?
   [[nodiscard]] static bool onRayThrough(int kr, int kc, int orow, int ocol, int drow, int dcol) {
@@ -277,30 +279,25 @@ class Chessboard {
     list[movecount++] = m;
   }
   // The gate for an ordinary move (no castling, en passant or promotion) of
-  // the piece `pg` describes: the check flag read from the check squares.
-  [[gnu::always_inline]] void addOrdinaryGated(Move** list, Move* m, const GateContext& g, const PieceGate& pg) {
+  // the piece `pg` describes, landing on square number `to`. Out of check,
+  // only a pinned piece can expose its king (its moves are generated to
+  // squares the opponent does not attack), and only the origin empties and
+  // only the destination fills: a direct check needs the destination on a
+  // check square of the landing piece (a slider that moved along the king's
+  // line away from it would have been checking from its origin already), a
+  // discovered one a discoverer that leaves its line.
+  [[gnu::always_inline]] void addOrdinaryGated(Move** list, Move* m, const GateContext& g, const PieceGate& pg, int to) {
     if (m == nullptr) return;
-    if (!g.lines) {
-      addMoveGated(list, m, g);
+    if (!pg.plain) {
+      addOrdinaryGatedSlow(list, m, g, pg, to);
       return;
     }
-    // Out of check, only a pinned piece can expose the king (its moves are
-    // generated to squares the opponent does not attack); it may still move
-    // along the pin line. In check, the exact test.
-    if (g.inCheck) {
-      if (checkAfterMove(m)) return;
-    } else if (pg.pinned && !onRayThrough(g.kr, g.kc, m->orow, m->ocol, m->drow, m->dcol)) {
-      return;
-    }
-    // Only the origin empties and only the destination fills: a direct
-    // check needs the destination on a check square of the landing piece
-    // (a slider that moved along the king's line away from it would have
-    // been checking from its origin already), a discovered one a
-    // discoverer that leaves its line.
-    m->check = ((pg.checks >> (8 * m->drow + m->dcol - 18)) & 1) != 0 ||
-               (pg.discovers && !onRayThrough(g.ekr, g.ekc, m->orow, m->ocol, m->drow, m->dcol));
+    m->check = ((pg.checks >> to) & 1) != 0;
     list[movecount++] = m;
   }
+  // The same for a pinned piece, a discoverer, a king in check or an
+  // opponent's king in check already.
+  void addOrdinaryGatedSlow(Move** list, Move* m, const GateContext& g, const PieceGate& pg, int to);
   // The grid change of m together with the attack maps of the next position
   // number, updated piece by piece instead of rebuilt.
   void makeMoveOnGridAndMaps(const Move* m);
@@ -310,7 +307,7 @@ class Chessboard {
   // Candidate generation shared by both legalMoves forms; `gate` decides
   // between filtering at once (array form) and collecting (list form).
   // The sink takes special moves (castling, en passant, promotions) as
-  // add(m) and ordinary ones as add(m, pieceGate).
+  // add(m) and ordinary ones as add(m, pieceGate, destination square number).
   template <class Sink>
   void generate(const GateContext& g, Sink&& add);
   template <class Sink>

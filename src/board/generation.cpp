@@ -70,6 +70,50 @@ inline uint64_t sliderChecks(const Gate& g, char slider) {
   return g.rookChecks | g.bishopChecks;
 }
 
+// The quiet moves and the captures of a queen, rook, knight, bishop or king
+// letter from square number `from`, indexed by destination square number
+// (and for captures by the victim's slot).
+inline Move* const* quietRow(const MoveTable& t, char piece, int from) {
+  switch (piece) {
+    case 'q': return t.wqmoves[from];
+    case 'r': return t.wrmoves[from];
+    case 'n': return t.wnmoves[from];
+    case 'b': return t.wbmoves[from];
+    case 'k': return t.wkmoves[from];
+    case 'Q': return t.bqmoves[from];
+    case 'R': return t.brmoves[from];
+    case 'N': return t.bnmoves[from];
+    case 'B': return t.bbmoves[from];
+    default: return t.bkmoves[from];
+  }
+}
+inline Move* const (*captureRow(const MoveTable& t, char piece, int from))[5] {
+  switch (piece) {
+    case 'q': return t.wqcmoves[from];
+    case 'r': return t.wrcmoves[from];
+    case 'n': return t.wncmoves[from];
+    case 'b': return t.wbcmoves[from];
+    case 'k': return t.wkcmoves[from];
+    case 'Q': return t.bqcmoves[from];
+    case 'R': return t.brcmoves[from];
+    case 'N': return t.bncmoves[from];
+    case 'B': return t.bbcmoves[from];
+    default: return t.bkcmoves[from];
+  }
+}
+// Capture slot of a victim letter (MoveTable::captureSlot), -1 for a king
+// and anything else.
+constexpr auto VICTIM_SLOT = [] {
+  std::array<int8_t, 128> t{};
+  for (auto& s : t) s = -1;
+  constexpr char victims[] = "QRNBP";
+  for (int i = 0; i < 5; ++i) {
+    t[static_cast<unsigned char>(victims[i])] = static_cast<int8_t>(i);
+    t[static_cast<unsigned char>(victims[i] - 'A' + 'a')] = static_cast<int8_t>(i);
+  }
+  return t;
+}();
+
 constexpr char WHITE_PROMOTIONS[4] = {'q', 'r', 'n', 'b'};
 constexpr char BLACK_PROMOTIONS[4] = {'Q', 'R', 'N', 'B'};
 }  // namespace
@@ -143,6 +187,7 @@ Chessboard::GateContext Chessboard::lineGateContext() const {
     (d < 4 ? g.rookChecks : g.bishopChecks) |= line;
   }
   if (g.inCheck) return g;
+  g.unplain = g.discoverers;
   const char enemyRook = white ? 'R' : 'r', enemyBishop = white ? 'B' : 'b', enemyQueen = white ? 'Q' : 'q';
 #pragma GCC unroll 8
   for (int d = 0; d < 8; ++d) {
@@ -157,6 +202,7 @@ Chessboard::GateContext Chessboard::lineGateContext() const {
     if (slider == enemyQueen || slider == (d < 4 ? enemyRook : enemyBishop))
       g.pinned |= uint64_t{1} << (8 * (at / 12) + at % 12 - 18);
   }
+  g.unplain |= g.pinned;
   return g;
 }
 
@@ -182,22 +228,43 @@ void Chessboard::generate(const GateContext& g, Sink&& add) {
         wthreats[9][5] == 0 && wthreats[9][4] == 0 && board[9][6] == 'K')
       add(t.getCastle(false, false));
   }
-  // 3. Board scan, rank 1 to rank 8, file a to file h.
+  // 3. Board scan, rank 1 to rank 8, file a to file h. Squares are walked
+  // by flat index over the 144 cells (the frame ends every ray and catches
+  // every jump) beside the square number that indexes the move tables.
+  const char* cells = &board[0][0];
+  const bool white = wturn;
+  // Lists the move of the piece on `from` to the cell `at` (square number
+  // `to`) unless an own piece or the frame stands there; true if the cell
+  // was empty.
+  auto step = [&](Move* const* quiet, Move* const (*captures)[5], const PieceGate& pg, int r, int c, char p, int at,
+                  int to) __attribute__((always_inline)) {
+    const char target = cells[at];
+    if (target == '.') {
+      add(quiet[to], pg, to);
+      return true;
+    }
+    if (target != '+' && (target > 'a') != white) {
+      const int slot = VICTIM_SLOT[static_cast<unsigned char>(target)];
+      add(slot >= 0 ? captures[to][slot] : t.getMove(r, c, at / 12, at % 12, p, target), pg, to);
+    }
+    return false;
+  };
   for (int r = 2; r <= 9; ++r) {
     for (uint64_t occupied = occupiedFiles(board[r]); occupied != 0; occupied &= occupied - 1) {
       const int c = 2 + std::countr_zero(occupied) / 8;
       const char p = board[r][c];
-      if (wturn != (p > 'a')) continue;
+      if (white != (p > 'a')) continue;
+      const int from = 8 * r + c - 18, at = 12 * r + c;
       switch (p) {
         case 'p': {
           const PieceGate pg = pieceGate(g, r, c, g.pawnChecks);
           if (r < 8) {
             if (board[r + 1][c] == '.') {
-              add(t.getPawnMove(r, c, r + 1, c, 'p', '.', '.'), pg);
-              if (r == 3 && board[5][c] == '.') add(t.getPawnMove(3, c, 5, c, 'p', '.', '.'), pg);
+              add(t.getPawnMove(r, c, r + 1, c, 'p', '.', '.'), pg, from + 8);
+              if (r == 3 && board[5][c] == '.') add(t.getPawnMove(3, c, 5, c, 'p', '.', '.'), pg, from + 16);
             }
-            if (isBlackPiece(board[r + 1][c - 1])) add(t.getPawnMove(r, c, r + 1, c - 1, 'p', board[r + 1][c - 1], '.'), pg);
-            if (isBlackPiece(board[r + 1][c + 1])) add(t.getPawnMove(r, c, r + 1, c + 1, 'p', board[r + 1][c + 1], '.'), pg);
+            if (isBlackPiece(board[r + 1][c - 1])) add(t.getPawnMove(r, c, r + 1, c - 1, 'p', board[r + 1][c - 1], '.'), pg, from + 7);
+            if (isBlackPiece(board[r + 1][c + 1])) add(t.getPawnMove(r, c, r + 1, c + 1, 'p', board[r + 1][c + 1], '.'), pg, from + 9);
           } else {
             if (board[r + 1][c] == '.')
               for (char pr : WHITE_PROMOTIONS) add(t.getPawnCaptureOrPromotion(r, c, r + 1, c, 'p', '.', pr));
@@ -211,11 +278,11 @@ void Chessboard::generate(const GateContext& g, Sink&& add) {
           const PieceGate pg = pieceGate(g, r, c, g.pawnChecks);
           if (r > 3) {
             if (board[r - 1][c] == '.') {
-              add(t.getPawnMove(r, c, r - 1, c, 'P', '.', '.'), pg);
-              if (r == 8 && board[6][c] == '.') add(t.getPawnMove(8, c, 6, c, 'P', '.', '.'), pg);
+              add(t.getPawnMove(r, c, r - 1, c, 'P', '.', '.'), pg, from - 8);
+              if (r == 8 && board[6][c] == '.') add(t.getPawnMove(8, c, 6, c, 'P', '.', '.'), pg, from - 16);
             }
-            if (board[r - 1][c - 1] > 'a') add(t.getPawnMove(r, c, r - 1, c - 1, 'P', board[r - 1][c - 1], '.'), pg);
-            if (board[r - 1][c + 1] > 'a') add(t.getPawnMove(r, c, r - 1, c + 1, 'P', board[r - 1][c + 1], '.'), pg);
+            if (board[r - 1][c - 1] > 'a') add(t.getPawnMove(r, c, r - 1, c - 1, 'P', board[r - 1][c - 1], '.'), pg, from - 9);
+            if (board[r - 1][c + 1] > 'a') add(t.getPawnMove(r, c, r - 1, c + 1, 'P', board[r - 1][c + 1], '.'), pg, from - 7);
           } else {
             if (board[r - 1][c] == '.')
               for (char pr : BLACK_PROMOTIONS) add(t.getPawnCaptureOrPromotion(r, c, r - 1, c, 'P', '.', pr));
@@ -227,33 +294,34 @@ void Chessboard::generate(const GateContext& g, Sink&& add) {
         }
         case 'n': case 'N': {
           const PieceGate pg = pieceGate(g, r, c, g.knightChecks);
-          for (const auto& j : KNIGHT_JUMPS) {
-            const int tr = r + j[0], tc = c + j[1];
-            if (canMoveTo(tr, tc)) add(t.getMove(r, c, tr, tc, p, board[tr][tc]), pg);
-          }
+          Move* const* quiet = quietRow(t, p, from);
+          Move* const (*captures)[5] = captureRow(t, p, from);
+          for (const auto& j : KNIGHT_JUMPS) step(quiet, captures, pg, r, c, p, at + j[0] * 12 + j[1], from + j[0] * 8 + j[1]);
           break;
         }
         case 'b': case 'B': case 'r': case 'R': case 'q': case 'Q':
           withRaysOf(p, [&](const auto& rays) __attribute__((always_inline)) {
             const PieceGate pg = pieceGate(g, r, c, sliderChecks(g, p));
+            Move* const* quiet = quietRow(t, p, from);
+            Move* const (*captures)[5] = captureRow(t, p, from);
             for (const auto& d : rays) {
-              int tr = r + d[0], tc = c + d[1];
-              while (canMoveTo(tr, tc)) {
-                const char target = board[tr][tc];
-                add(t.getMove(r, c, tr, tc, p, target), pg);
-                if (target != '.') break;
-                tr += d[0];
-                tc += d[1];
+              const int cellStep = d[0] * 12 + d[1], squareStep = d[0] * 8 + d[1];
+              int cell = at + cellStep, to = from + squareStep;
+              while (step(quiet, captures, pg, r, c, p, cell, to)) {
+                cell += cellStep;
+                to += squareStep;
               }
             }
           });
           break;
         case 'k': case 'K': {
           const PieceGate pg = pieceGate(g, r, c, 0);
-          const int32_t (*enemy)[12] = p == 'k' ? bthreats : wthreats;
+          Move* const* quiet = quietRow(t, p, from);
+          Move* const (*captures)[5] = captureRow(t, p, from);
+          const int32_t* enemy = &(p == 'k' ? bthreats : wthreats)[0][0];
           for (const auto& s : KING_STEPS) {
-            const int tr = r + s[0], tc = c + s[1];
-            if (canMoveTo(tr, tc) && enemy[tr][tc] == 0) add(t.getMove(r, c, tr, tc, p, board[tr][tc]), pg);
+            const int cell = at + s[0] * 12 + s[1];
+            if (enemy[cell] == 0) step(quiet, captures, pg, r, c, p, cell, from + s[0] * 8 + s[1]);
           }
           break;
         }
@@ -263,12 +331,28 @@ void Chessboard::generate(const GateContext& g, Sink&& add) {
   }
 }
 
+void Chessboard::addOrdinaryGatedSlow(Move** list, Move* m, const GateContext& g, const PieceGate& pg, int to) {
+  if (!g.lines) {
+    addMoveGated(list, m, g);
+    return;
+  }
+  const int from = 8 * m->orow + m->ocol - 18;
+  if (g.inCheck) {
+    if (checkAfterMove(m)) return;
+  } else if (((g.pinned >> from) & 1) != 0 && !onRayThrough(g.kr, g.kc, m->orow, m->ocol, m->drow, m->dcol)) {
+    return;
+  }
+  m->check = ((pg.checks >> to) & 1) != 0 || (((g.discoverers >> from) & 1) != 0 &&
+                                              !onRayThrough(g.ekr, g.ekc, m->orow, m->ocol, m->drow, m->dcol));
+  list[movecount++] = m;
+}
+
 int Chessboard::legalMoves(Move** list) {
   movecount = 0;
   const GateContext gate = lineGateContext();
-  generate(gate, [this, list, &gate](Move* m, const auto&... pg) __attribute__((always_inline)) {
-    if constexpr (sizeof...(pg) == 0) addMoveGated(list, m, gate);
-    else addOrdinaryGated(list, m, gate, pg...);
+  generate(gate, [this, list, &gate](Move* m, const auto&... ordinary) __attribute__((always_inline)) {
+    if constexpr (sizeof...(ordinary) == 0) addMoveGated(list, m, gate);
+    else addOrdinaryGated(list, m, gate, ordinary...);
   });
   assert(movecount <= MAX_LEGAL_MOVES);
   list[movecount] = nullptr;
