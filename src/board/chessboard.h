@@ -209,6 +209,14 @@ class Chessboard {
     // The pieces whose moves need more than the check squares: discoverers
     // and pinned pieces, or every piece when a king is in check.
     uint64_t unplain = ~uint64_t{0};
+    // With our king in check (when `evasions` is set): how many pieces give
+    // check, the squares where a piece of ours takes or blocks the one
+    // checker, and the squares behind the king on a checking slider's line,
+    // which the king's own step does not leave attacked on the map.
+    bool evasionsKnown = false;
+    int checkers = 0;
+    uint64_t evasions = 0;
+    uint64_t kingAvoid = 0;
   };
   [[nodiscard]] GateContext gateContext() const {
     return {isCheck(),
@@ -221,6 +229,8 @@ class Chessboard {
   }
   // gateContext with the check squares filled in, for the generators.
   [[nodiscard]] GateContext lineGateContext() const;
+  // The pins and the checkers of our king in check, into g.
+  void findEvasions(GateContext& g) const;
   // What the check squares say about one piece of ours before its moves are
   // listed: the squares where its landing letter checks, and whether that is
   // all its moves need (`plain`: no discoverer, not pinned, neither king in

@@ -186,7 +186,10 @@ Chessboard::GateContext Chessboard::lineGateContext() const {
     }
     (d < 4 ? g.rookChecks : g.bishopChecks) |= line;
   }
-  if (g.inCheck) return g;
+  if (g.inCheck) {
+    findEvasions(g);
+    return g;
+  }
   g.unplain = g.discoverers;
   const char enemyRook = white ? 'R' : 'r', enemyBishop = white ? 'B' : 'b', enemyQueen = white ? 'Q' : 'q';
 #pragma GCC unroll 8
@@ -204,6 +207,54 @@ Chessboard::GateContext Chessboard::lineGateContext() const {
   }
   g.unplain |= g.pinned;
   return g;
+}
+
+void Chessboard::findEvasions(GateContext& g) const {
+  // The make-and-test fallback refuses every move on a full line; keep it there.
+  if (movenr + 1 >= MAX_GAME_LENGTH) return;
+  const bool white = wturn;
+  const char enemyRook = white ? 'R' : 'r', enemyBishop = white ? 'B' : 'b', enemyQueen = white ? 'Q' : 'q';
+  const char enemyKnight = white ? 'N' : 'n', enemyPawn = white ? 'P' : 'p';
+  const char* cells = &board[0][0];
+  const int kingAt = g.kr * 12 + g.kc, king = 8 * g.kr + g.kc - 18;
+  for (int d = 0; d < 8; ++d) {
+    const int step = QUEEN_RAYS[d][0] * 12 + QUEEN_RAYS[d][1];
+    const int squareStep = QUEEN_RAYS[d][0] * 8 + QUEEN_RAYS[d][1];
+    int at = kingAt + step, square = king + squareStep;
+    uint64_t between = 0;
+    while (cells[at] == '.') {
+      between |= uint64_t{1} << square;
+      at += step;
+      square += squareStep;
+    }
+    const char first = cells[at];
+    if (first == '+') continue;
+    const char slider = d < 4 ? enemyRook : enemyBishop;
+    if ((first > 'a') == white) {
+      int behind = at + step;
+      while (cells[behind] == '.') behind += step;
+      if (cells[behind] == enemyQueen || cells[behind] == slider) g.pinned |= uint64_t{1} << square;
+    } else if (first == enemyQueen || first == slider) {
+      ++g.checkers;
+      g.evasions |= between | uint64_t{1} << square;
+      if (cells[kingAt - step] != '+') g.kingAvoid |= uint64_t{1} << (king - squareStep);
+    }
+  }
+  for (const auto& j : KNIGHT_JUMPS)
+    if (cells[kingAt + j[0] * 12 + j[1]] == enemyKnight) {
+      ++g.checkers;
+      g.evasions |= uint64_t{1} << (king + j[0] * 8 + j[1]);
+    }
+  // Enemy pawns take towards our side.
+  const int pawnRow = white ? 1 : -1;
+  for (int dc : {-1, 1})
+    if (cells[kingAt + pawnRow * 12 + dc] == enemyPawn) {
+      ++g.checkers;
+      g.evasions |= uint64_t{1} << (king + pawnRow * 8 + dc);
+    }
+  // The map says the king is attacked; a count that does not show it leaves
+  // the exact test in charge.
+  g.evasionsKnown = g.checkers > 0;
 }
 
 template <class Sink>
@@ -338,7 +389,15 @@ void Chessboard::addOrdinaryGatedSlow(Move** list, Move* m, const GateContext& g
   }
   const int from = 8 * m->orow + m->ocol - 18;
   if (g.inCheck) {
-    if (checkAfterMove(m)) return;
+    if (!g.evasionsKnown) {
+      if (checkAfterMove(m)) return;
+    } else if (m->piece == 'k' || m->piece == 'K') {
+      // Generated only to squares the map leaves unattacked.
+      if (((g.kingAvoid >> to) & 1) != 0) return;
+    } else if (g.checkers > 1 || ((g.evasions >> to) & 1) == 0 || ((g.pinned >> from) & 1) != 0) {
+      // A pinned piece cannot take or block: it stays on its own line.
+      return;
+    }
   } else if (((g.pinned >> from) & 1) != 0 && !onRayThrough(g.kr, g.kc, m->orow, m->ocol, m->drow, m->dcol)) {
     return;
   }
