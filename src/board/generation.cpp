@@ -14,16 +14,19 @@ namespace orv {
 using namespace directions;
 
 namespace {
-// One bit (the top bit of the file's byte) for every occupied square of a
-// rank, files a..h in ascending byte order, so walking the bits from the
-// lowest visits the squares in the generator's file order.
-static_assert(std::endian::native == std::endian::little, "occupiedFiles reads a rank as a little-endian word");
-inline uint64_t occupiedFiles(const char* rank) {
+// One bit (the top bit of the file's byte) for every piece of one colour on
+// a rank, files a..h in ascending byte order, so walking the bits from the
+// lowest visits the squares in the generator's file order. Bytes are '.'
+// (0x2E), black letters (0x42..0x52) or white letters (0x62..0x72): adding
+// 0x1F sets the top bit of exactly the white ones, adding 0x3F that of every
+// letter, and no byte carries into the next.
+static_assert(std::endian::native == std::endian::little, "piecesOf reads a rank as a little-endian word");
+inline uint64_t piecesOf(const char* rank, bool white) {
   uint64_t squares;
   std::memcpy(&squares, rank + 2, sizeof squares);
-  const uint64_t x = squares ^ 0x2E2E2E2E2E2E2E2EULL;  // empty squares become zero bytes
-  const uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-  return (((x & low7) + low7) | x) & ~low7;
+  const uint64_t top = 0x8080808080808080ULL;
+  const uint64_t whites = (squares + 0x1F1F1F1F1F1F1F1FULL) & top;
+  return white ? whites : (squares + 0x3F3F3F3F3F3F3F3FULL) & top & ~whites;
 }
 
 // Calls walk(rays) with the rays of a bishop, rook or queen, in generation
@@ -301,10 +304,9 @@ void Chessboard::generate(const GateContext& g, Sink&& add) {
     return false;
   };
   for (int r = 2; r <= 9; ++r) {
-    for (uint64_t occupied = occupiedFiles(board[r]); occupied != 0; occupied &= occupied - 1) {
-      const int c = 2 + std::countr_zero(occupied) / 8;
+    for (uint64_t own = piecesOf(board[r], white); own != 0; own &= own - 1) {
+      const int c = 2 + std::countr_zero(own) / 8;
       const char p = board[r][c];
-      if (white != (p > 'a')) continue;
       const int from = 8 * r + c - 18, at = 12 * r + c;
       switch (p) {
         case 'p': {
@@ -460,21 +462,35 @@ int Chessboard::goodCaptures(Move** list) {
   movecount = 0;
   const GateContext gate = gateContext();
   const MoveTable& t = movetable;
-  const int32_t (*own)[12] = wturn ? wthreats : bthreats;
-  const int32_t (*enemy)[12] = wturn ? bthreats : wthreats;
-  // A capture is good when the victim is worth at least the attacker, or when
-  // the square has more attackers of ours than defenders of theirs.
-  auto consider = [&](int r, int c, int tr, int tc, char piece, char attackerLetter) {
-    const char victim = board[tr][tc];
-    if (!lesserValue(attackerLetter, victim) || enemy[tr][tc] < own[tr][tc])
-      addMoveGated(list, t.getMove(r, c, tr, tc, piece, victim), gate);
+  const bool white = wturn;
+  const char* cells = &board[0][0];
+  const int32_t* own = &(white ? wthreats : bthreats)[0][0];
+  const int32_t* enemy = &(white ? bthreats : wthreats)[0][0];
+  // A capture is good when the victim is worth at least the attacker
+  // (lesserValue false), or when the square has more attackers of ours than
+  // defenders of theirs. `lesser` holds lesserValue per victim letter, by its
+  // low five bits (the same for both cases): B 2, K 11, N 14, P 16, Q 17, R 18.
+  constexpr uint32_t PAWN_ONLY = 1u << 16;
+  constexpr uint32_t BELOW_ROOK = ~(1u << 17 | 1u << 18);
+  constexpr uint32_t BELOW_QUEEN = ~(1u << 17);
+  auto consider = [&](Move* const (*captures)[5], uint32_t lesser, int r, int c, char p, int at, int to)
+                      __attribute__((always_inline)) {
+    const char victim = cells[at];
+    if (((lesser >> (victim & 31)) & 1) == 0 || enemy[at] < own[at]) {
+      const int slot = VICTIM_SLOT[static_cast<unsigned char>(victim)];
+      addMoveGated(list, slot >= 0 ? captures[to][slot] : t.getMove(r, c, at / 12, at % 12, p, victim), gate);
+    }
+  };
+  // An enemy letter on the cell (not '.', not the frame).
+  auto isVictim = [&](char target) {
+    return white ? target > '.' && target < 'a' : target > 'a';
   };
   enPassantCaptures([this, list, &gate](Move* m) { addMoveGated(list, m, gate); });
   for (int r = 2; r <= 9; ++r) {
-    for (uint64_t occupied = occupiedFiles(board[r]); occupied != 0; occupied &= occupied - 1) {
-      const int c = 2 + std::countr_zero(occupied) / 8;
+    for (uint64_t mine = piecesOf(board[r], white); mine != 0; mine &= mine - 1) {
+      const int c = 2 + std::countr_zero(mine) / 8;
       const char p = board[r][c];
-      if (wturn != (p > 'a')) continue;
+      const int from = 8 * r + c - 18, at = 12 * r + c;
       switch (p) {
         case 'p':
           if (r < 8) {
@@ -496,31 +512,42 @@ int Chessboard::goodCaptures(Move** list) {
               if (board[r - 1][c + dc] > 'a') addMoveGated(list, t.getPawnMove(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], 'Q'), gate);
           }
           break;
-        case 'n': case 'N':
+        case 'n': case 'N': {
+          Move* const (*captures)[5] = captureRow(t, p, from);
           for (const auto& j : KNIGHT_JUMPS) {
-            const int tr = r + j[0], tc = c + j[1];
-            if (canCaptureAt(tr, tc)) consider(r, c, tr, tc, p, 'N');
+            const int cell = at + j[0] * 12 + j[1];
+            if (isVictim(cells[cell])) consider(captures, PAWN_ONLY, r, c, p, cell, from + j[0] * 8 + j[1]);
           }
           break;
+        }
         case 'b': case 'B': case 'r': case 'R': case 'q': case 'Q':
-          withRaysOf(p, [&](const auto& rays) {
-            // Walked by flat index over the 144 cells; the frame ends a ray.
-            const char* cells = &board[0][0];
+          withRaysOf(p, [&](const auto& rays) __attribute__((always_inline)) {
+            Move* const (*captures)[5] = captureRow(t, p, from);
+            const uint32_t lesser = p == 'b' || p == 'B' ? PAWN_ONLY : p == 'r' || p == 'R' ? BELOW_ROOK : BELOW_QUEEN;
             for (const auto& d : rays) {
-              const int step = d[0] * 12 + d[1];
-              int at = r * 12 + c + step;
-              while (cells[at] == '.') at += step;
-              const char target = cells[at];
-              if (target != '+' && (target > 'a') != wturn) consider(r, c, at / 12, at % 12, p, p);
+              const int cellStep = d[0] * 12 + d[1], squareStep = d[0] * 8 + d[1];
+              int cell = at + cellStep, to = from + squareStep;
+              while (cells[cell] == '.') {
+                cell += cellStep;
+                to += squareStep;
+              }
+              if (isVictim(cells[cell])) consider(captures, lesser, r, c, p, cell, to);
             }
           });
           break;
-        case 'k': case 'K':
+        case 'k': case 'K': {
+          Move* const (*captures)[5] = captureRow(t, p, from);
           for (const auto& s : KING_STEPS) {
-            const int tr = r + s[0], tc = c + s[1];
-            if (canCaptureAt(tr, tc) && enemy[tr][tc] == 0) addMoveGated(list, t.getMove(r, c, tr, tc, p, board[tr][tc]), gate);
+            const int cell = at + s[0] * 12 + s[1];
+            if (isVictim(cells[cell]) && enemy[cell] == 0) {
+              const char victim = cells[cell];
+              const int slot = VICTIM_SLOT[static_cast<unsigned char>(victim)];
+              const int to = from + s[0] * 8 + s[1];
+              addMoveGated(list, slot >= 0 ? captures[to][slot] : t.getMove(r, c, r + s[0], c + s[1], p, victim), gate);
+            }
           }
           break;
+        }
         default: break;
       }
     }
