@@ -164,7 +164,7 @@ Chessboard::GateContext Chessboard::lineGateContext() const {
   // Walked by flat index over the 144 cells beside the square number; the
   // frame ends a ray.
   const char* cells = &board[0][0];
-#pragma GCC unroll 8
+  #pragma GCC unroll 8
   for (int d = 0; d < 8; ++d) {
     const int step = QUEEN_RAYS[d][0] * 12 + QUEEN_RAYS[d][1];
     const int squareStep = QUEEN_RAYS[d][0] * 8 + QUEEN_RAYS[d][1];
@@ -195,7 +195,7 @@ Chessboard::GateContext Chessboard::lineGateContext() const {
   }
   g.unplain = g.discoverers;
   const char enemyRook = white ? 'R' : 'r', enemyBishop = white ? 'B' : 'b', enemyQueen = white ? 'Q' : 'q';
-#pragma GCC unroll 8
+  #pragma GCC unroll 8
   for (int d = 0; d < 8; ++d) {
     const int step = QUEEN_RAYS[d][0] * 12 + QUEEN_RAYS[d][1];
     int at = g.kr * 12 + g.kc + step;
@@ -284,7 +284,8 @@ void Chessboard::generate(const GateContext& g, Sink&& add) {
   }
   // 3. Board scan, rank 1 to rank 8, file a to file h. Squares are walked
   // by flat index over the 144 cells (the frame ends every ray and catches
-  // every jump) beside the square number that indexes the move tables.
+  // every jump) beside the square number that indexes the move tables. The
+  // step loops are unrolled, so every step is a constant.
   const char* cells = &board[0][0];
   const bool white = wturn;
   // Lists the move of the piece on `from` to the cell `at` (square number
@@ -349,6 +350,7 @@ void Chessboard::generate(const GateContext& g, Sink&& add) {
           const PieceGate pg = pieceGate(g, r, c, g.knightChecks);
           Move* const* quiet = quietRow(t, p, from);
           Move* const (*captures)[5] = captureRow(t, p, from);
+          #pragma GCC unroll 8
           for (const auto& j : KNIGHT_JUMPS) step(quiet, captures, pg, r, c, p, at + j[0] * 12 + j[1], from + j[0] * 8 + j[1]);
           break;
         }
@@ -357,6 +359,7 @@ void Chessboard::generate(const GateContext& g, Sink&& add) {
             const PieceGate pg = pieceGate(g, r, c, sliderChecks(g, p));
             Move* const* quiet = quietRow(t, p, from);
             Move* const (*captures)[5] = captureRow(t, p, from);
+            #pragma GCC unroll 8
             for (const auto& d : rays) {
               const int cellStep = d[0] * 12 + d[1], squareStep = d[0] * 8 + d[1];
               int cell = at + cellStep, to = from + squareStep;
@@ -372,6 +375,7 @@ void Chessboard::generate(const GateContext& g, Sink&& add) {
           Move* const* quiet = quietRow(t, p, from);
           Move* const (*captures)[5] = captureRow(t, p, from);
           const int32_t* enemy = &(p == 'k' ? bthreats : wthreats)[0][0];
+          #pragma GCC unroll 8
           for (const auto& s : KING_STEPS) {
             const int cell = at + s[0] * 12 + s[1];
             if (enemy[cell] == 0) step(quiet, captures, pg, r, c, p, cell, from + s[0] * 8 + s[1]);
@@ -514,6 +518,7 @@ int Chessboard::goodCaptures(Move** list) {
           break;
         case 'n': case 'N': {
           Move* const (*captures)[5] = captureRow(t, p, from);
+          #pragma GCC unroll 8
           for (const auto& j : KNIGHT_JUMPS) {
             const int cell = at + j[0] * 12 + j[1];
             if (isVictim(cells[cell])) consider(captures, PAWN_ONLY, r, c, p, cell, from + j[0] * 8 + j[1]);
@@ -524,6 +529,7 @@ int Chessboard::goodCaptures(Move** list) {
           withRaysOf(p, [&](const auto& rays) __attribute__((always_inline)) {
             Move* const (*captures)[5] = captureRow(t, p, from);
             const uint32_t lesser = p == 'b' || p == 'B' ? PAWN_ONLY : p == 'r' || p == 'R' ? BELOW_ROOK : BELOW_QUEEN;
+            #pragma GCC unroll 8
             for (const auto& d : rays) {
               const int cellStep = d[0] * 12 + d[1], squareStep = d[0] * 8 + d[1];
               int cell = at + cellStep, to = from + squareStep;
@@ -537,6 +543,7 @@ int Chessboard::goodCaptures(Move** list) {
           break;
         case 'k': case 'K': {
           Move* const (*captures)[5] = captureRow(t, p, from);
+          #pragma GCC unroll 8
           for (const auto& s : KING_STEPS) {
             const int cell = at + s[0] * 12 + s[1];
             if (isVictim(cells[cell]) && enemy[cell] == 0) {
