@@ -274,14 +274,19 @@ class Chessboard {
   // the gate.
   [[gnu::always_inline]] bool keepsKingSafe(Move* m, const GateContext& g) {
     const int orow = m->orow, ocol = m->ocol;
-    // potentialCheckAfterMove, from the context.
-    if (g.inCheck || m->enpassant ||
-        (g.enemy[orow][ocol] != 0 &&
-         (g.kr == orow || g.kc == ocol || g.kr - g.kc == orow - ocol || g.kr + g.kc == orow + ocol))) {
-      if (checkAfterMove(m)) return false;
-    }
+    if (g.inCheck || m->enpassant) return !checkAfterMove(m);
+    // potentialCheckAfterMove, from the context. Out of check, such a move
+    // (never the king's: its square is not attacked) exposes the king only
+    // when its piece is pinned on that line and leaves it.
+    if (g.enemy[orow][ocol] != 0 &&
+        (g.kr == orow || g.kc == ocol || g.kr - g.kc == orow - ocol || g.kr + g.kc == orow + ocol))
+      return !pinnedOnLine(g.kr, g.kc, orow, ocol) || onRayThrough(g.kr, g.kc, orow, ocol, m->drow, m->dcol);
     return true;
   }
+  // Is the piece of the side to move on (orow, ocol), on a line with its
+  // king at (kr, kc), the only piece between the king and an enemy slider
+  // that moves along that line?
+  [[nodiscard]] bool pinnedOnLine(int kr, int kc, int orow, int ocol) const;
   [[gnu::always_inline]] void addMoveGated(Move** list, Move* m, const GateContext& g) {
     if (m == nullptr) return;
     if (!keepsKingSafe(m, g)) return;

@@ -260,6 +260,21 @@ void Chessboard::findEvasions(GateContext& g) const {
   g.evasionsKnown = g.checkers > 0;
 }
 
+bool Chessboard::pinnedOnLine(int kr, int kc, int orow, int ocol) const {
+  const int dr = (orow > kr) - (orow < kr), dc = (ocol > kc) - (ocol < kc);
+  const int step = dr * 12 + dc;
+  const char* cells = &board[0][0];
+  const int origin = orow * 12 + ocol;
+  for (int at = kr * 12 + kc + step; at != origin; at += step)
+    if (cells[at] != '.') return false;  // another piece shields the king
+  int at = origin + step;
+  while (cells[at] == '.') at += step;
+  const char p = cells[at];
+  if (wturn ? !(p > '.' && p < 'a') : !(p > 'a')) return false;  // no enemy piece
+  const char kind = p >= 'a' ? static_cast<char>(p - 'a' + 'A') : p;
+  return kind == 'Q' || kind == (dr != 0 && dc != 0 ? 'B' : 'R');
+}
+
 template <class Sink>
 void Chessboard::generate(const GateContext& g, Sink&& add) {
   const MoveTable& t = movetable;
