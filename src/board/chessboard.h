@@ -189,6 +189,34 @@ class Chessboard {
     const int32_t (*enemy)[12];    // the opponent's attack map
     int ekr, ekc;                  // the opponent's king
     const int32_t (*own)[12];      // the mover's attack map
+    // The check squares around the opponent's king, read off the grid once
+    // per generation (bit 8 * (row - 2) + (col - 2) per square). Valid when
+    // `lines` is set, that is when the opponent's king is not in check
+    // already (the only state the lines below describe exactly).
+    bool lines = false;
+    uint64_t pawnChecks = 0;     // where a pawn of ours would attack the king
+    uint64_t knightChecks = 0;   // where a knight of ours would
+    uint64_t rookChecks = 0;     // the king's rank and file up to and including the first piece
+    uint64_t bishopChecks = 0;   // its diagonals, likewise
+    // Our pieces that are the first on a line from the king with a slider of
+    // ours behind them that moves along that line: such a piece checks by
+    // leaving the line.
+    uint64_t discoverers = 0;
+    // Our pieces pinned to our king: the first on a line from it with an
+    // enemy slider behind them that moves along that line. Found only when
+    // our king is not in check.
+    uint64_t pinned = 0;
+    // The pieces whose moves need more than the check squares: discoverers
+    // and pinned pieces, or every piece when a king is in check.
+    uint64_t unplain = ~uint64_t{0};
+    // With our king in check (when `evasions` is set): how many pieces give
+    // check, the squares where a piece of ours takes or blocks the one
+    // checker, and the squares behind the king on a checking slider's line,
+    // which the king's own step does not leave attacked on the map.
+    bool evasionsKnown = false;
+    int checkers = 0;
+    uint64_t evasions = 0;
+    uint64_t kingAvoid = 0;
   };
   [[nodiscard]] GateContext gateContext() const {
     return {isCheck(),
@@ -198,6 +226,26 @@ class Chessboard {
             wturn ? bkingrow : wkingrow,
             wturn ? bkingcol : wkingcol,
             wturn ? wthreats : bthreats};
+  }
+  // gateContext with the check squares filled in, for the generators.
+  [[nodiscard]] GateContext lineGateContext() const;
+  // The pins and the checkers of our king in check, into g.
+  void findEvasions(GateContext& g) const;
+  // What the check squares say about one piece of ours before its moves are
+  // listed: the squares where its landing letter checks, and whether that is
+  // all its moves need (`plain`: no discoverer, not pinned, neither king in
+  // check).
+  struct PieceGate {
+    uint64_t checks;
+    bool plain;
+  };
+  [[nodiscard]] static PieceGate pieceGate(const GateContext& g, int row, int col, uint64_t checks) {
+    return {checks, ((g.unplain >> (8 * row + col - 18)) & 1) == 0};
+  }
+  // Is (drow, dcol) on the ray from (kr, kc) through (orow, ocol)?
+  [[nodiscard]] static bool onRayThrough(int kr, int kc, int orow, int ocol, int drow, int dcol) {
+    const int a = orow - kr, b = ocol - kc, x = drow - kr, y = dcol - kc;
+    return a * y == b * x && (a ^ x) >= 0 && (b ^ y) >= 0;
   }
   // givesCheck, answered here without the full test for an ordinary move
   // that cannot check: its landing piece is no slider on a line with the
@@ -222,18 +270,49 @@ class Chessboard {
     if (er != 0 && ec != 0 && er != ec && er != -ec) return false;
     return givesCheck(m);
   }
+  // The mover's king is safe after m (not en passant): the legality half of
+  // the gate.
+  [[gnu::always_inline]] bool keepsKingSafe(Move* m, const GateContext& g) {
+    const int orow = m->orow, ocol = m->ocol;
+    if (g.inCheck || m->enpassant) return !checkAfterMove(m);
+    // potentialCheckAfterMove, from the context. Out of check, such a move
+    // (never the king's: its square is not attacked) exposes the king only
+    // when its piece is pinned on that line and leaves it.
+    if (g.enemy[orow][ocol] != 0 &&
+        (g.kr == orow || g.kc == ocol || g.kr - g.kc == orow - ocol || g.kr + g.kc == orow + ocol))
+      return !pinnedOnLine(g.kr, g.kc, orow, ocol) || onRayThrough(g.kr, g.kc, orow, ocol, m->drow, m->dcol);
+    return true;
+  }
+  // Is the piece of the side to move on (orow, ocol), on a line with its
+  // king at (kr, kc), the only piece between the king and an enemy slider
+  // that moves along that line?
+  [[nodiscard]] bool pinnedOnLine(int kr, int kc, int orow, int ocol) const;
   [[gnu::always_inline]] void addMoveGated(Move** list, Move* m, const GateContext& g) {
     if (m == nullptr) return;
-    const int orow = m->orow, ocol = m->ocol;
-    // potentialCheckAfterMove, from the context.
-    if (g.inCheck || m->enpassant ||
-        (g.enemy[orow][ocol] != 0 &&
-         (g.kr == orow || g.kc == ocol || g.kr - g.kc == orow - ocol || g.kr + g.kc == orow + ocol))) {
-      if (checkAfterMove(m)) return;
-    }
+    if (!keepsKingSafe(m, g)) return;
     m->check = givesCheckGated(m, g);
     list[movecount++] = m;
   }
+  // The gate for an ordinary move (no castling, en passant or promotion) of
+  // the piece `pg` describes, landing on square number `to`. Out of check,
+  // only a pinned piece can expose its king (its moves are generated to
+  // squares the opponent does not attack), and only the origin empties and
+  // only the destination fills: a direct check needs the destination on a
+  // check square of the landing piece (a slider that moved along the king's
+  // line away from it would have been checking from its origin already), a
+  // discovered one a discoverer that leaves its line.
+  [[gnu::always_inline]] void addOrdinaryGated(Move** list, Move* m, const GateContext& g, const PieceGate& pg, int to) {
+    if (m == nullptr) return;
+    if (!pg.plain) {
+      addOrdinaryGatedSlow(list, m, g, pg, to);
+      return;
+    }
+    m->check = ((pg.checks >> to) & 1) != 0;
+    list[movecount++] = m;
+  }
+  // The same for a pinned piece, a discoverer, a king in check or an
+  // opponent's king in check already.
+  void addOrdinaryGatedSlow(Move** list, Move* m, const GateContext& g, const PieceGate& pg, int to);
   // The grid change of m together with the attack maps of the next position
   // number, updated piece by piece instead of rebuilt.
   void makeMoveOnGridAndMaps(const Move* m);
@@ -242,8 +321,10 @@ class Chessboard {
   void recomputeMaterial();
   // Candidate generation shared by both legalMoves forms; `gate` decides
   // between filtering at once (array form) and collecting (list form).
+  // The sink takes special moves (castling, en passant, promotions) as
+  // add(m) and ordinary ones as add(m, pieceGate, destination square number).
   template <class Sink>
-  void generate(Sink&& add);
+  void generate(const GateContext& g, Sink&& add);
   template <class Sink>
   void enPassantCaptures(Sink&& add);
 };

@@ -1,5 +1,6 @@
 // Legal-move generation in its fixed order, and the good captures of the
 // quiescence search. Every move is a shared table instance.
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -13,16 +14,19 @@ namespace orv {
 using namespace directions;
 
 namespace {
-// One bit (the top bit of the file's byte) for every occupied square of a
-// rank, files a..h in ascending byte order, so walking the bits from the
-// lowest visits the squares in the generator's file order.
-static_assert(std::endian::native == std::endian::little, "occupiedFiles reads a rank as a little-endian word");
-inline uint64_t occupiedFiles(const char* rank) {
+// One bit (the top bit of the file's byte) for every piece of one colour on
+// a rank, files a..h in ascending byte order, so walking the bits from the
+// lowest visits the squares in the generator's file order. Bytes are '.'
+// (0x2E), black letters (0x42..0x52) or white letters (0x62..0x72): adding
+// 0x1F sets the top bit of exactly the white ones, adding 0x3F that of every
+// letter, and no byte carries into the next.
+static_assert(std::endian::native == std::endian::little, "piecesOf reads a rank as a little-endian word");
+inline uint64_t piecesOf(const char* rank, bool white) {
   uint64_t squares;
   std::memcpy(&squares, rank + 2, sizeof squares);
-  const uint64_t x = squares ^ 0x2E2E2E2E2E2E2E2EULL;  // empty squares become zero bytes
-  const uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-  return (((x & low7) + low7) | x) & ~low7;
+  const uint64_t top = 0x8080808080808080ULL;
+  const uint64_t whites = (squares + 0x1F1F1F1F1F1F1F1FULL) & top;
+  return white ? whites : (squares + 0x3F3F3F3F3F3F3F3FULL) & top & ~whites;
 }
 
 // Calls walk(rays) with the rays of a bishop, rook or queen, in generation
@@ -33,6 +37,85 @@ inline void withRaysOf(char slider, Walk&& walk) {
   else if (slider == 'r' || slider == 'R') walk(ROOK_RAYS);
   else walk(QUEEN_RAYS);
 }
+
+// Square bit of a grid square: bit 8 * (row - 2) + (col - 2).
+constexpr uint64_t squareBit(int row, int col) { return uint64_t{1} << (8 * row + col - 18); }
+
+// Per king square, the squares from which a knight attacks it.
+constexpr auto KNIGHT_CHECKS = [] {
+  std::array<uint64_t, 64> t{};
+  for (int s = 0; s < 64; ++s)
+    for (const auto& j : KNIGHT_JUMPS) {
+      const int r = s / 8 + j[0], c = s % 8 + j[1];
+      if (r >= 0 && r < 8 && c >= 0 && c < 8) t[s] |= uint64_t{1} << (8 * r + c);
+    }
+  return t;
+}();
+
+// Per king square, the squares from which a pawn attacks it: [pawn is white][square].
+// A white pawn takes towards higher rows, a black one towards lower rows.
+constexpr auto PAWN_CHECKS = [] {
+  std::array<std::array<uint64_t, 64>, 2> t{};
+  for (int white = 0; white < 2; ++white)
+    for (int s = 0; s < 64; ++s) {
+      const int r = s / 8 + (white ? -1 : 1);
+      for (int c : {s % 8 - 1, s % 8 + 1})
+        if (r >= 0 && r < 8 && c >= 0 && c < 8) t[white][s] |= uint64_t{1} << (8 * r + c);
+    }
+  return t;
+}();
+
+// The check squares of a bishop, rook or queen.
+template <class Gate>
+inline uint64_t sliderChecks(const Gate& g, char slider) {
+  if (slider == 'b' || slider == 'B') return g.bishopChecks;
+  if (slider == 'r' || slider == 'R') return g.rookChecks;
+  return g.rookChecks | g.bishopChecks;
+}
+
+// The quiet moves and the captures of a queen, rook, knight, bishop or king
+// letter from square number `from`, indexed by destination square number
+// (and for captures by the victim's slot).
+inline Move* const* quietRow(const MoveTable& t, char piece, int from) {
+  switch (piece) {
+    case 'q': return t.wqmoves[from];
+    case 'r': return t.wrmoves[from];
+    case 'n': return t.wnmoves[from];
+    case 'b': return t.wbmoves[from];
+    case 'k': return t.wkmoves[from];
+    case 'Q': return t.bqmoves[from];
+    case 'R': return t.brmoves[from];
+    case 'N': return t.bnmoves[from];
+    case 'B': return t.bbmoves[from];
+    default: return t.bkmoves[from];
+  }
+}
+inline Move* const (*captureRow(const MoveTable& t, char piece, int from))[5] {
+  switch (piece) {
+    case 'q': return t.wqcmoves[from];
+    case 'r': return t.wrcmoves[from];
+    case 'n': return t.wncmoves[from];
+    case 'b': return t.wbcmoves[from];
+    case 'k': return t.wkcmoves[from];
+    case 'Q': return t.bqcmoves[from];
+    case 'R': return t.brcmoves[from];
+    case 'N': return t.bncmoves[from];
+    case 'B': return t.bbcmoves[from];
+    default: return t.bkcmoves[from];
+  }
+}
+// Capture slot of a victim letter (MoveTable::captureSlot), -1 for a king
+// and anything else.
+constexpr auto VICTIM_SLOT = [] {
+  std::array<int8_t, 128> t{};
+  for (auto& s : t) s = -1;
+  constexpr char victims[] = "QRNBP";
+  for (int i = 0; i < 5; ++i) {
+    t[static_cast<unsigned char>(victims[i])] = static_cast<int8_t>(i);
+    t[static_cast<unsigned char>(victims[i] - 'A' + 'a')] = static_cast<int8_t>(i);
+  }
+  return t;
+}();
 
 constexpr char WHITE_PROMOTIONS[4] = {'q', 'r', 'n', 'b'};
 constexpr char BLACK_PROMOTIONS[4] = {'Q', 'R', 'N', 'B'};
@@ -67,8 +150,133 @@ void Chessboard::enPassantCaptures(Sink&& add) {
   if (board[to][last->dcol + 1] == taker) add(t.getEnPassant(white, last->dcol + 1, last->dcol));
 }
 
+Chessboard::GateContext Chessboard::lineGateContext() const {
+  GateContext g = gateContext();
+  // With the opponent's king in check already (no legal line reaches that)
+  // every flag comes from the per-move test.
+  if (g.own[g.ekr][g.ekc] != 0) return g;
+  g.lines = true;
+  const bool white = wturn;
+  const int king = 8 * g.ekr + g.ekc - 18;
+  g.knightChecks = KNIGHT_CHECKS[king];
+  g.pawnChecks = PAWN_CHECKS[white][king];
+  const char rook = white ? 'r' : 'R', bishop = white ? 'b' : 'B', queen = white ? 'q' : 'Q';
+  // Walked by flat index over the 144 cells beside the square number; the
+  // frame ends a ray.
+  const char* cells = &board[0][0];
+  #pragma GCC unroll 8
+  for (int d = 0; d < 8; ++d) {
+    const int step = QUEEN_RAYS[d][0] * 12 + QUEEN_RAYS[d][1];
+    const int squareStep = QUEEN_RAYS[d][0] * 8 + QUEEN_RAYS[d][1];
+    int at = g.ekr * 12 + g.ekc + step, square = king + squareStep;
+    uint64_t line = 0;
+    while (cells[at] == '.') {
+      line |= uint64_t{1} << square;
+      at += step;
+      square += squareStep;
+    }
+    const char first = cells[at];
+    if (first != '+') {
+      line |= uint64_t{1} << square;
+      // A slider of ours right behind the piece attacks its square.
+      if ((first > 'a') == white && (&g.own[0][0])[at] != 0) {
+        int behind = at + step;
+        while (cells[behind] == '.') behind += step;
+        // The first four rays are lines, the last four diagonals.
+        const char slider = cells[behind];
+        if (slider == queen || slider == (d < 4 ? rook : bishop)) g.discoverers |= uint64_t{1} << square;
+      }
+    }
+    (d < 4 ? g.rookChecks : g.bishopChecks) |= line;
+  }
+  if (g.inCheck) {
+    findEvasions(g);
+    return g;
+  }
+  g.unplain = g.discoverers;
+  const char enemyRook = white ? 'R' : 'r', enemyBishop = white ? 'B' : 'b', enemyQueen = white ? 'Q' : 'q';
+  #pragma GCC unroll 8
+  for (int d = 0; d < 8; ++d) {
+    const int step = QUEEN_RAYS[d][0] * 12 + QUEEN_RAYS[d][1];
+    int at = g.kr * 12 + g.kc + step;
+    while (cells[at] == '.') at += step;
+    // An enemy slider right behind the piece attacks its square.
+    if (cells[at] == '+' || (cells[at] > 'a') != white || (&g.enemy[0][0])[at] == 0) continue;
+    int behind = at + step;
+    while (cells[behind] == '.') behind += step;
+    const char slider = cells[behind];
+    if (slider == enemyQueen || slider == (d < 4 ? enemyRook : enemyBishop))
+      g.pinned |= uint64_t{1} << (8 * (at / 12) + at % 12 - 18);
+  }
+  g.unplain |= g.pinned;
+  return g;
+}
+
+void Chessboard::findEvasions(GateContext& g) const {
+  // The make-and-test fallback refuses every move on a full line; keep it there.
+  if (movenr + 1 >= MAX_GAME_LENGTH) return;
+  const bool white = wturn;
+  const char enemyRook = white ? 'R' : 'r', enemyBishop = white ? 'B' : 'b', enemyQueen = white ? 'Q' : 'q';
+  const char enemyKnight = white ? 'N' : 'n', enemyPawn = white ? 'P' : 'p';
+  const char* cells = &board[0][0];
+  const int kingAt = g.kr * 12 + g.kc, king = 8 * g.kr + g.kc - 18;
+  for (int d = 0; d < 8; ++d) {
+    const int step = QUEEN_RAYS[d][0] * 12 + QUEEN_RAYS[d][1];
+    const int squareStep = QUEEN_RAYS[d][0] * 8 + QUEEN_RAYS[d][1];
+    int at = kingAt + step, square = king + squareStep;
+    uint64_t between = 0;
+    while (cells[at] == '.') {
+      between |= uint64_t{1} << square;
+      at += step;
+      square += squareStep;
+    }
+    const char first = cells[at];
+    if (first == '+') continue;
+    const char slider = d < 4 ? enemyRook : enemyBishop;
+    if ((first > 'a') == white) {
+      int behind = at + step;
+      while (cells[behind] == '.') behind += step;
+      if (cells[behind] == enemyQueen || cells[behind] == slider) g.pinned |= uint64_t{1} << square;
+    } else if (first == enemyQueen || first == slider) {
+      ++g.checkers;
+      g.evasions |= between | uint64_t{1} << square;
+      if (cells[kingAt - step] != '+') g.kingAvoid |= uint64_t{1} << (king - squareStep);
+    }
+  }
+  for (const auto& j : KNIGHT_JUMPS)
+    if (cells[kingAt + j[0] * 12 + j[1]] == enemyKnight) {
+      ++g.checkers;
+      g.evasions |= uint64_t{1} << (king + j[0] * 8 + j[1]);
+    }
+  // Enemy pawns take towards our side.
+  const int pawnRow = white ? 1 : -1;
+  for (int dc : {-1, 1})
+    if (cells[kingAt + pawnRow * 12 + dc] == enemyPawn) {
+      ++g.checkers;
+      g.evasions |= uint64_t{1} << (king + pawnRow * 8 + dc);
+    }
+  // The map says the king is attacked; a count that does not show it leaves
+  // the exact test in charge.
+  g.evasionsKnown = g.checkers > 0;
+}
+
+bool Chessboard::pinnedOnLine(int kr, int kc, int orow, int ocol) const {
+  const int dr = (orow > kr) - (orow < kr), dc = (ocol > kc) - (ocol < kc);
+  const int step = dr * 12 + dc;
+  const char* cells = &board[0][0];
+  const int origin = orow * 12 + ocol;
+  for (int at = kr * 12 + kc + step; at != origin; at += step)
+    if (cells[at] != '.') return false;  // another piece shields the king
+  int at = origin + step;
+  while (cells[at] == '.') at += step;
+  const char p = cells[at];
+  if (wturn ? !(p > '.' && p < 'a') : !(p > 'a')) return false;  // no enemy piece
+  const char kind = p >= 'a' ? static_cast<char>(p - 'a' + 'A') : p;
+  return kind == 'Q' || kind == (dr != 0 && dc != 0 ? 'B' : 'R');
+}
+
 template <class Sink>
-void Chessboard::generate(Sink&& add) {
+void Chessboard::generate(const GateContext& g, Sink&& add) {
   const MoveTable& t = movetable;
   // 1. En passant, right after the opponent's double push.
   enPassantCaptures(add);
@@ -89,21 +297,43 @@ void Chessboard::generate(Sink&& add) {
         wthreats[9][5] == 0 && wthreats[9][4] == 0 && board[9][6] == 'K')
       add(t.getCastle(false, false));
   }
-  // 3. Board scan, rank 1 to rank 8, file a to file h.
+  // 3. Board scan, rank 1 to rank 8, file a to file h. Squares are walked
+  // by flat index over the 144 cells (the frame ends every ray and catches
+  // every jump) beside the square number that indexes the move tables. The
+  // step loops are unrolled, so every step is a constant.
+  const char* cells = &board[0][0];
+  const bool white = wturn;
+  // Lists the move of the piece on `from` to the cell `at` (square number
+  // `to`) unless an own piece or the frame stands there; true if the cell
+  // was empty.
+  auto step = [&](Move* const* quiet, Move* const (*captures)[5], const PieceGate& pg, int r, int c, char p, int at,
+                  int to) __attribute__((always_inline)) {
+    const char target = cells[at];
+    if (target == '.') {
+      add(quiet[to], pg, to);
+      return true;
+    }
+    if (target != '+' && (target > 'a') != white) {
+      const int slot = VICTIM_SLOT[static_cast<unsigned char>(target)];
+      add(slot >= 0 ? captures[to][slot] : t.getMove(r, c, at / 12, at % 12, p, target), pg, to);
+    }
+    return false;
+  };
   for (int r = 2; r <= 9; ++r) {
-    for (uint64_t occupied = occupiedFiles(board[r]); occupied != 0; occupied &= occupied - 1) {
-      const int c = 2 + std::countr_zero(occupied) / 8;
+    for (uint64_t own = piecesOf(board[r], white); own != 0; own &= own - 1) {
+      const int c = 2 + std::countr_zero(own) / 8;
       const char p = board[r][c];
-      if (wturn != (p > 'a')) continue;
+      const int from = 8 * r + c - 18, at = 12 * r + c;
       switch (p) {
-        case 'p':
+        case 'p': {
+          const PieceGate pg = pieceGate(g, r, c, g.pawnChecks);
           if (r < 8) {
             if (board[r + 1][c] == '.') {
-              add(t.getPawnMove(r, c, r + 1, c, 'p', '.', '.'));
-              if (r == 3 && board[5][c] == '.') add(t.getPawnMove(3, c, 5, c, 'p', '.', '.'));
+              add(t.getPawnMove(r, c, r + 1, c, 'p', '.', '.'), pg, from + 8);
+              if (r == 3 && board[5][c] == '.') add(t.getPawnMove(3, c, 5, c, 'p', '.', '.'), pg, from + 16);
             }
-            if (isBlackPiece(board[r + 1][c - 1])) add(t.getPawnMove(r, c, r + 1, c - 1, 'p', board[r + 1][c - 1], '.'));
-            if (isBlackPiece(board[r + 1][c + 1])) add(t.getPawnMove(r, c, r + 1, c + 1, 'p', board[r + 1][c + 1], '.'));
+            if (isBlackPiece(board[r + 1][c - 1])) add(t.getPawnMove(r, c, r + 1, c - 1, 'p', board[r + 1][c - 1], '.'), pg, from + 7);
+            if (isBlackPiece(board[r + 1][c + 1])) add(t.getPawnMove(r, c, r + 1, c + 1, 'p', board[r + 1][c + 1], '.'), pg, from + 9);
           } else {
             if (board[r + 1][c] == '.')
               for (char pr : WHITE_PROMOTIONS) add(t.getPawnCaptureOrPromotion(r, c, r + 1, c, 'p', '.', pr));
@@ -112,14 +342,16 @@ void Chessboard::generate(Sink&& add) {
                 for (char pr : WHITE_PROMOTIONS) add(t.getPawnCaptureOrPromotion(r, c, r + 1, c + dc, 'p', board[r + 1][c + dc], pr));
           }
           break;
-        case 'P':
+        }
+        case 'P': {
+          const PieceGate pg = pieceGate(g, r, c, g.pawnChecks);
           if (r > 3) {
             if (board[r - 1][c] == '.') {
-              add(t.getPawnMove(r, c, r - 1, c, 'P', '.', '.'));
-              if (r == 8 && board[6][c] == '.') add(t.getPawnMove(8, c, 6, c, 'P', '.', '.'));
+              add(t.getPawnMove(r, c, r - 1, c, 'P', '.', '.'), pg, from - 8);
+              if (r == 8 && board[6][c] == '.') add(t.getPawnMove(8, c, 6, c, 'P', '.', '.'), pg, from - 16);
             }
-            if (board[r - 1][c - 1] > 'a') add(t.getPawnMove(r, c, r - 1, c - 1, 'P', board[r - 1][c - 1], '.'));
-            if (board[r - 1][c + 1] > 'a') add(t.getPawnMove(r, c, r - 1, c + 1, 'P', board[r - 1][c + 1], '.'));
+            if (board[r - 1][c - 1] > 'a') add(t.getPawnMove(r, c, r - 1, c - 1, 'P', board[r - 1][c - 1], '.'), pg, from - 9);
+            if (board[r - 1][c + 1] > 'a') add(t.getPawnMove(r, c, r - 1, c + 1, 'P', board[r - 1][c + 1], '.'), pg, from - 7);
           } else {
             if (board[r - 1][c] == '.')
               for (char pr : BLACK_PROMOTIONS) add(t.getPawnCaptureOrPromotion(r, c, r - 1, c, 'P', '.', pr));
@@ -128,31 +360,40 @@ void Chessboard::generate(Sink&& add) {
                 for (char pr : BLACK_PROMOTIONS) add(t.getPawnCaptureOrPromotion(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], pr));
           }
           break;
-        case 'n': case 'N':
-          for (const auto& j : KNIGHT_JUMPS) {
-            const int tr = r + j[0], tc = c + j[1];
-            if (canMoveTo(tr, tc)) add(t.getMove(r, c, tr, tc, p, board[tr][tc]));
-          }
+        }
+        case 'n': case 'N': {
+          const PieceGate pg = pieceGate(g, r, c, g.knightChecks);
+          Move* const* quiet = quietRow(t, p, from);
+          Move* const (*captures)[5] = captureRow(t, p, from);
+          #pragma GCC unroll 8
+          for (const auto& j : KNIGHT_JUMPS) step(quiet, captures, pg, r, c, p, at + j[0] * 12 + j[1], from + j[0] * 8 + j[1]);
           break;
+        }
         case 'b': case 'B': case 'r': case 'R': case 'q': case 'Q':
-          withRaysOf(p, [&](const auto& rays) {
+          withRaysOf(p, [&](const auto& rays) __attribute__((always_inline)) {
+            const PieceGate pg = pieceGate(g, r, c, sliderChecks(g, p));
+            Move* const* quiet = quietRow(t, p, from);
+            Move* const (*captures)[5] = captureRow(t, p, from);
+            #pragma GCC unroll 8
             for (const auto& d : rays) {
-              int tr = r + d[0], tc = c + d[1];
-              while (canMoveTo(tr, tc)) {
-                const char target = board[tr][tc];
-                add(t.getMove(r, c, tr, tc, p, target));
-                if (target != '.') break;
-                tr += d[0];
-                tc += d[1];
+              const int cellStep = d[0] * 12 + d[1], squareStep = d[0] * 8 + d[1];
+              int cell = at + cellStep, to = from + squareStep;
+              while (step(quiet, captures, pg, r, c, p, cell, to)) {
+                cell += cellStep;
+                to += squareStep;
               }
             }
           });
           break;
         case 'k': case 'K': {
-          const int32_t (*enemy)[12] = p == 'k' ? bthreats : wthreats;
+          const PieceGate pg = pieceGate(g, r, c, 0);
+          Move* const* quiet = quietRow(t, p, from);
+          Move* const (*captures)[5] = captureRow(t, p, from);
+          const int32_t* enemy = &(p == 'k' ? bthreats : wthreats)[0][0];
+          #pragma GCC unroll 8
           for (const auto& s : KING_STEPS) {
-            const int tr = r + s[0], tc = c + s[1];
-            if (canMoveTo(tr, tc) && enemy[tr][tc] == 0) add(t.getMove(r, c, tr, tc, p, board[tr][tc]));
+            const int cell = at + s[0] * 12 + s[1];
+            if (enemy[cell] == 0) step(quiet, captures, pg, r, c, p, cell, from + s[0] * 8 + s[1]);
           }
           break;
         }
@@ -162,10 +403,37 @@ void Chessboard::generate(Sink&& add) {
   }
 }
 
+void Chessboard::addOrdinaryGatedSlow(Move** list, Move* m, const GateContext& g, const PieceGate& pg, int to) {
+  if (!g.lines) {
+    addMoveGated(list, m, g);
+    return;
+  }
+  const int from = 8 * m->orow + m->ocol - 18;
+  if (g.inCheck) {
+    if (!g.evasionsKnown) {
+      if (checkAfterMove(m)) return;
+    } else if (m->piece == 'k' || m->piece == 'K') {
+      // Generated only to squares the map leaves unattacked.
+      if (((g.kingAvoid >> to) & 1) != 0) return;
+    } else if (g.checkers > 1 || ((g.evasions >> to) & 1) == 0 || ((g.pinned >> from) & 1) != 0) {
+      // A pinned piece cannot take or block: it stays on its own line.
+      return;
+    }
+  } else if (((g.pinned >> from) & 1) != 0 && !onRayThrough(g.kr, g.kc, m->orow, m->ocol, m->drow, m->dcol)) {
+    return;
+  }
+  m->check = ((pg.checks >> to) & 1) != 0 || (((g.discoverers >> from) & 1) != 0 &&
+                                              !onRayThrough(g.ekr, g.ekc, m->orow, m->ocol, m->drow, m->dcol));
+  list[movecount++] = m;
+}
+
 int Chessboard::legalMoves(Move** list) {
   movecount = 0;
-  const GateContext gate = gateContext();
-  generate([this, list, &gate](Move* m) { addMoveGated(list, m, gate); });
+  const GateContext gate = lineGateContext();
+  generate(gate, [this, list, &gate](Move* m, const auto&... ordinary) __attribute__((always_inline)) {
+    if constexpr (sizeof...(ordinary) == 0) addMoveGated(list, m, gate);
+    else addOrdinaryGated(list, m, gate, ordinary...);
+  });
   assert(movecount <= MAX_LEGAL_MOVES);
   list[movecount] = nullptr;
   return movecount;
@@ -174,7 +442,7 @@ int Chessboard::legalMoves(Move** list) {
 std::vector<Move*> Chessboard::legalMoves() {
   std::vector<Move*> candidates;
   candidates.reserve(64);
-  generate([&candidates](Move* m) {
+  generate(gateContext(), [&candidates](Move* m, const auto&...) {
     if (m != nullptr) candidates.push_back(m);
   });
   for (std::size_t i = candidates.size(); i-- > 0;) {
@@ -213,21 +481,35 @@ int Chessboard::goodCaptures(Move** list) {
   movecount = 0;
   const GateContext gate = gateContext();
   const MoveTable& t = movetable;
-  const int32_t (*own)[12] = wturn ? wthreats : bthreats;
-  const int32_t (*enemy)[12] = wturn ? bthreats : wthreats;
-  // A capture is good when the victim is worth at least the attacker, or when
-  // the square has more attackers of ours than defenders of theirs.
-  auto consider = [&](int r, int c, int tr, int tc, char piece, char attackerLetter) {
-    const char victim = board[tr][tc];
-    if (!lesserValue(attackerLetter, victim) || enemy[tr][tc] < own[tr][tc])
-      addMoveGated(list, t.getMove(r, c, tr, tc, piece, victim), gate);
+  const bool white = wturn;
+  const char* cells = &board[0][0];
+  const int32_t* own = &(white ? wthreats : bthreats)[0][0];
+  const int32_t* enemy = &(white ? bthreats : wthreats)[0][0];
+  // A capture is good when the victim is worth at least the attacker
+  // (lesserValue false), or when the square has more attackers of ours than
+  // defenders of theirs. `lesser` holds lesserValue per victim letter, by its
+  // low five bits (the same for both cases): B 2, K 11, N 14, P 16, Q 17, R 18.
+  constexpr uint32_t PAWN_ONLY = 1u << 16;
+  constexpr uint32_t BELOW_ROOK = ~(1u << 17 | 1u << 18);
+  constexpr uint32_t BELOW_QUEEN = ~(1u << 17);
+  auto consider = [&](Move* const (*captures)[5], uint32_t lesser, int r, int c, char p, int at, int to)
+                      __attribute__((always_inline)) {
+    const char victim = cells[at];
+    if (((lesser >> (victim & 31)) & 1) == 0 || enemy[at] < own[at]) {
+      const int slot = VICTIM_SLOT[static_cast<unsigned char>(victim)];
+      addMoveGated(list, slot >= 0 ? captures[to][slot] : t.getMove(r, c, at / 12, at % 12, p, victim), gate);
+    }
+  };
+  // An enemy letter on the cell (not '.', not the frame).
+  auto isVictim = [&](char target) {
+    return white ? target > '.' && target < 'a' : target > 'a';
   };
   enPassantCaptures([this, list, &gate](Move* m) { addMoveGated(list, m, gate); });
   for (int r = 2; r <= 9; ++r) {
-    for (uint64_t occupied = occupiedFiles(board[r]); occupied != 0; occupied &= occupied - 1) {
-      const int c = 2 + std::countr_zero(occupied) / 8;
+    for (uint64_t mine = piecesOf(board[r], white); mine != 0; mine &= mine - 1) {
+      const int c = 2 + std::countr_zero(mine) / 8;
       const char p = board[r][c];
-      if (wturn != (p > 'a')) continue;
+      const int from = 8 * r + c - 18, at = 12 * r + c;
       switch (p) {
         case 'p':
           if (r < 8) {
@@ -249,31 +531,45 @@ int Chessboard::goodCaptures(Move** list) {
               if (board[r - 1][c + dc] > 'a') addMoveGated(list, t.getPawnMove(r, c, r - 1, c + dc, 'P', board[r - 1][c + dc], 'Q'), gate);
           }
           break;
-        case 'n': case 'N':
+        case 'n': case 'N': {
+          Move* const (*captures)[5] = captureRow(t, p, from);
+          #pragma GCC unroll 8
           for (const auto& j : KNIGHT_JUMPS) {
-            const int tr = r + j[0], tc = c + j[1];
-            if (canCaptureAt(tr, tc)) consider(r, c, tr, tc, p, 'N');
+            const int cell = at + j[0] * 12 + j[1];
+            if (isVictim(cells[cell])) consider(captures, PAWN_ONLY, r, c, p, cell, from + j[0] * 8 + j[1]);
           }
           break;
+        }
         case 'b': case 'B': case 'r': case 'R': case 'q': case 'Q':
-          withRaysOf(p, [&](const auto& rays) {
-            // Walked by flat index over the 144 cells; the frame ends a ray.
-            const char* cells = &board[0][0];
+          withRaysOf(p, [&](const auto& rays) __attribute__((always_inline)) {
+            Move* const (*captures)[5] = captureRow(t, p, from);
+            const uint32_t lesser = p == 'b' || p == 'B' ? PAWN_ONLY : p == 'r' || p == 'R' ? BELOW_ROOK : BELOW_QUEEN;
+            #pragma GCC unroll 8
             for (const auto& d : rays) {
-              const int step = d[0] * 12 + d[1];
-              int at = r * 12 + c + step;
-              while (cells[at] == '.') at += step;
-              const char target = cells[at];
-              if (target != '+' && (target > 'a') != wturn) consider(r, c, at / 12, at % 12, p, p);
+              const int cellStep = d[0] * 12 + d[1], squareStep = d[0] * 8 + d[1];
+              int cell = at + cellStep, to = from + squareStep;
+              while (cells[cell] == '.') {
+                cell += cellStep;
+                to += squareStep;
+              }
+              if (isVictim(cells[cell])) consider(captures, lesser, r, c, p, cell, to);
             }
           });
           break;
-        case 'k': case 'K':
+        case 'k': case 'K': {
+          Move* const (*captures)[5] = captureRow(t, p, from);
+          #pragma GCC unroll 8
           for (const auto& s : KING_STEPS) {
-            const int tr = r + s[0], tc = c + s[1];
-            if (canCaptureAt(tr, tc) && enemy[tr][tc] == 0) addMoveGated(list, t.getMove(r, c, tr, tc, p, board[tr][tc]), gate);
+            const int cell = at + s[0] * 12 + s[1];
+            if (isVictim(cells[cell]) && enemy[cell] == 0) {
+              const char victim = cells[cell];
+              const int slot = VICTIM_SLOT[static_cast<unsigned char>(victim)];
+              const int to = from + s[0] * 8 + s[1];
+              addMoveGated(list, slot >= 0 ? captures[to][slot] : t.getMove(r, c, r + s[0], c + s[1], p, victim), gate);
+            }
           }
           break;
+        }
         default: break;
       }
     }

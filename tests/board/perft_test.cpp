@@ -1,6 +1,7 @@
 // Leaf counts against the public perft tables (checked with tools/perft_oracle.sh),
 // and the incremental state checked against a from-scratch rebuild after every
 // make and take-back of a perft tree.
+#include <algorithm>
 #include <cstring>
 
 #include "board_helpers.h"
@@ -94,6 +95,15 @@ void walk(Chessboard& b, int depth, std::string line) {
     ASSERT_EQ(array[i], moves[i]) << "both forms, same order";
     arrayChecks.push_back(array[i]->check);
   }
+  // The good captures: each one of the legal moves, with the same flag.
+  Move* captures[256];
+  const int nc = b.goodCaptures(captures);
+  for (int i = 0; i < nc; ++i) {
+    const auto at = std::find(moves.begin(), moves.end(), captures[i]);
+    ASSERT_TRUE(at != moves.end()) << line << " good capture " << coordinateText(*captures[i]) << " is legal";
+    ASSERT_EQ(captures[i]->check, listChecks[static_cast<std::size_t>(at - moves.begin())])
+        << line << " " << coordinateText(*captures[i]) << " check flag of the good captures";
+  }
   for (std::size_t i = 0; i < moves.size(); ++i) {
     Move* m = moves[i];
     const Snapshot before(b);
@@ -113,6 +123,26 @@ TEST(Perft, IncrementalStateMatchesRebuildAtEveryNode) {
   for (const auto& c : PERFT_CASES) {
     auto b = test::boardFrom(c.fen);
     walk(*b, 3, c.fen);
+  }
+}
+
+// Pins, discoveries and evasions, where the generators' gate reads lines
+// from the kings instead of trying the move: every list and flag is checked
+// as above, three plies deep.
+TEST(Perft, PinsDiscoveriesAndEvasions) {
+  const char* fens[] = {
+      "3qk3/8/8/b7/8/2N5/3P4/4K2R w K - 0 1",           // a knight pinned on a diagonal
+      "4k3/4r3/8/b7/8/8/3N4/R3K3 w Q - 0 1",            // in check, the blocker pinned
+      "8/8/8/1k6/8/8/1K5r/8 w - - 0 1",                 // the king may not step back along the rank
+      "4k3/8/8/8/8/5n2/8/R3r1K1 w - - 0 1",             // double check: only the king moves
+      "4k3/8/8/8/3p4/4P3/8/4R1K1 w - - 0 1",            // a pawn discovers by taking, not by pushing
+      "4k3/4r3/8/8/8/4R3/8/4K3 w - - 0 1",              // a rook pinned on its file takes the pinner
+      "7k/6q1/8/8/3B4/8/1Q6/K7 w - - 0 1",              // a bishop between queens on the diagonal
+      "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",           // castling into and out of check lines
+  };
+  for (const char* fen : fens) {
+    auto b = test::boardFrom(fen);
+    walk(*b, 3, fen);
   }
 }
 
