@@ -1,5 +1,7 @@
 // Attack maps, check detection and the legality gate.
+#include <array>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <type_traits>
 #include <cstring>
@@ -29,17 +31,56 @@ inline void ray(const char grid[12][12], int row, int col, int32_t (*threats)[12
   if (cells[at] != '+') counts[at] += Delta;
 }
 
+// The squares a knight or king on each cell reaches without leaving the
+// board, as flat indexes (row * 12 + col). Only pieces on the board write to
+// an attack map and none of them through these lists or a pawn capture ever
+// writes a frame cell, so the frame of every map stays zero and a map is
+// fully described by its 64 playing squares.
+struct StepTargets {
+  int count;
+  uint8_t at[8];
+};
+
+constexpr std::array<StepTargets, 144> stepTargets(const int (&steps)[8][2]) {
+  std::array<StepTargets, 144> table{};
+  for (int row = 2; row <= 9; ++row)
+    for (int col = 2; col <= 9; ++col) {
+      StepTargets& t = table[row * 12 + col];
+      for (const auto& s : steps) {
+        const int r = row + s[0], c = col + s[1];
+        if (r >= 2 && r <= 9 && c >= 2 && c <= 9) t.at[t.count++] = static_cast<uint8_t>(r * 12 + c);
+      }
+    }
+  return table;
+}
+
+constexpr std::array<StepTargets, 144> KNIGHT_TARGETS = stepTargets(KNIGHT_JUMPS);
+constexpr std::array<StepTargets, 144> KING_TARGETS = stepTargets(KING_STEPS);
+
+template <int Delta>
+inline void addStepAttacks(const StepTargets& t, int32_t* counts) {
+  for (int i = 0; i < t.count; ++i) counts[t.at[i]] += Delta;
+}
+
 // Adds (Delta 1) or removes (Delta -1) the attacks of one piece.
 template <int Delta = 1>
 inline void addPieceAttacks(const char grid[12][12], int row, int col, char piece, int32_t (*t)[12]) {
   switch (piece) {
-    case 'p': t[row + 1][col - 1] += Delta; t[row + 1][col + 1] += Delta; break;
-    case 'P': t[row - 1][col - 1] += Delta; t[row - 1][col + 1] += Delta; break;
+    // A pawn on the a- or h-file attacks one square; a pawn never stands on
+    // its last rank, so the row ahead is always on the board.
+    case 'p':
+      if (col > 2) t[row + 1][col - 1] += Delta;
+      if (col < 9) t[row + 1][col + 1] += Delta;
+      break;
+    case 'P':
+      if (col > 2) t[row - 1][col - 1] += Delta;
+      if (col < 9) t[row - 1][col + 1] += Delta;
+      break;
     case 'n': case 'N':
-      for (const auto& j : KNIGHT_JUMPS) t[row + j[0]][col + j[1]] += Delta;
+      addStepAttacks<Delta>(KNIGHT_TARGETS[row * 12 + col], &t[0][0]);
       break;
     case 'k': case 'K':
-      for (const auto& s : KING_STEPS) t[row + s[0]][col + s[1]] += Delta;
+      addStepAttacks<Delta>(KING_TARGETS[row * 12 + col], &t[0][0]);
       break;
     case 'b': case 'B':
       for (const auto& d : BISHOP_RAYS) ray<Delta>(grid, row, col, t, d[0], d[1]);
@@ -54,6 +95,12 @@ inline void addPieceAttacks(const char grid[12][12], int row, int col, char piec
     default: break;
   }
 }
+
+// Copies the 64 playing squares of an attack map; the frame of both is zero.
+inline void copyPlayingSquares(int32_t (*to)[12], const int32_t (*from)[12]) {
+#pragma GCC unroll 8
+  for (int row = 2; row <= 9; ++row) std::memcpy(&to[row][2], &from[row][2], 8 * sizeof(int32_t));
+}
 }  // namespace
 
 void Chessboard::addThreats2(const char grid[12][12], int row, int col, int32_t (*threats)[12], int dRow, int dCol) {
@@ -63,8 +110,8 @@ void Chessboard::addThreats2(const char grid[12][12], int row, int col, int32_t 
 void Chessboard::findThreats(int mode) {
   wthreats = oldwthreats[movenr];
   bthreats = oldbthreats[movenr];
-  // Whole maps are cleared or copied: frame cells are never read, and one
-  // block copy is cheaper than 64 cell copies.
+  // Whole maps are cleared or copied (frames included, zero either way): one
+  // block operation is cheaper than 64 cell copies.
   if (mode == 0) {
     std::memset(wthreats, 0, sizeof(ThreatMap));
     std::memset(bthreats, 0, sizeof(ThreatMap));
@@ -98,8 +145,8 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
   // The result equals a full rebuild, at a fraction of its cost.
   int32_t(*nextWhite)[12] = oldwthreats[movenr + 1];
   int32_t(*nextBlack)[12] = oldbthreats[movenr + 1];
-  std::memcpy(nextWhite, wthreats, sizeof(ThreatMap));
-  std::memcpy(nextBlack, bthreats, sizeof(ThreatMap));
+  copyPlayingSquares(nextWhite, wthreats);
+  copyPlayingSquares(nextBlack, bthreats);
 
   int changed[4][2] = {{m->orow, m->ocol}, {m->drow, m->dcol}};
   int nchanged = 2;

@@ -19,6 +19,9 @@ class Chessboard {
   // Positions a line may hold (game plus search line on top of it). doMove
   // refuses a move past it with an "Error" line instead of writing outside.
   static constexpr int MAX_GAME_LENGTH = 4096;
+  // Attack counts over the 12 x 12 grid. Only the 64 playing squares count;
+  // the frame cells are zero in every map and stay so (no attack is counted
+  // off the board), which lets a make copy just the playing squares.
   using ThreatMap = int32_t[12][12];
 
   // --- state (read directly by the search and the evaluation) ---

@@ -64,8 +64,10 @@ void checkAgainstRebuild(Chessboard& b, const std::string& where) {
   std::memcpy(w, b.wthreats, sizeof w);
   std::memcpy(bl, b.bthreats, sizeof bl);
   b.findThreats(0);
-  for (int r = 2; r <= 9; ++r)
-    for (int c = 2; c <= 9; ++c) {
+  // The frame cells too: no attack is ever counted off the board, and the
+  // make copies only the playing squares.
+  for (int r = 0; r < 12; ++r)
+    for (int c = 0; c < 12; ++c) {
       ASSERT_EQ(w[r][c], b.wthreats[r][c]) << where << " white map at " << r << "," << c;
       ASSERT_EQ(bl[r][c], b.bthreats[r][c]) << where << " black map at " << r << "," << c;
     }
