@@ -16,19 +16,30 @@ using namespace directions;
 
 namespace {
 
-// One slider ray: every empty square and the first occupied one.
-template <int Delta = 1>
-inline void ray(const char grid[12][12], int row, int col, int32_t (*threats)[12], int dRow, int dCol) {
-  // Flat indexes over the 12 x 12 cells: one step is dRow * 12 + dCol.
-  const char* cells = &grid[0][0];
-  int32_t* counts = &threats[0][0];
-  const int step = dRow * 12 + dCol;
-  int at = row * 12 + col + step;
-  while (cells[at] == '.') {
+// QUEEN_RAYS as flat index steps over the 12 x 12 cells (row step * 12 +
+// column step): the first four are lines, the last four diagonals.
+constexpr int RAY_STEP[8] = {12, -12, -1, 1, 11, 13, -13, -11};
+
+// One slider ray: every empty square and the first occupied one. With a
+// slider-ray map, bit d of each reached square is set (Delta 1) or cleared
+// (Delta -1) along with the count.
+template <int Delta = 1, bool Rays = true>
+inline void ray(const char* cells, int from, int32_t* counts, uint8_t* rays, int d) {
+  const int step = RAY_STEP[d];
+  const auto bit = static_cast<uint8_t>(1u << d);
+  auto mark = [&](int at) {
     counts[at] += Delta;
+    if constexpr (Rays) {
+      if constexpr (Delta > 0) rays[at] |= bit;
+      else rays[at] &= static_cast<uint8_t>(~bit);
+    }
+  };
+  int at = from + step;
+  while (cells[at] == '.') {
+    mark(at);
     at += step;
   }
-  if (cells[at] != '+') counts[at] += Delta;
+  if (cells[at] != '+') mark(at);
 }
 
 // The squares a knight or king on each cell reaches without leaving the
@@ -62,9 +73,15 @@ inline void addStepAttacks(const StepTargets& t, int32_t* counts) {
   for (int i = 0; i < t.count; ++i) counts[t.at[i]] += Delta;
 }
 
-// Adds (Delta 1) or removes (Delta -1) the attacks of one piece.
+// Adds (Delta 1) or removes (Delta -1) the attacks of one piece, and the
+// rays of a slider in the slider-ray map.
 template <int Delta = 1>
-inline void addPieceAttacks(const char grid[12][12], int row, int col, char piece, int32_t (*t)[12]) {
+inline void addPieceAttacks(const char grid[12][12], int row, int col, char piece, int32_t (*t)[12],
+                            uint8_t (*rays)[12]) {
+  const char* cells = &grid[0][0];
+  int32_t* counts = &t[0][0];
+  uint8_t* r = &rays[0][0];
+  const int from = row * 12 + col;
   switch (piece) {
     // A pawn on the a- or h-file attacks one square; a pawn never stands on
     // its last rank, so the row ahead is always on the board.
@@ -77,20 +94,19 @@ inline void addPieceAttacks(const char grid[12][12], int row, int col, char piec
       if (col < 9) t[row - 1][col + 1] += Delta;
       break;
     case 'n': case 'N':
-      addStepAttacks<Delta>(KNIGHT_TARGETS[row * 12 + col], &t[0][0]);
+      addStepAttacks<Delta>(KNIGHT_TARGETS[from], counts);
       break;
     case 'k': case 'K':
-      addStepAttacks<Delta>(KING_TARGETS[row * 12 + col], &t[0][0]);
+      addStepAttacks<Delta>(KING_TARGETS[from], counts);
       break;
     case 'b': case 'B':
-      for (const auto& d : BISHOP_RAYS) ray<Delta>(grid, row, col, t, d[0], d[1]);
+      for (int d = 4; d < 8; ++d) ray<Delta>(cells, from, counts, r, d);
       break;
     case 'r': case 'R':
-      for (const auto& d : ROOK_RAYS) ray<Delta>(grid, row, col, t, d[0], d[1]);
+      for (int d = 0; d < 4; ++d) ray<Delta>(cells, from, counts, r, d);
       break;
     case 'q': case 'Q':
-      for (const auto& d : ROOK_RAYS) ray<Delta>(grid, row, col, t, d[0], d[1]);
-      for (const auto& d : BISHOP_RAYS) ray<Delta>(grid, row, col, t, d[0], d[1]);
+      for (int d = 0; d < 8; ++d) ray<Delta>(cells, from, counts, r, d);
       break;
     default: break;
   }
@@ -104,14 +120,20 @@ inline void copyPlayingSquares(int32_t (*to)[12], const int32_t (*from)[12]) {
 }  // namespace
 
 void Chessboard::addThreats2(const char grid[12][12], int row, int col, int32_t (*threats)[12], int dRow, int dCol) {
-  ray(grid, row, col, threats, dRow, dCol);
+  int d = 0;
+  while (QUEEN_RAYS[d][0] != dRow || QUEEN_RAYS[d][1] != dCol) ++d;
+  ray<1, false>(&grid[0][0], row * 12 + col, &threats[0][0], nullptr, d);
 }
 
 void Chessboard::findThreats(int mode) {
   wthreats = oldwthreats[movenr];
   bthreats = oldbthreats[movenr];
+  uint8_t(*rays)[12] = sliderRays[movenr];
   // Whole maps are cleared or copied (frames included, zero either way): one
-  // block operation is cheaper than 64 cell copies.
+  // block operation is cheaper than 64 cell copies. The slider-ray map is
+  // always rebuilt; the attacks of a side whose map is copied go to scratch.
+  ThreatMap scratch{};
+  std::memset(rays, 0, sizeof(SliderRayMap));
   if (mode == 0) {
     std::memset(wthreats, 0, sizeof(ThreatMap));
     std::memset(bthreats, 0, sizeof(ThreatMap));
@@ -127,11 +149,8 @@ void Chessboard::findThreats(int mode) {
       const char c = board[row][col];
       if (c == '.') continue;
       const bool white = c > 'a';
-      if (white) {
-        if (mode != 2) addPieceAttacks(board, row, col, c, wthreats);
-      } else {
-        if (mode != 1) addPieceAttacks(board, row, col, c, bthreats);
-      }
+      if (white) addPieceAttacks(board, row, col, c, mode != 2 ? wthreats : scratch, rays);
+      else addPieceAttacks(board, row, col, c, mode != 1 ? bthreats : scratch, rays);
     }
 }
 
@@ -145,8 +164,12 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
   // The result equals a full rebuild, at a fraction of its cost.
   int32_t(*nextWhite)[12] = oldwthreats[movenr + 1];
   int32_t(*nextBlack)[12] = oldbthreats[movenr + 1];
+  const uint8_t* rays = &sliderRays[movenr][0][0];
+  uint8_t(*nextRays)[12] = sliderRays[movenr + 1];
   copyPlayingSquares(nextWhite, wthreats);
   copyPlayingSquares(nextBlack, bthreats);
+  // Rows 2..9 of the slider-ray map in one block (its frame stays zero too).
+  std::memcpy(&nextRays[2][0], rays + 2 * 12, 8 * 12);
 
   int changed[4][2] = {{m->orow, m->ocol}, {m->drow, m->dcol}};
   int nchanged = 2;
@@ -170,10 +193,10 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
   // index step, and the frame ('+') ends every ray.
   const char* cells = &board[0][0];
   // For each affected slider, only the rays that pass through a changed
-  // square change: the ray pointing back along the line it was found on.
-  // Its other rays meet no changed square (a ray that gains length when a
-  // square empties already saw that square), so they stay as they are.
-  constexpr int BACK[8] = {1, 0, 3, 2, 7, 6, 5, 4};  // opposite QUEEN_RAYS entry
+  // square change. Its other rays meet no changed square (a ray that gains
+  // length when a square empties already saw that square), so they stay as
+  // they are. The slider-ray map names the rays that reach a square; the
+  // slider is the first piece back along each.
   int sliders[32];          // flat indexes
   unsigned rayMask[32];     // per slider, the QUEEN_RAYS entries to redo
   int nsliders = 0;
@@ -183,19 +206,11 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
     // destination of a capture) ends the same rays either way: only squares
     // that empty or fill can change what a slider sees.
     if (i == 1 && cells[from] != '.') continue;
-    // Every slider that sees the square attacks it, so the two maps bound
-    // how many there are: once that many are found the other rays hold none.
-    int unseen = wthreats[changed[i][0]][changed[i][1]] + bthreats[changed[i][0]][changed[i][1]];
-    for (int d = 0; d < 8 && unseen > 0; ++d) {
-      const int step = QUEEN_RAYS[d][0] * 12 + QUEEN_RAYS[d][1];
-      int at = from + step;
-      while (cells[at] == '.') at += step;
-      const char p = cells[at];
-      // The first four rays are lines, the last four diagonals.
-      const bool slides = d < 4 ? (p == 'r' || p == 'R' || p == 'q' || p == 'Q')
-                                : (p == 'b' || p == 'B' || p == 'q' || p == 'Q');
-      if (!slides) continue;
-      --unseen;
+    for (unsigned arriving = rays[from]; arriving != 0; arriving &= arriving - 1) {
+      const int d = std::countr_zero(arriving);
+      const int back = -RAY_STEP[d];
+      int at = from + back;
+      while (cells[at] == '.') at += back;
       if (isChanged(at / 12, at % 12)) continue;
       int k = 0;
       while (k < nsliders && sliders[k] != at) ++k;
@@ -203,30 +218,28 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
         sliders[nsliders] = at;
         rayMask[nsliders++] = 0;
       }
-      rayMask[k] |= 1u << BACK[d];
+      rayMask[k] |= 1u << d;
     }
   }
+  uint8_t* nextRayCells = &nextRays[0][0];
   auto redoRays = [&](auto delta) {
     for (int k = 0; k < nsliders; ++k) {
-      const int row = sliders[k] / 12, col = sliders[k] % 12;
-      int32_t(*map)[12] = cells[sliders[k]] > 'a' ? nextWhite : nextBlack;
-      for (unsigned mask = rayMask[k]; mask != 0; mask &= mask - 1) {
-        const int e = std::countr_zero(mask);
-        ray<decltype(delta)::value>(board, row, col, map, QUEEN_RAYS[e][0], QUEEN_RAYS[e][1]);
-      }
+      int32_t* counts = &(cells[sliders[k]] > 'a' ? nextWhite : nextBlack)[0][0];
+      for (unsigned mask = rayMask[k]; mask != 0; mask &= mask - 1)
+        ray<decltype(delta)::value>(cells, sliders[k], counts, nextRayCells, std::countr_zero(mask));
     }
   };
 
   auto mapOf = [&](char p) { return p > 'a' ? nextWhite : nextBlack; };
   for (int i = 0; i < nchanged; ++i) {
     const char p = board[changed[i][0]][changed[i][1]];
-    if (p != '.') addPieceAttacks<-1>(board, changed[i][0], changed[i][1], p, mapOf(p));
+    if (p != '.') addPieceAttacks<-1>(board, changed[i][0], changed[i][1], p, mapOf(p), nextRays);
   }
   redoRays(std::integral_constant<int, -1>{});
   tryMove(m);
   for (int i = 0; i < nchanged; ++i) {
     const char p = board[changed[i][0]][changed[i][1]];
-    if (p != '.') addPieceAttacks<1>(board, changed[i][0], changed[i][1], p, mapOf(p));
+    if (p != '.') addPieceAttacks<1>(board, changed[i][0], changed[i][1], p, mapOf(p), nextRays);
   }
   redoRays(std::integral_constant<int, 1>{});
 }

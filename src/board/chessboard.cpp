@@ -12,6 +12,7 @@ namespace orv {
 Chessboard::Chessboard(const std::string& tableDir)
     : oldwthreats(std::make_unique<ThreatMap[]>(MAX_GAME_LENGTH)),
       oldbthreats(std::make_unique<ThreatMap[]>(MAX_GAME_LENGTH)),
+      sliderRays(std::make_unique<SliderRayMap[]>(MAX_GAME_LENGTH)),
       movetable(tableDir),
       hashKey(std::make_unique<int64_t[]>(MAX_GAME_LENGTH)) {
   for (int i = 0; i < 16; ++i) cStats[i] = CastleStatus{i & 1, (i >> 1) & 1, (i >> 2) & 1, (i >> 3) & 1};

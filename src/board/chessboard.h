@@ -30,6 +30,13 @@ class Chessboard {
   int32_t (*wthreats)[12];   // white's attack counts of position movenr
   std::unique_ptr<ThreatMap[]> oldwthreats;  // [position number][row][col]
   std::unique_ptr<ThreatMap[]> oldbthreats;
+  // Per position, the slider rays that reach each square: bit d is set when
+  // the ray of a bishop, rook or queen along QUEEN_RAYS[d] reaches it (runs
+  // over empty squares up to it; the square itself may hold a piece). A
+  // square has at most one such ray per direction. The make reads it to find
+  // the sliders whose rays a move lengthens or cuts.
+  using SliderRayMap = uint8_t[12][12];
+  std::unique_ptr<SliderRayMap[]> sliderRays;  // [position number][row][col]
   std::array<CastleStatus, 16> cStats;  // index wsc + 2 wlc + 4 bsc + 8 blc
   MoveTable movetable;
   int32_t depth = 0;

@@ -63,7 +63,10 @@ void checkAgainstRebuild(Chessboard& b, const std::string& where) {
   int32_t w[12][12], bl[12][12];
   std::memcpy(w, b.wthreats, sizeof w);
   std::memcpy(bl, b.bthreats, sizeof bl);
+  Chessboard::SliderRayMap rays;
+  std::memcpy(rays, b.sliderRays[b.movenr], sizeof rays);
   b.findThreats(0);
+  ASSERT_EQ(std::memcmp(rays, b.sliderRays[b.movenr], sizeof rays), 0) << where << " slider rays";
   // The frame cells too: no attack is ever counted off the board, and the
   // make copies only the playing squares.
   for (int r = 0; r < 12; ++r)
