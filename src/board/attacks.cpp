@@ -73,25 +73,20 @@ inline void addStepAttacks(const StepTargets& t, int32_t* counts) {
   for (int i = 0; i < t.count; ++i) counts[t.at[i]] += Delta;
 }
 
-// Adds (Delta 1) or removes (Delta -1) the attacks of one piece, and the
-// rays of a slider in the slider-ray map.
+// Adds (Delta 1) or removes (Delta -1) the attacks of the piece on cell
+// `from` (a flat index), and the rays of a slider in the slider-ray map.
 template <int Delta = 1>
-inline void addPieceAttacks(const char grid[12][12], int row, int col, char piece, int32_t (*t)[12],
-                            uint8_t (*rays)[12]) {
-  const char* cells = &grid[0][0];
-  int32_t* counts = &t[0][0];
-  uint8_t* r = &rays[0][0];
-  const int from = row * 12 + col;
+inline void addPieceAttacks(const char* cells, int from, char piece, int32_t* counts, uint8_t* rays) {
   switch (piece) {
-    // A pawn on the a- or h-file attacks one square; a pawn never stands on
-    // its last rank, so the row ahead is always on the board.
+    // A pawn on the a- or h-file attacks one square (the other is frame); a
+    // pawn never stands on its last rank, so the row ahead is on the board.
     case 'p':
-      if (col > 2) t[row + 1][col - 1] += Delta;
-      if (col < 9) t[row + 1][col + 1] += Delta;
+      if (cells[from + 11] != '+') counts[from + 11] += Delta;
+      if (cells[from + 13] != '+') counts[from + 13] += Delta;
       break;
     case 'P':
-      if (col > 2) t[row - 1][col - 1] += Delta;
-      if (col < 9) t[row - 1][col + 1] += Delta;
+      if (cells[from - 13] != '+') counts[from - 13] += Delta;
+      if (cells[from - 11] != '+') counts[from - 11] += Delta;
       break;
     case 'n': case 'N':
       addStepAttacks<Delta>(KNIGHT_TARGETS[from], counts);
@@ -100,13 +95,13 @@ inline void addPieceAttacks(const char grid[12][12], int row, int col, char piec
       addStepAttacks<Delta>(KING_TARGETS[from], counts);
       break;
     case 'b': case 'B':
-      for (int d = 4; d < 8; ++d) ray<Delta>(cells, from, counts, r, d);
+      for (int d = 4; d < 8; ++d) ray<Delta>(cells, from, counts, rays, d);
       break;
     case 'r': case 'R':
-      for (int d = 0; d < 4; ++d) ray<Delta>(cells, from, counts, r, d);
+      for (int d = 0; d < 4; ++d) ray<Delta>(cells, from, counts, rays, d);
       break;
     case 'q': case 'Q':
-      for (int d = 0; d < 8; ++d) ray<Delta>(cells, from, counts, r, d);
+      for (int d = 0; d < 8; ++d) ray<Delta>(cells, from, counts, rays, d);
       break;
     default: break;
   }
@@ -149,99 +144,100 @@ void Chessboard::findThreats(int mode) {
       const char c = board[row][col];
       if (c == '.') continue;
       const bool white = c > 'a';
-      if (white) addPieceAttacks(board, row, col, c, mode != 2 ? wthreats : scratch, rays);
-      else addPieceAttacks(board, row, col, c, mode != 1 ? bthreats : scratch, rays);
+      int32_t(*counts)[12] = white ? (mode != 2 ? wthreats : scratch) : (mode != 1 ? bthreats : scratch);
+      addPieceAttacks(&board[0][0], row * 12 + col, c, &counts[0][0], &rays[0][0]);
     }
 }
 
 void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
   // The maps of the new position start as copies of the current ones; then
-  // only the attacks the move can change are taken out (on the grid before
-  // the move) and put back (on the grid after it): those of the pieces on
-  // the squares the move changes, and the rays of other sliders that run
-  // through one of those squares. A slider sees a changed square before the
-  // move exactly when it sees one after it, so one list serves both passes.
-  // The result equals a full rebuild, at a fraction of its cost.
-  int32_t(*nextWhite)[12] = oldwthreats[movenr + 1];
-  int32_t(*nextBlack)[12] = oldbthreats[movenr + 1];
+  // only the attacks the move changes are taken out (on the grid before the
+  // move) and put back (on the grid after it): all those of the pieces on
+  // the squares the move changes, and the parts of other sliders' rays that
+  // lie beyond one of those squares. The result equals a full rebuild, at a
+  // fraction of its cost.
+  int32_t* nextWhite = &oldwthreats[movenr + 1][0][0];
+  int32_t* nextBlack = &oldbthreats[movenr + 1][0][0];
   const uint8_t* rays = &sliderRays[movenr][0][0];
-  uint8_t(*nextRays)[12] = sliderRays[movenr + 1];
-  copyPlayingSquares(nextWhite, wthreats);
-  copyPlayingSquares(nextBlack, bthreats);
+  uint8_t* nextRays = &sliderRays[movenr + 1][0][0];
+  copyPlayingSquares(oldwthreats[movenr + 1], wthreats);
+  copyPlayingSquares(oldbthreats[movenr + 1], bthreats);
   // Rows 2..9 of the slider-ray map in one block (its frame stays zero too).
-  std::memcpy(&nextRays[2][0], rays + 2 * 12, 8 * 12);
-
-  int changed[4][2] = {{m->orow, m->ocol}, {m->drow, m->dcol}};
-  int nchanged = 2;
-  if (m->enpassant) {
-    changed[nchanged][0] = m->orow;
-    changed[nchanged++][1] = m->dcol;
-  } else if (m->castle) {
-    const bool shortSide = m->dcol != 4;
-    changed[nchanged][0] = m->drow;
-    changed[nchanged++][1] = shortSide ? 9 : 2;
-    changed[nchanged][0] = m->drow;
-    changed[nchanged++][1] = shortSide ? 7 : 5;
-  }
-  auto isChanged = [&](int r, int c) {
-    for (int i = 0; i < nchanged; ++i)
-      if (changed[i][0] == r && changed[i][1] == c) return true;
-    return false;
-  };
+  std::memcpy(nextRays + 2 * 12, rays + 2 * 12, 8 * 12);
 
   // Walked on the grid as one flat array of 144 cells: a ray step is one
   // index step, and the frame ('+') ends every ray.
   const char* cells = &board[0][0];
-  // For each affected slider, only the rays that pass through a changed
-  // square change. Its other rays meet no changed square (a ray that gains
-  // length when a square empties already saw that square), so they stay as
-  // they are. The slider-ray map names the rays that reach a square; the
-  // slider is the first piece back along each.
-  int sliders[32];          // flat indexes
-  unsigned rayMask[32];     // per slider, the QUEEN_RAYS entries to redo
-  int nsliders = 0;
+  auto mapOf = [&](char p) { return p > 'a' ? nextWhite : nextBlack; };
+
+  // The changed squares (-1: none), and those of them that are empty before
+  // the move, the only ones a ray can run over.
+  const int origin = m->orow * 12 + m->ocol, dest = m->drow * 12 + m->dcol;
+  int changed[4] = {origin, dest, -1, -1};
+  int nchanged = 2;
+  int passable[2] = {-1, -1};
+  if (m->enpassant) {
+    changed[nchanged++] = m->orow * 12 + m->dcol;
+    passable[0] = dest;
+  } else if (m->castle) {
+    const bool shortSide = m->dcol != 4;
+    const int rookFrom = m->drow * 12 + (shortSide ? 9 : 2), rookTo = m->drow * 12 + (shortSide ? 7 : 5);
+    changed[nchanged++] = rookFrom;
+    changed[nchanged++] = rookTo;
+    passable[0] = dest;
+    passable[1] = rookTo;
+  } else if (cells[dest] == '.') {
+    passable[0] = dest;
+  }
+
+  // A slider ray that reaches a changed square is the same up to the first
+  // changed square c on it, before the move and after: only its tail beyond
+  // c changes. The tail before the move runs on if c was empty; after it, if
+  // c is empty then. The slider-ray map names the rays that reach a square;
+  // the slider is the first piece back along each. Rays of pieces on
+  // changed squares are redone whole with their other attacks below.
+  struct Tail {
+    int from;        // the first changed square on the ray
+    int d;           // the ray's QUEEN_RAYS entry
+    int32_t* counts; // the slider's side's map
+  };
+  Tail tails[32];
+  int ntails = 0;
   for (int i = 0; i < nchanged; ++i) {
-    const int from = changed[i][0] * 12 + changed[i][1];
+    const int from = changed[i];
     // A square that holds a piece before and after the move (the
-    // destination of a capture) ends the same rays either way: only squares
-    // that empty or fill can change what a slider sees.
+    // destination of a capture) ends the same rays either way.
     if (i == 1 && cells[from] != '.') continue;
     for (unsigned arriving = rays[from]; arriving != 0; arriving &= arriving - 1) {
       const int d = std::countr_zero(arriving);
       const int back = -RAY_STEP[d];
       int at = from + back;
-      while (cells[at] == '.') at += back;
-      if (isChanged(at / 12, at % 12)) continue;
-      int k = 0;
-      while (k < nsliders && sliders[k] != at) ++k;
-      if (k == nsliders) {
-        sliders[nsliders] = at;
-        rayMask[nsliders++] = 0;
+      bool first = true;
+      while (cells[at] == '.') {
+        if (at == passable[0] || at == passable[1]) {
+          first = false;  // a changed square nearer the slider
+          break;
+        }
+        at += back;
       }
-      rayMask[k] |= 1u << d;
+      if (!first || at == changed[0] || at == changed[1] || at == changed[2] || at == changed[3]) continue;
+      tails[ntails++] = {from, d, mapOf(cells[at])};
     }
   }
-  uint8_t* nextRayCells = &nextRays[0][0];
-  auto redoRays = [&](auto delta) {
-    for (int k = 0; k < nsliders; ++k) {
-      int32_t* counts = &(cells[sliders[k]] > 'a' ? nextWhite : nextBlack)[0][0];
-      for (unsigned mask = rayMask[k]; mask != 0; mask &= mask - 1)
-        ray<decltype(delta)::value>(cells, sliders[k], counts, nextRayCells, std::countr_zero(mask));
-    }
-  };
 
-  auto mapOf = [&](char p) { return p > 'a' ? nextWhite : nextBlack; };
   for (int i = 0; i < nchanged; ++i) {
-    const char p = board[changed[i][0]][changed[i][1]];
-    if (p != '.') addPieceAttacks<-1>(board, changed[i][0], changed[i][1], p, mapOf(p), nextRays);
+    const char p = cells[changed[i]];
+    if (p != '.') addPieceAttacks<-1>(cells, changed[i], p, mapOf(p), nextRays);
   }
-  redoRays(std::integral_constant<int, -1>{});
+  for (int k = 0; k < ntails; ++k)
+    if (cells[tails[k].from] == '.') ray<-1>(cells, tails[k].from, tails[k].counts, nextRays, tails[k].d);
   tryMove(m);
+  for (int k = 0; k < ntails; ++k)
+    if (cells[tails[k].from] == '.') ray<1>(cells, tails[k].from, tails[k].counts, nextRays, tails[k].d);
   for (int i = 0; i < nchanged; ++i) {
-    const char p = board[changed[i][0]][changed[i][1]];
-    if (p != '.') addPieceAttacks<1>(board, changed[i][0], changed[i][1], p, mapOf(p), nextRays);
+    const char p = cells[changed[i]];
+    if (p != '.') addPieceAttacks<1>(cells, changed[i], p, mapOf(p), nextRays);
   }
-  redoRays(std::integral_constant<int, 1>{});
 }
 
 bool Chessboard::reportMissingMove() const {
