@@ -247,6 +247,18 @@ class Chessboard {
   // The grid change of m together with the attack maps of the next position
   // number, updated piece by piece instead of rebuilt.
   void makeMoveOnGridAndMaps(const Move* m);
+  // updateMaterial with the sign as a float (1 or -1), inline for the make
+  // and the take-back.
+  void changeMaterial(const Move* m, float s) {
+    if (m->capture == '.' && !m->promote) return;
+    if (m->piece > 'a') {
+      if (m->promote) whiteMaterial += s * (pieceVal(m->promotion) - pieceVal(m->piece));
+      if (m->capture != '.') blackMaterial -= s * pieceVal(m->capture);
+    } else {
+      if (m->promote) blackMaterial += s * (pieceVal(m->promotion) - pieceVal(m->piece));
+      if (m->capture != '.') whiteMaterial -= s * pieceVal(m->capture);
+    }
+  }
   void setStartGrid();
   bool setFromFen(const std::string& fen, std::string* error, bool counters);
   void recomputeMaterial();

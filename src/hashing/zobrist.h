@@ -29,13 +29,24 @@ inline constexpr int64_t WTURN = static_cast<int64_t>(0xB5BD10E80DD3BD0FULL);
   return black ? i + 6 : i;
 }
 
+// pieceToInt of every byte, for the hot paths.
+inline constexpr auto PIECE_INDEX = [] {
+  struct Table {
+    int8_t of[256];
+  } t{};
+  for (int c = 0; c < 256; ++c) t.of[c] = static_cast<int8_t>(pieceToInt(static_cast<char>(c)));
+  return t;
+}();
+[[nodiscard]] constexpr int pieceIndex(char c) { return PIECE_INDEX.of[static_cast<unsigned char>(c)]; }
+
 [[nodiscard]] constexpr int squareNumber(int row, int col) { return 8 * (row - 2) + (col - 2); }
 
 // Full key of a 12 x 12 grid (rows and columns 2..9 are the playing area).
 [[nodiscard]] int64_t hashKey(const char board[12][12], bool wturn);
 // Key after move m, given the key before it; `board` already shows the
-// position after m and `wturn` is the side to move after it. Castling,
-// promotion and en passant are recomputed from scratch.
+// position after m and `wturn` is the side to move after it. Every kind of
+// move, castling, promotion and en passant included, only exchanges the keys
+// of the squares it changes, so the result equals the full key of the grid.
 [[nodiscard]] int64_t hashKey(const char board[12][12], bool wturn, const Move& m, int64_t oldKey);
 
 }  // namespace orv
