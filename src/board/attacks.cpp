@@ -68,9 +68,21 @@ constexpr std::array<StepTargets, 144> stepTargets(const int (&steps)[8][2]) {
 constexpr std::array<StepTargets, 144> KNIGHT_TARGETS = stepTargets(KNIGHT_JUMPS);
 constexpr std::array<StepTargets, 144> KING_TARGETS = stepTargets(KING_STEPS);
 
+// One jump per target, entered at the list's length (a knight or king has
+// two to eight targets).
 template <int Delta>
 inline void addStepAttacks(const StepTargets& t, int32_t* counts) {
-  for (int i = 0; i < t.count; ++i) counts[t.at[i]] += Delta;
+  switch (t.count) {
+    case 8: counts[t.at[7]] += Delta; [[fallthrough]];
+    case 7: counts[t.at[6]] += Delta; [[fallthrough]];
+    case 6: counts[t.at[5]] += Delta; [[fallthrough]];
+    case 5: counts[t.at[4]] += Delta; [[fallthrough]];
+    case 4: counts[t.at[3]] += Delta; [[fallthrough]];
+    case 3: counts[t.at[2]] += Delta; [[fallthrough]];
+    case 2: counts[t.at[1]] += Delta; [[fallthrough]];
+    case 1: counts[t.at[0]] += Delta; [[fallthrough]];
+    default: break;
+  }
 }
 
 // Adds (Delta 1) or removes (Delta -1) the attacks of the piece on cell
@@ -95,12 +107,15 @@ inline void addPieceAttacks(const char* cells, int from, char piece, int32_t* co
       addStepAttacks<Delta>(KING_TARGETS[from], counts);
       break;
     case 'b': case 'B':
+#pragma GCC unroll 4
       for (int d = 4; d < 8; ++d) ray<Delta>(cells, from, counts, rays, d);
       break;
     case 'r': case 'R':
+#pragma GCC unroll 4
       for (int d = 0; d < 4; ++d) ray<Delta>(cells, from, counts, rays, d);
       break;
     case 'q': case 'Q':
+#pragma GCC unroll 8
       for (int d = 0; d < 8; ++d) ray<Delta>(cells, from, counts, rays, d);
       break;
     default: break;
@@ -170,9 +185,49 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
   const char* cells = &board[0][0];
   auto mapOf = [&](char p) { return p > 'a' ? nextWhite : nextBlack; };
 
-  // The changed squares (-1: none), and those of them that are empty before
-  // the move, the only ones a ray can run over.
   const int origin = m->orow * 12 + m->ocol, dest = m->drow * 12 + m->dcol;
+  // The slider-ray map names the slider rays that reach a square; the slider
+  // is the first piece back along each.
+  auto sliderBehind = [cells](int at, int d) {
+    const int back = -RAY_STEP[d];
+    do at += back;
+    while (cells[at] == '.');
+    return at;
+  };
+
+  if (!m->castle && !m->enpassant) {
+    // An ordinary move or promotion changes two squares: the origin empties
+    // and the destination fills or changes hands. A slider ray that reached
+    // an empty destination now ends there; one that reached the origin now
+    // runs on past it, unless the destination lies between it and its
+    // slider. The mover's own rays and those of a piece it takes are redone
+    // whole with their other attacks.
+    const char taken = cells[dest];
+    addPieceAttacks<-1>(cells, origin, m->piece, mapOf(m->piece), nextRays);
+    if (taken != '.') {
+      addPieceAttacks<-1>(cells, dest, taken, mapOf(taken), nextRays);
+    } else {
+      for (unsigned arriving = rays[dest]; arriving != 0; arriving &= arriving - 1) {
+        const int d = std::countr_zero(arriving);
+        const int slider = sliderBehind(dest, d);
+        if (slider != origin) ray<-1>(cells, dest, mapOf(cells[slider]), nextRays, d);
+      }
+    }
+    const char landing = m->promote ? m->promotion : m->piece;
+    board[m->orow][m->ocol] = '.';
+    board[m->drow][m->dcol] = landing;
+    for (unsigned arriving = rays[origin]; arriving != 0; arriving &= arriving - 1) {
+      const int d = std::countr_zero(arriving);
+      const int slider = sliderBehind(origin, d);  // on the grid after the move
+      if (slider != dest) ray<1>(cells, origin, mapOf(cells[slider]), nextRays, d);
+    }
+    addPieceAttacks<1>(cells, dest, landing, mapOf(landing), nextRays);
+    return;
+  }
+
+  // Castling and en passant change four and three squares. The changed
+  // squares (-1: none), and those of them that are empty before the move,
+  // the only ones a ray can run over.
   int changed[4] = {origin, dest, -1, -1};
   int nchanged = 2;
   int passable[2] = {-1, -1};
@@ -186,16 +241,13 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
     changed[nchanged++] = rookTo;
     passable[0] = dest;
     passable[1] = rookTo;
-  } else if (cells[dest] == '.') {
-    passable[0] = dest;
   }
 
   // A slider ray that reaches a changed square is the same up to the first
   // changed square c on it, before the move and after: only its tail beyond
   // c changes. The tail before the move runs on if c was empty; after it, if
-  // c is empty then. The slider-ray map names the rays that reach a square;
-  // the slider is the first piece back along each. Rays of pieces on
-  // changed squares are redone whole with their other attacks below.
+  // c is empty then. Rays of pieces on changed squares are redone whole with
+  // their other attacks below.
   struct Tail {
     int from;        // the first changed square on the ray
     int d;           // the ray's QUEEN_RAYS entry
@@ -205,9 +257,6 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
   int ntails = 0;
   for (int i = 0; i < nchanged; ++i) {
     const int from = changed[i];
-    // A square that holds a piece before and after the move (the
-    // destination of a capture) ends the same rays either way.
-    if (i == 1 && cells[from] != '.') continue;
     for (unsigned arriving = rays[from]; arriving != 0; arriving &= arriving - 1) {
       const int d = std::countr_zero(arriving);
       const int back = -RAY_STEP[d];
