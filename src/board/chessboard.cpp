@@ -265,12 +265,14 @@ bool Chessboard::doMove(Move* m) {
   lastMoveUndo = false;
   makeMoveOnGridAndMaps(m);
 
-  const int rights = static_cast<int>(castleStatus.back() - cStats.data()) &
-                     CASTLING_KEPT[m->orow * 12 + m->ocol] & CASTLING_KEPT[m->drow * 12 + m->dcol];
-  wcastleshort = (rights & 1) != 0;
-  wcastlelong = (rights & 2) != 0;
-  bcastleshort = (rights & 4) != 0;
-  bcastlelong = (rights & 8) != 0;
+  const int held = static_cast<int>(castleStatus.back() - cStats.data());
+  const int rights = held & CASTLING_KEPT[m->orow * 12 + m->ocol] & CASTLING_KEPT[m->drow * 12 + m->dcol];
+  if (rights != held) {
+    wcastleshort = (rights & 1) != 0;
+    wcastlelong = (rights & 2) != 0;
+    bcastleshort = (rights & 4) != 0;
+    bcastlelong = (rights & 8) != 0;
+  }
   castleStatus.push_back(&cStats[rights]);
 
   if (m->piece == 'k') { wkingrow = m->drow; wkingcol = m->dcol; }
@@ -288,12 +290,15 @@ bool Chessboard::doMove(Move* m) {
 void Chessboard::undoMove() {
   Move* m = movelist.back();
   movelist.pop_back();
+  const CastleStatus* after = castleStatus.back();
   castleStatus.pop_back();
   const CastleStatus& before = *castleStatus.back();
-  wcastleshort = before.wsc == 1;
-  wcastlelong = before.wlc == 1;
-  bcastleshort = before.bsc == 1;
-  bcastlelong = before.blc == 1;
+  if (&before != after) {
+    wcastleshort = before.wsc == 1;
+    wcastlelong = before.wlc == 1;
+    bcastleshort = before.bsc == 1;
+    bcastlelong = before.blc == 1;
+  }
   if (m->piece == 'k') { wkingrow = m->orow; wkingcol = m->ocol; }
   if (m->piece == 'K') { bkingrow = m->orow; bkingcol = m->ocol; }
   wturn = !wturn;  // the mover is to move again; unTryMove takes the rook letter from it

@@ -4,9 +4,9 @@
 // move counters are not part of a key.
 #include <cstdint>
 
-namespace orv {
+#include "board/move.h"
 
-struct Move;
+namespace orv {
 
 // [piece index][square number], square = 8 * (row - 2) + (col - 2).
 extern const int64_t ZOBRIST[12][64];
@@ -47,6 +47,23 @@ inline constexpr auto PIECE_INDEX = [] {
 // position after m and `wturn` is the side to move after it. Every kind of
 // move, castling, promotion and en passant included, only exchanges the keys
 // of the squares it changes, so the result equals the full key of the grid.
-[[nodiscard]] int64_t hashKey(const char board[12][12], bool wturn, const Move& m, int64_t oldKey);
+[[nodiscard]] inline int64_t hashKey(const char (*)[12], bool, const Move& m, int64_t oldKey) {
+  const int mover = pieceIndex(m.piece);
+  const int from = squareNumber(m.orow, m.ocol);
+  const int to = squareNumber(m.drow, m.dcol);
+  int64_t key = oldKey ^ ZOBRIST[mover][from] ^ ZOBRIST[m.promote ? pieceIndex(m.promotion) : mover][to];
+  if (m.enpassant) {
+    // The taken pawn stands beside the origin, on the destination's file.
+    key ^= ZOBRIST[pieceIndex(m.capture)][squareNumber(m.orow, m.dcol)];
+  } else if (m.capture != '.') {
+    key ^= ZOBRIST[pieceIndex(m.capture)][to];
+  } else if (m.castle) {
+    // The rook jumps from its corner to the square the king crossed.
+    const bool shortSide = m.dcol != 4;
+    const int rook = pieceIndex(m.piece == 'k' ? 'r' : 'R');
+    key ^= ZOBRIST[rook][squareNumber(m.drow, shortSide ? 9 : 2)] ^ ZOBRIST[rook][squareNumber(m.drow, shortSide ? 7 : 5)];
+  }
+  return key ^ WTURN;
+}
 
 }  // namespace orv
