@@ -214,8 +214,9 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
       }
     }
     const char landing = m->promote ? m->promotion : m->piece;
-    board[m->orow][m->ocol] = '.';
-    board[m->drow][m->dcol] = landing;
+    char* grid = &board[0][0];
+    grid[origin] = '.';
+    grid[dest] = landing;
     for (unsigned arriving = rays[origin]; arriving != 0; arriving &= arriving - 1) {
       const int d = std::countr_zero(arriving);
       const int slider = sliderBehind(origin, d);  // on the grid after the move
