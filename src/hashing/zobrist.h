@@ -43,10 +43,10 @@ inline constexpr auto PIECE_INDEX = [] {
 
 // Full key of a 12 x 12 grid (rows and columns 2..9 are the playing area).
 [[nodiscard]] int64_t hashKey(const char board[12][12], bool wturn);
-// Key after move m, given the key before it; `board` already shows the
-// position after m and `wturn` is the side to move after it. Every kind of
-// move, castling, promotion and en passant included, only exchanges the keys
-// of the squares it changes, so the result equals the full key of the grid.
+// Key after move m, given the key before it. The grid after m and the side
+// to move then are not read: every kind of move, castling, promotion and en
+// passant included, only exchanges the keys of the squares it changes and
+// the side to move, so the result equals the full key of the new grid.
 [[nodiscard]] inline int64_t hashKey(const char (*)[12], bool, const Move& m, int64_t oldKey) {
   const int mover = pieceIndex(m.piece);
   const int from = squareNumber(m.orow, m.ocol);
