@@ -1,5 +1,7 @@
 // Attack maps, check detection and the legality gate.
+#include <array>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <type_traits>
 #include <cstring>
@@ -14,57 +16,134 @@ using namespace directions;
 
 namespace {
 
-// One slider ray: every empty square and the first occupied one.
-template <int Delta = 1>
-inline void ray(const char grid[12][12], int row, int col, int32_t (*threats)[12], int dRow, int dCol) {
-  // Flat indexes over the 12 x 12 cells: one step is dRow * 12 + dCol.
-  const char* cells = &grid[0][0];
-  int32_t* counts = &threats[0][0];
-  const int step = dRow * 12 + dCol;
-  int at = row * 12 + col + step;
-  while (cells[at] == '.') {
+// QUEEN_RAYS as flat index steps over the 12 x 12 cells (row step * 12 +
+// column step): the first four are lines, the last four diagonals.
+constexpr int RAY_STEP[8] = {12, -12, -1, 1, 11, 13, -13, -11};
+
+// One slider ray: every empty square and the first occupied one. With a
+// slider-ray map, bit d of each reached square is set (Delta 1) or cleared
+// (Delta -1) along with the count.
+template <int Delta = 1, bool Rays = true>
+inline void ray(const char* cells, int from, int32_t* counts, uint8_t* rays, int d) {
+  const int step = RAY_STEP[d];
+  const auto bit = static_cast<uint8_t>(1u << d);
+  auto mark = [&](int at) {
     counts[at] += Delta;
+    if constexpr (Rays) {
+      if constexpr (Delta > 0) rays[at] |= bit;
+      else rays[at] &= static_cast<uint8_t>(~bit);
+    }
+  };
+  int at = from + step;
+  while (cells[at] == '.') {
+    mark(at);
     at += step;
   }
-  if (cells[at] != '+') counts[at] += Delta;
+  if (cells[at] != '+') mark(at);
 }
 
-// Adds (Delta 1) or removes (Delta -1) the attacks of one piece.
+// The squares a knight or king on each cell reaches without leaving the
+// board, as flat indexes (row * 12 + col). Only pieces on the board write to
+// an attack map and none of them through these lists or a pawn capture ever
+// writes a frame cell, so the frame of every map stays zero and a map is
+// fully described by its 64 playing squares.
+struct StepTargets {
+  int count;
+  uint8_t at[8];
+};
+
+constexpr std::array<StepTargets, 144> stepTargets(const int (&steps)[8][2]) {
+  std::array<StepTargets, 144> table{};
+  for (int row = 2; row <= 9; ++row)
+    for (int col = 2; col <= 9; ++col) {
+      StepTargets& t = table[row * 12 + col];
+      for (const auto& s : steps) {
+        const int r = row + s[0], c = col + s[1];
+        if (r >= 2 && r <= 9 && c >= 2 && c <= 9) t.at[t.count++] = static_cast<uint8_t>(r * 12 + c);
+      }
+    }
+  return table;
+}
+
+constexpr std::array<StepTargets, 144> KNIGHT_TARGETS = stepTargets(KNIGHT_JUMPS);
+constexpr std::array<StepTargets, 144> KING_TARGETS = stepTargets(KING_STEPS);
+
+// One jump per target, entered at the list's length (a knight or king has
+// two to eight targets).
+template <int Delta>
+inline void addStepAttacks(const StepTargets& t, int32_t* counts) {
+  switch (t.count) {
+    case 8: counts[t.at[7]] += Delta; [[fallthrough]];
+    case 7: counts[t.at[6]] += Delta; [[fallthrough]];
+    case 6: counts[t.at[5]] += Delta; [[fallthrough]];
+    case 5: counts[t.at[4]] += Delta; [[fallthrough]];
+    case 4: counts[t.at[3]] += Delta; [[fallthrough]];
+    case 3: counts[t.at[2]] += Delta; [[fallthrough]];
+    case 2: counts[t.at[1]] += Delta; [[fallthrough]];
+    case 1: counts[t.at[0]] += Delta; [[fallthrough]];
+    default: break;
+  }
+}
+
+// Adds (Delta 1) or removes (Delta -1) the attacks of the piece on cell
+// `from` (a flat index), and the rays of a slider in the slider-ray map.
 template <int Delta = 1>
-inline void addPieceAttacks(const char grid[12][12], int row, int col, char piece, int32_t (*t)[12]) {
+inline void addPieceAttacks(const char* cells, int from, char piece, int32_t* counts, uint8_t* rays) {
   switch (piece) {
-    case 'p': t[row + 1][col - 1] += Delta; t[row + 1][col + 1] += Delta; break;
-    case 'P': t[row - 1][col - 1] += Delta; t[row - 1][col + 1] += Delta; break;
+    // A pawn on the a- or h-file attacks one square (the other is frame); a
+    // pawn never stands on its last rank, so the row ahead is on the board.
+    case 'p':
+      if (cells[from + 11] != '+') counts[from + 11] += Delta;
+      if (cells[from + 13] != '+') counts[from + 13] += Delta;
+      break;
+    case 'P':
+      if (cells[from - 13] != '+') counts[from - 13] += Delta;
+      if (cells[from - 11] != '+') counts[from - 11] += Delta;
+      break;
     case 'n': case 'N':
-      for (const auto& j : KNIGHT_JUMPS) t[row + j[0]][col + j[1]] += Delta;
+      addStepAttacks<Delta>(KNIGHT_TARGETS[from], counts);
       break;
     case 'k': case 'K':
-      for (const auto& s : KING_STEPS) t[row + s[0]][col + s[1]] += Delta;
+      addStepAttacks<Delta>(KING_TARGETS[from], counts);
       break;
     case 'b': case 'B':
-      for (const auto& d : BISHOP_RAYS) ray<Delta>(grid, row, col, t, d[0], d[1]);
+#pragma GCC unroll 4
+      for (int d = 4; d < 8; ++d) ray<Delta>(cells, from, counts, rays, d);
       break;
     case 'r': case 'R':
-      for (const auto& d : ROOK_RAYS) ray<Delta>(grid, row, col, t, d[0], d[1]);
+#pragma GCC unroll 4
+      for (int d = 0; d < 4; ++d) ray<Delta>(cells, from, counts, rays, d);
       break;
     case 'q': case 'Q':
-      for (const auto& d : ROOK_RAYS) ray<Delta>(grid, row, col, t, d[0], d[1]);
-      for (const auto& d : BISHOP_RAYS) ray<Delta>(grid, row, col, t, d[0], d[1]);
+#pragma GCC unroll 8
+      for (int d = 0; d < 8; ++d) ray<Delta>(cells, from, counts, rays, d);
       break;
     default: break;
   }
 }
+
+// Copies the 64 playing squares of an attack map; the frame of both is zero.
+inline void copyPlayingSquares(int32_t (*to)[12], const int32_t (*from)[12]) {
+#pragma GCC unroll 8
+  for (int row = 2; row <= 9; ++row) std::memcpy(&to[row][2], &from[row][2], 8 * sizeof(int32_t));
+}
 }  // namespace
 
 void Chessboard::addThreats2(const char grid[12][12], int row, int col, int32_t (*threats)[12], int dRow, int dCol) {
-  ray(grid, row, col, threats, dRow, dCol);
+  int d = 0;
+  while (QUEEN_RAYS[d][0] != dRow || QUEEN_RAYS[d][1] != dCol) ++d;
+  ray<1, false>(&grid[0][0], row * 12 + col, &threats[0][0], nullptr, d);
 }
 
 void Chessboard::findThreats(int mode) {
   wthreats = oldwthreats[movenr];
   bthreats = oldbthreats[movenr];
-  // Whole maps are cleared or copied: frame cells are never read, and one
-  // block copy is cheaper than 64 cell copies.
+  uint8_t(*rays)[12] = sliderRays[movenr];
+  // Whole maps are cleared or copied (frames included, zero either way): one
+  // block operation is cheaper than 64 cell copies. The slider-ray map is
+  // always rebuilt; the attacks of a side whose map is copied go to scratch.
+  ThreatMap scratch{};
+  std::memset(rays, 0, sizeof(SliderRayMap));
   if (mode == 0) {
     std::memset(wthreats, 0, sizeof(ThreatMap));
     std::memset(bthreats, 0, sizeof(ThreatMap));
@@ -80,108 +159,135 @@ void Chessboard::findThreats(int mode) {
       const char c = board[row][col];
       if (c == '.') continue;
       const bool white = c > 'a';
-      if (white) {
-        if (mode != 2) addPieceAttacks(board, row, col, c, wthreats);
-      } else {
-        if (mode != 1) addPieceAttacks(board, row, col, c, bthreats);
-      }
+      int32_t(*counts)[12] = white ? (mode != 2 ? wthreats : scratch) : (mode != 1 ? bthreats : scratch);
+      addPieceAttacks(&board[0][0], row * 12 + col, c, &counts[0][0], &rays[0][0]);
     }
 }
 
 void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
   // The maps of the new position start as copies of the current ones; then
-  // only the attacks the move can change are taken out (on the grid before
-  // the move) and put back (on the grid after it): those of the pieces on
-  // the squares the move changes, and the rays of other sliders that run
-  // through one of those squares. A slider sees a changed square before the
-  // move exactly when it sees one after it, so one list serves both passes.
-  // The result equals a full rebuild, at a fraction of its cost.
-  int32_t(*nextWhite)[12] = oldwthreats[movenr + 1];
-  int32_t(*nextBlack)[12] = oldbthreats[movenr + 1];
-  std::memcpy(nextWhite, wthreats, sizeof(ThreatMap));
-  std::memcpy(nextBlack, bthreats, sizeof(ThreatMap));
-
-  int changed[4][2] = {{m->orow, m->ocol}, {m->drow, m->dcol}};
-  int nchanged = 2;
-  if (m->enpassant) {
-    changed[nchanged][0] = m->orow;
-    changed[nchanged++][1] = m->dcol;
-  } else if (m->castle) {
-    const bool shortSide = m->dcol != 4;
-    changed[nchanged][0] = m->drow;
-    changed[nchanged++][1] = shortSide ? 9 : 2;
-    changed[nchanged][0] = m->drow;
-    changed[nchanged++][1] = shortSide ? 7 : 5;
-  }
-  auto isChanged = [&](int r, int c) {
-    for (int i = 0; i < nchanged; ++i)
-      if (changed[i][0] == r && changed[i][1] == c) return true;
-    return false;
-  };
+  // only the attacks the move changes are taken out (on the grid before the
+  // move) and put back (on the grid after it): all those of the pieces on
+  // the squares the move changes, and the parts of other sliders' rays that
+  // lie beyond one of those squares. The result equals a full rebuild, at a
+  // fraction of its cost.
+  int32_t* nextWhite = &oldwthreats[movenr + 1][0][0];
+  int32_t* nextBlack = &oldbthreats[movenr + 1][0][0];
+  const uint8_t* rays = &sliderRays[movenr][0][0];
+  uint8_t* nextRays = &sliderRays[movenr + 1][0][0];
+  copyPlayingSquares(oldwthreats[movenr + 1], wthreats);
+  copyPlayingSquares(oldbthreats[movenr + 1], bthreats);
+  // Rows 2..9 of the slider-ray map in one block (its frame stays zero too).
+  std::memcpy(nextRays + 2 * 12, rays + 2 * 12, 8 * 12);
 
   // Walked on the grid as one flat array of 144 cells: a ray step is one
   // index step, and the frame ('+') ends every ray.
   const char* cells = &board[0][0];
-  // For each affected slider, only the rays that pass through a changed
-  // square change: the ray pointing back along the line it was found on.
-  // Its other rays meet no changed square (a ray that gains length when a
-  // square empties already saw that square), so they stay as they are.
-  constexpr int BACK[8] = {1, 0, 3, 2, 7, 6, 5, 4};  // opposite QUEEN_RAYS entry
-  int sliders[32];          // flat indexes
-  unsigned rayMask[32];     // per slider, the QUEEN_RAYS entries to redo
-  int nsliders = 0;
-  for (int i = 0; i < nchanged; ++i) {
-    const int from = changed[i][0] * 12 + changed[i][1];
-    // A square that holds a piece before and after the move (the
-    // destination of a capture) ends the same rays either way: only squares
-    // that empty or fill can change what a slider sees.
-    if (i == 1 && cells[from] != '.') continue;
-    // Every slider that sees the square attacks it, so the two maps bound
-    // how many there are: once that many are found the other rays hold none.
-    int unseen = wthreats[changed[i][0]][changed[i][1]] + bthreats[changed[i][0]][changed[i][1]];
-    for (int d = 0; d < 8 && unseen > 0; ++d) {
-      const int step = QUEEN_RAYS[d][0] * 12 + QUEEN_RAYS[d][1];
-      int at = from + step;
-      while (cells[at] == '.') at += step;
-      const char p = cells[at];
-      // The first four rays are lines, the last four diagonals.
-      const bool slides = d < 4 ? (p == 'r' || p == 'R' || p == 'q' || p == 'Q')
-                                : (p == 'b' || p == 'B' || p == 'q' || p == 'Q');
-      if (!slides) continue;
-      --unseen;
-      if (isChanged(at / 12, at % 12)) continue;
-      int k = 0;
-      while (k < nsliders && sliders[k] != at) ++k;
-      if (k == nsliders) {
-        sliders[nsliders] = at;
-        rayMask[nsliders++] = 0;
-      }
-      rayMask[k] |= 1u << BACK[d];
-    }
-  }
-  auto redoRays = [&](auto delta) {
-    for (int k = 0; k < nsliders; ++k) {
-      const int row = sliders[k] / 12, col = sliders[k] % 12;
-      int32_t(*map)[12] = cells[sliders[k]] > 'a' ? nextWhite : nextBlack;
-      for (unsigned mask = rayMask[k]; mask != 0; mask &= mask - 1) {
-        const int e = std::countr_zero(mask);
-        ray<decltype(delta)::value>(board, row, col, map, QUEEN_RAYS[e][0], QUEEN_RAYS[e][1]);
-      }
-    }
+  auto mapOf = [&](char p) { return p > 'a' ? nextWhite : nextBlack; };
+
+  const int origin = m->orow * 12 + m->ocol, dest = m->drow * 12 + m->dcol;
+  // The slider-ray map names the slider rays that reach a square; the slider
+  // is the first piece back along each.
+  auto sliderBehind = [cells](int at, int d) {
+    const int back = -RAY_STEP[d];
+    do at += back;
+    while (cells[at] == '.');
+    return at;
   };
 
-  auto mapOf = [&](char p) { return p > 'a' ? nextWhite : nextBlack; };
-  for (int i = 0; i < nchanged; ++i) {
-    const char p = board[changed[i][0]][changed[i][1]];
-    if (p != '.') addPieceAttacks<-1>(board, changed[i][0], changed[i][1], p, mapOf(p));
+  if (!m->castle && !m->enpassant) {
+    // An ordinary move or promotion changes two squares: the origin empties
+    // and the destination fills or changes hands. A slider ray that reached
+    // an empty destination now ends there; one that reached the origin now
+    // runs on past it, unless the destination lies between it and its
+    // slider. The mover's own rays and those of a piece it takes are redone
+    // whole with their other attacks.
+    const char taken = cells[dest];
+    addPieceAttacks<-1>(cells, origin, m->piece, mapOf(m->piece), nextRays);
+    if (taken != '.') {
+      addPieceAttacks<-1>(cells, dest, taken, mapOf(taken), nextRays);
+    } else {
+      for (unsigned arriving = rays[dest]; arriving != 0; arriving &= arriving - 1) {
+        const int d = std::countr_zero(arriving);
+        const int slider = sliderBehind(dest, d);
+        if (slider != origin) ray<-1>(cells, dest, mapOf(cells[slider]), nextRays, d);
+      }
+    }
+    const char landing = m->promote ? m->promotion : m->piece;
+    char* grid = &board[0][0];
+    grid[origin] = '.';
+    grid[dest] = landing;
+    for (unsigned arriving = rays[origin]; arriving != 0; arriving &= arriving - 1) {
+      const int d = std::countr_zero(arriving);
+      const int slider = sliderBehind(origin, d);  // on the grid after the move
+      if (slider != dest) ray<1>(cells, origin, mapOf(cells[slider]), nextRays, d);
+    }
+    addPieceAttacks<1>(cells, dest, landing, mapOf(landing), nextRays);
+    return;
   }
-  redoRays(std::integral_constant<int, -1>{});
+
+  // Castling and en passant change four and three squares. The changed
+  // squares (-1: none), and those of them that are empty before the move,
+  // the only ones a ray can run over.
+  int changed[4] = {origin, dest, -1, -1};
+  int nchanged = 2;
+  int passable[2] = {-1, -1};
+  if (m->enpassant) {
+    changed[nchanged++] = m->orow * 12 + m->dcol;
+    passable[0] = dest;
+  } else if (m->castle) {
+    const bool shortSide = m->dcol != 4;
+    const int rookFrom = m->drow * 12 + (shortSide ? 9 : 2), rookTo = m->drow * 12 + (shortSide ? 7 : 5);
+    changed[nchanged++] = rookFrom;
+    changed[nchanged++] = rookTo;
+    passable[0] = dest;
+    passable[1] = rookTo;
+  }
+
+  // A slider ray that reaches a changed square is the same up to the first
+  // changed square c on it, before the move and after: only its tail beyond
+  // c changes. The tail before the move runs on if c was empty; after it, if
+  // c is empty then. Rays of pieces on changed squares are redone whole with
+  // their other attacks below.
+  struct Tail {
+    int from;        // the first changed square on the ray
+    int d;           // the ray's QUEEN_RAYS entry
+    int32_t* counts; // the slider's side's map
+  };
+  Tail tails[32];
+  int ntails = 0;
+  for (int i = 0; i < nchanged; ++i) {
+    const int from = changed[i];
+    for (unsigned arriving = rays[from]; arriving != 0; arriving &= arriving - 1) {
+      const int d = std::countr_zero(arriving);
+      const int back = -RAY_STEP[d];
+      int at = from + back;
+      bool first = true;
+      while (cells[at] == '.') {
+        if (at == passable[0] || at == passable[1]) {
+          first = false;  // a changed square nearer the slider
+          break;
+        }
+        at += back;
+      }
+      if (!first || at == changed[0] || at == changed[1] || at == changed[2] || at == changed[3]) continue;
+      tails[ntails++] = {from, d, mapOf(cells[at])};
+    }
+  }
+
+  for (int i = 0; i < nchanged; ++i) {
+    const char p = cells[changed[i]];
+    if (p != '.') addPieceAttacks<-1>(cells, changed[i], p, mapOf(p), nextRays);
+  }
+  for (int k = 0; k < ntails; ++k)
+    if (cells[tails[k].from] == '.') ray<-1>(cells, tails[k].from, tails[k].counts, nextRays, tails[k].d);
   tryMove(m);
+  for (int k = 0; k < ntails; ++k)
+    if (cells[tails[k].from] == '.') ray<1>(cells, tails[k].from, tails[k].counts, nextRays, tails[k].d);
   for (int i = 0; i < nchanged; ++i) {
-    const char p = board[changed[i][0]][changed[i][1]];
-    if (p != '.') addPieceAttacks<1>(board, changed[i][0], changed[i][1], p, mapOf(p));
+    const char p = cells[changed[i]];
+    if (p != '.') addPieceAttacks<1>(cells, changed[i], p, mapOf(p), nextRays);
   }
-  redoRays(std::integral_constant<int, 1>{});
 }
 
 bool Chessboard::reportMissingMove() const {

@@ -1,6 +1,7 @@
 // Board state, construction, set-up from FEN, make and take back, material.
 #include "board/chessboard.h"
 
+#include <array>
 #include <cstring>
 #include <sstream>
 
@@ -12,6 +13,7 @@ namespace orv {
 Chessboard::Chessboard(const std::string& tableDir)
     : oldwthreats(std::make_unique<ThreatMap[]>(MAX_GAME_LENGTH)),
       oldbthreats(std::make_unique<ThreatMap[]>(MAX_GAME_LENGTH)),
+      sliderRays(std::make_unique<SliderRayMap[]>(MAX_GAME_LENGTH)),
       movetable(tableDir),
       hashKey(std::make_unique<int64_t[]>(MAX_GAME_LENGTH)) {
   for (int i = 0; i < 16; ++i) cStats[i] = CastleStatus{i & 1, (i >> 1) & 1, (i >> 2) & 1, (i >> 3) & 1};
@@ -234,6 +236,27 @@ bool Chessboard::setFromFen(const std::string& fen, std::string* error, bool cou
   return true;
 }
 
+namespace {
+
+// The castling rights (bits as the cStats index: 1 White short, 2 White long,
+// 4 Black short, 8 Black long) that survive a move from or to each cell. A
+// right is held only while its king and rook stand on their home squares, so
+// a move of that king or rook starts there, and a capture of the rook ends
+// there; no move reaches a king's square, as kings are never taken.
+constexpr auto CASTLING_KEPT = [] {
+  std::array<uint8_t, 144> kept{};
+  kept.fill(15);
+  kept[2 * 12 + 6] = 15 & ~(1 | 2);  // e1
+  kept[2 * 12 + 9] = 15 & ~1;        // h1
+  kept[2 * 12 + 2] = 15 & ~2;        // a1
+  kept[9 * 12 + 6] = 15 & ~(4 | 8);  // e8
+  kept[9 * 12 + 9] = 15 & ~4;        // h8
+  kept[9 * 12 + 2] = 15 & ~8;        // a8
+  return kept;
+}();
+
+}  // namespace
+
 bool Chessboard::doMove(Move* m) {
   if (movenr + 1 >= MAX_GAME_LENGTH) {
     printLine("Error (line too long): move " + m->toString() + " refused");
@@ -242,40 +265,40 @@ bool Chessboard::doMove(Move* m) {
   lastMoveUndo = false;
   makeMoveOnGridAndMaps(m);
 
-  const CastleStatus& s = *castleStatus.back();
-  const char p = m->piece, cap = m->capture;
-  const int orow = m->orow, ocol = m->ocol, drow = m->drow, dcol = m->dcol;
-  if (s.wsc && (p == 'k' || (p == 'r' && orow == 2 && ocol == 9) || (cap == 'r' && drow == 2 && dcol == 9)))
-    wcastleshort = false;
-  if (s.wlc && (p == 'k' || (p == 'r' && orow == 2 && ocol == 2) || (cap == 'r' && drow == 2 && dcol == 2)))
-    wcastlelong = false;
-  if (s.bsc && (p == 'K' || (p == 'R' && orow == 9 && ocol == 9) || (cap == 'R' && drow == 9 && dcol == 9)))
-    bcastleshort = false;
-  if (s.blc && (p == 'K' || (p == 'R' && orow == 9 && ocol == 2) || (cap == 'R' && drow == 9 && dcol == 2)))
-    bcastlelong = false;
-  castleStatus.push_back(&cStats[wcastleshort + 2 * wcastlelong + 4 * bcastleshort + 8 * bcastlelong]);
+  const int held = static_cast<int>(castleStatus.back() - cStats.data());
+  const int rights = held & CASTLING_KEPT[m->orow * 12 + m->ocol] & CASTLING_KEPT[m->drow * 12 + m->dcol];
+  if (rights != held) {
+    wcastleshort = (rights & 1) != 0;
+    wcastlelong = (rights & 2) != 0;
+    bcastleshort = (rights & 4) != 0;
+    bcastlelong = (rights & 8) != 0;
+  }
+  castleStatus.push_back(&cStats[rights]);
 
-  if (p == 'k') { wkingrow = drow; wkingcol = dcol; }
-  if (p == 'K') { bkingrow = drow; bkingcol = dcol; }
+  if (m->piece == 'k') { wkingrow = m->drow; wkingcol = m->dcol; }
+  if (m->piece == 'K') { bkingrow = m->drow; bkingcol = m->dcol; }
   wturn = !wturn;
   ++movenr;
   movelist.push_back(m);
   wthreats = oldwthreats[movenr];
   bthreats = oldbthreats[movenr];
   if (hash) hashKey[movenr - 1] = orv::hashKey(board, wturn, *m, hashKey[movenr - 2]);
-  updateMaterial(m, +1);
+  changeMaterial(m, 1.0f);
   return true;
 }
 
 void Chessboard::undoMove() {
   Move* m = movelist.back();
   movelist.pop_back();
-  const CastleStatus& before = *castleStatus[castleStatus.size() - 2];
-  wcastleshort = before.wsc == 1;
-  wcastlelong = before.wlc == 1;
-  bcastleshort = before.bsc == 1;
-  bcastlelong = before.blc == 1;
+  const CastleStatus* after = castleStatus.back();
   castleStatus.pop_back();
+  const CastleStatus& before = *castleStatus.back();
+  if (&before != after) {
+    wcastleshort = before.wsc == 1;
+    wcastlelong = before.wlc == 1;
+    bcastleshort = before.bsc == 1;
+    bcastlelong = before.blc == 1;
+  }
   if (m->piece == 'k') { wkingrow = m->orow; wkingcol = m->ocol; }
   if (m->piece == 'K') { bkingrow = m->orow; bkingcol = m->ocol; }
   wturn = !wturn;  // the mover is to move again; unTryMove takes the rook letter from it
@@ -284,7 +307,7 @@ void Chessboard::undoMove() {
   wthreats = oldwthreats[movenr];
   bthreats = oldbthreats[movenr];
   lastMoveUndo = true;
-  updateMaterial(m, -1);
+  changeMaterial(m, -1.0f);
 }
 
 void Chessboard::tryMove(const Move* m) {
@@ -334,17 +357,7 @@ void Chessboard::unTryMove(const Move* m) {
   }
 }
 
-void Chessboard::updateMaterial(const Move* m, int sign) {
-  if (m->capture == '.' && !m->promote) return;
-  const float s = static_cast<float>(sign);
-  if (m->piece > 'a') {
-    if (m->promote) whiteMaterial += s * (pieceVal(m->promotion) - pieceVal(m->piece));
-    if (m->capture != '.') blackMaterial -= s * pieceVal(m->capture);
-  } else {
-    if (m->promote) blackMaterial += s * (pieceVal(m->promotion) - pieceVal(m->piece));
-    if (m->capture != '.') whiteMaterial -= s * pieceVal(m->capture);
-  }
-}
+void Chessboard::updateMaterial(const Move* m, int sign) { changeMaterial(m, static_cast<float>(sign)); }
 
 std::string Chessboard::toString() const {
   std::string s;

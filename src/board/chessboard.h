@@ -19,6 +19,9 @@ class Chessboard {
   // Positions a line may hold (game plus search line on top of it). doMove
   // refuses a move past it with an "Error" line instead of writing outside.
   static constexpr int MAX_GAME_LENGTH = 4096;
+  // Attack counts over the 12 x 12 grid. Only the 64 playing squares count;
+  // the frame cells are zero in every map and stay so (no attack is counted
+  // off the board), which lets a make copy just the playing squares.
   using ThreatMap = int32_t[12][12];
 
   // --- state (read directly by the search and the evaluation) ---
@@ -27,6 +30,13 @@ class Chessboard {
   int32_t (*wthreats)[12];   // white's attack counts of position movenr
   std::unique_ptr<ThreatMap[]> oldwthreats;  // [position number][row][col]
   std::unique_ptr<ThreatMap[]> oldbthreats;
+  // Per position, the slider rays that reach each square: bit d is set when
+  // the ray of a bishop, rook or queen along QUEEN_RAYS[d] reaches it (runs
+  // over empty squares up to it; the square itself may hold a piece). A
+  // square has at most one such ray per direction. The make reads it to find
+  // the sliders whose rays a move lengthens or cuts.
+  using SliderRayMap = uint8_t[12][12];
+  std::unique_ptr<SliderRayMap[]> sliderRays;  // [position number][row][col]
   std::array<CastleStatus, 16> cStats;  // index wsc + 2 wlc + 4 bsc + 8 blc
   MoveTable movetable;
   int32_t depth = 0;
@@ -316,6 +326,18 @@ class Chessboard {
   // The grid change of m together with the attack maps of the next position
   // number, updated piece by piece instead of rebuilt.
   void makeMoveOnGridAndMaps(const Move* m);
+  // updateMaterial with the sign as a float (1 or -1), inline for the make
+  // and the take-back.
+  void changeMaterial(const Move* m, float s) {
+    if (m->capture == '.' && !m->promote) return;
+    if (m->piece > 'a') {
+      if (m->promote) whiteMaterial += s * (pieceVal(m->promotion) - pieceVal(m->piece));
+      if (m->capture != '.') blackMaterial -= s * pieceVal(m->capture);
+    } else {
+      if (m->promote) blackMaterial += s * (pieceVal(m->promotion) - pieceVal(m->piece));
+      if (m->capture != '.') whiteMaterial -= s * pieceVal(m->capture);
+    }
+  }
   void setStartGrid();
   bool setFromFen(const std::string& fen, std::string* error, bool counters);
   void recomputeMaterial();

@@ -114,6 +114,24 @@ TEST(Board, MakeUnmakeDetails) {
   EXPECT_EQ(r->getHashKey(), hashKey(r->board, true));
 }
 
+TEST(Board, SliderRayMapNamesTheRaysReachingEachSquare) {
+  // White queen d4, black rook a8; bit d: a ray along QUEEN_RAYS[d] reaches the square.
+  auto b = boardFrom("r3k3/8/8/8/3Q4/8/8/4K3 w - - 0 1");
+  const auto rays = b->sliderRays[b->movenr];
+  struct Case { int row, col; unsigned bits; };
+  const Case cases[] = {
+      {9, 5, 1u << 0 | 1u << 3},  // d8: the queen upwards, the rook along the rank
+      {9, 6, 1u << 3},            // e8, the black king: the rook only
+      {9, 7, 0},                  // f8: behind the king
+      {6, 6, 1u << 5},            // e5: the queen's up-right diagonal
+      {2, 2, 1u << 6 | 1u << 1},  // a1: its down-left diagonal, and the rook down the file
+      {5, 5, 0},                  // d4, the queen's own square
+      {2, 6, 0},                  // e1: on no line with the queen
+      {5, 2, 1u << 2 | 1u << 1},  // a4: the queen leftwards and the rook down the file
+  };
+  for (const auto& c : cases) EXPECT_EQ(rays[c.row][c.col], c.bits) << c.row << "," << c.col;
+}
+
 TEST(Board, LongLineFitsAndFullLineIsRefused) {
   auto b = startBoard();
   const int64_t key = b->getHashKey();

@@ -64,9 +64,14 @@ void checkAgainstRebuild(Chessboard& b, const std::string& where) {
   int32_t w[12][12], bl[12][12];
   std::memcpy(w, b.wthreats, sizeof w);
   std::memcpy(bl, b.bthreats, sizeof bl);
+  Chessboard::SliderRayMap rays;
+  std::memcpy(rays, b.sliderRays[b.movenr], sizeof rays);
   b.findThreats(0);
-  for (int r = 2; r <= 9; ++r)
-    for (int c = 2; c <= 9; ++c) {
+  ASSERT_EQ(std::memcmp(rays, b.sliderRays[b.movenr], sizeof rays), 0) << where << " slider rays";
+  // The frame cells too: no attack is ever counted off the board, and the
+  // make copies only the playing squares.
+  for (int r = 0; r < 12; ++r)
+    for (int c = 0; c < 12; ++c) {
       ASSERT_EQ(w[r][c], b.wthreats[r][c]) << where << " white map at " << r << "," << c;
       ASSERT_EQ(bl[r][c], b.bthreats[r][c]) << where << " black map at " << r << "," << c;
     }

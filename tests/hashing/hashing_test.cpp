@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "board/move.h"
 #include "hashing/hashtable64.h"
@@ -35,6 +36,46 @@ TEST(PositionKey, FullAndIncrementalRules) {
   EXPECT_EQ(pieceToInt('q'), 5);
   EXPECT_EQ(pieceToInt('P'), 6);
   EXPECT_EQ(pieceToInt('Q'), 11);
+}
+
+TEST(PositionKey, SpecialMovesUpdateTheKeyLikeAFullRecount) {
+  struct Placed {
+    int row, col;
+    char piece;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Placed> before, after;  // the pieces the move changes
+    Move move;
+  };
+  const Case cases[] = {
+      {"White short castling", {{2, 6, 'k'}, {2, 9, 'r'}}, {{2, 8, 'k'}, {2, 7, 'r'}},
+       Move(2, 6, 2, 8, 'k', '.', ' ', false, false, true)},
+      {"Black long castling", {{9, 6, 'K'}, {9, 2, 'R'}}, {{9, 4, 'K'}, {9, 5, 'R'}},
+       Move(9, 6, 9, 4, 'K', '.', ' ', false, false, true)},
+      {"White takes and promotes", {{8, 3, 'p'}, {9, 4, 'N'}}, {{9, 4, 'q'}},
+       Move(8, 3, 9, 4, 'p', 'N', 'q', false, true, false)},
+      {"Black promotes to a knight", {{3, 5, 'P'}}, {{2, 5, 'N'}}, Move(3, 5, 2, 5, 'P', '.', 'N', false, true, false)},
+      {"White takes en passant", {{6, 5, 'p'}, {6, 6, 'P'}}, {{7, 6, 'p'}},
+       Move(6, 5, 7, 6, 'p', 'P', '.', true, false, false)},
+      {"Black takes en passant", {{5, 9, 'P'}, {5, 8, 'p'}}, {{4, 8, 'P'}},
+       Move(5, 9, 4, 8, 'P', 'p', '.', true, false, false)},
+  };
+  for (const auto& c : cases) {
+    const bool white = c.move.piece > 'a';
+    char before[12][12], after[12][12];
+    std::memset(before, '+', sizeof before);
+    for (int r = 2; r <= 9; ++r)
+      for (int col = 2; col <= 9; ++col) before[r][col] = '.';
+    // Bystanders that stay: a queen and a rook.
+    before[4][4] = 'Q';
+    before[6][2] = 'r';
+    std::memcpy(after, before, sizeof after);
+    for (const auto& p : c.before) before[p.row][p.col] = p.piece;
+    for (const auto& p : c.after) after[p.row][p.col] = p.piece;
+    const int64_t key = hashKey(before, white);
+    EXPECT_EQ(hashKey(after, !white, c.move, key), hashKey(after, !white)) << c.name;
+  }
 }
 
 TEST(Hashtable64, BucketCounts) {
