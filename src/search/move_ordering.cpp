@@ -1,7 +1,9 @@
 // Move ordering: every move of a node's list gets a score, lowest first.
 // Table moves lead; then exchange hints from the two attack maps, piece
 // placement, checks, promotions, the killer and the history.
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "eval/weights.h"
@@ -21,19 +23,80 @@ constexpr float QUEEN_CENTRE_DIVISOR = 32.0f;
 constexpr float CASTLING_BONUS = 0.25f;
 constexpr float KING_MOVE_PENALTY = 0.1f;
 
+// What the placement term of a moving letter looks at.
+enum Kind : uint8_t { OTHER, WHITE_PAWN, BLACK_PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING };
+
+constexpr std::array<uint8_t, 256> kindOf = [] {
+  std::array<uint8_t, 256> k{};
+  k['p'] = WHITE_PAWN;
+  k['P'] = BLACK_PAWN;
+  k['n'] = k['N'] = KNIGHT;
+  k['b'] = k['B'] = BISHOP;
+  k['r'] = k['R'] = ROOK;
+  k['q'] = k['Q'] = QUEEN;
+  k['k'] = k['K'] = KING;
+  return k;
+}();
+
+// The piece values as floats, by letter.
+constexpr std::array<float, 256> floatValue = [] {
+  std::array<float, 256> v{};
+  for (int c = 0; c < 256; ++c) v[c] = static_cast<float>(Orv::pieceValues[c]);
+  return v;
+}();
+
+// Square tables of the placement term over the 12 x 12 grid, flat
+// (row * 12 + col). The centrality tables come in two copies, as each side
+// reads them from its own side of the board: [0] White, [1] Black.
+struct PlacementTables {
+  std::array<std::array<int32_t, 144>, 2> knight, bishop, king;
+  std::array<float, 144> rookCentre, queenCentre;  // the whole term, by destination
+};
+
+PlacementTables buildPlacementTables() {
+  PlacementTables t{};
+  for (int r = 0; r < 12; ++r)
+    for (int c = 0; c < 12; ++c) {
+      const int sq = r * 12 + c;
+      t.knight[0][sq] = knightsCentrality[r][c];
+      t.knight[1][sq] = knightsCentrality[11 - r][c];
+      t.bishop[0][sq] = bishopsCentrality[r][c];
+      t.bishop[1][sq] = bishopsCentrality[11 - r][c];
+      t.king[0][sq] = kingsCentrality[r][c];
+      t.king[1][sq] = kingsCentrality[11 - r][c];
+      const float away = std::fabs(static_cast<float>(r) - CENTRE) + std::fabs(static_cast<float>(c) - CENTRE);
+      t.rookCentre[sq] = away / ROOK_CENTRE_DIVISOR;
+      t.queenCentre[sq] = away / QUEEN_CENTRE_DIVISOR;
+    }
+  return t;
+}
+
+// The centrality tables are constants, set before any dynamic initialisation.
+const PlacementTables placement = buildPlacementTables();
+
+// Read for the history term where the history keeps no entries (deep plies):
+// 2.37 x 0 subtracted leaves every score as it is.
+const std::array<float, 64 * 64> noHistory{};
+
 // One QuickSort partition of [lo, hi] around the middle key. The order of
 // moves with equal scores is part of the search's behaviour, so every sort
 // here takes exactly these steps. `key(i)` reads a score; `exchange(i, j)`
 // swaps everything that travels with it. Leaves i and j where the two
 // halves [lo, j] and [i, hi] begin and end.
+//
+// The scans need no bounds: in the first round the pivot's own key stops
+// both of them at the middle at the latest, and after every exchange the
+// key just put at j stops the next upward scan (it is not below the pivot)
+// and the key put at i the next downward one. So they stop exactly where
+// scans bounded by lo and hi would.
 template <class Key, class Exchange>
 inline void partition(int lo, int hi, int& i, int& j, Key&& key, Exchange&& exchange) {
   const float pivot = key((lo + hi) / 2);
   i = lo;
   j = hi;
   while (i <= j) {
-    while (i < hi && key(i) < pivot) ++i;
-    while (j > lo && pivot < key(j)) --j;
+    while (key(i) < pivot) ++i;
+    while (pivot < key(j)) --j;
     if (i <= j) {
       exchange(i, j);
       ++i;
@@ -42,17 +105,12 @@ inline void partition(int lo, int hi, int& i, int& j, Key&& key, Exchange&& exch
   }
 }
 
-// QuickSort over a copy of the scores kept next to the list: the same steps
-// and the same result as sorting by the moves' score fields, without a
-// pointer chase into the move tables for every comparison.
-void sortByKeys(float* keys, Move** a, int lo, int hi) {
+// QuickSort of a row of entries by key.
+void sortEntries(Orv::OrderEntry* e, int lo, int hi) {
   while (lo < hi) {
     int i, j;
-    partition(lo, hi, i, j, [keys](int k) { return keys[k]; }, [keys, a](int x, int y) {
-      std::swap(keys[x], keys[y]);
-      Orv::swap(a, x, y);
-    });
-    if (lo < j) sortByKeys(keys, a, lo, j);
+    partition(lo, hi, i, j, [e](int k) { return e[k].key; }, [e](int x, int y) { std::swap(e[x], e[y]); });
+    if (lo < j) sortEntries(e, lo, j);
     lo = i;
   }
 }
@@ -61,16 +119,29 @@ void sortByKeys(float* keys, Move** a, int lo, int hi) {
 
 void Orv::templistSort(Move** list, int ply, int n) {
   if (n <= 0) return;
-  float keys[MAX_MOVES];
-  scoreMoves(list, ply, n, keys);
-  if (n != 1) sortByKeys(keys, list, 0, n - 1);
+  OrderEntry entries[MAX_MOVES];
+  Move* unsorted[MAX_MOVES];
+  scoreMoves(list, ply, n, entries);
+  if (n != 1) sortEntries(entries, 0, n - 1);
+  for (int i = 0; i < n; ++i) unsorted[i] = list[i];
+  for (int i = 0; i < n; ++i) {
+    Move* m = unsorted[entries[i].ref >> 1];
+    m->score = entries[i].key;
+    list[i] = m;
+  }
 }
 
-void Orv::scoreMoves(Move** list, int ply, int n, float* keys, const HashValue* known) {
+void Orv::scoreMoves(Move** list, int ply, int n, OrderEntry* out, const HashValue* known) {
   const Chessboard& b = *cb;
-  const auto own = b.wturn ? b.wthreats : b.bthreats;
-  const auto opp = b.wturn ? b.bthreats : b.wthreats;
-  const auto& board = b.board;
+  const bool white = b.wturn;
+  // Flat views of the attack maps and the grid: square = row * 12 + col.
+  const int32_t* own = &(white ? b.wthreats : b.bthreats)[0][0];
+  const int32_t* opp = &(white ? b.bthreats : b.wthreats)[0][0];
+  const char* grid = &b.board[0][0];
+  // The opponent's pawns guard a square from the two squares diagonally
+  // in front of it, seen from the side to move.
+  const char enemyPawn = white ? 'P' : 'p';
+  const int guardLeft = white ? 11 : -13, guardRight = white ? 13 : -11;
 
   Move* tableMove = nullptr;
   Move* secondMove = nullptr;
@@ -81,33 +152,38 @@ void Orv::scoreMoves(Move** list, int ply, int n, float* keys, const HashValue* 
   Move* killer = nullptr;
   if (ply < KillerMoves::PLIES && killermoves.hasKiller(ply)) killer = killermoves.get(ply);
   const float totalMaterial = b.whiteMaterial + b.blackMaterial;
+  const bool kingEndgame = totalMaterial < weights.ENDGAME;
   // Every move of the list is the side to move's: one history row serves all.
-  const float* historyRow = history.row(History::color(b.wturn ? 'p' : 'P'), ply);
+  const float* historyRow = history.row(History::color(white ? 'p' : 'P'), ply);
+  if (historyRow == nullptr) historyRow = noHistory.data();
 
   for (int i = 0; i < n; ++i) {
     Move* m = list[i];
+    const int32_t ref = 2 * i + (m->check ? 1 : 0);
     if (m == tableMove) {
-      m->score = keys[i] = TABLE_MOVE;
+      out[i] = {TABLE_MOVE, ref};
       continue;
     }
     if (m == secondMove) {
-      m->score = keys[i] = TABLE_SECOND_MOVE;
+      out[i] = {TABLE_SECOND_MOVE, ref};
       continue;
     }
     float s = 0.0f;
-    if (killer != nullptr && m == killer) s -= sort[0];
+    if (m == killer) s -= sort[0];
 
     const int dr = m->drow, dc = m->dcol, orow = m->orow, oc = m->ocol;
-    const char piece = m->piece;
-    const float moverVal = static_cast<float>(pieceVal(piece));
-    const int ownD = own[dr][dc], oppD = opp[dr][dc];
+    const int d = dr * 12 + dc, o = orow * 12 + oc;
+    const auto piece = static_cast<unsigned char>(m->piece);
+    const int kind = kindOf[piece];
+    const float moverVal = floatValue[piece];
+    const int ownD = own[d], oppD = opp[d];
 
     // Destination.
     if (m->capture != '.') {
       if (oppD == 0) {
         s -= static_cast<float>(pieceVal(m->capture)) + sort[1];
       } else {
-        const float gain = static_cast<float>(pieceVal(m->capture) - pieceVal(piece));
+        const float gain = static_cast<float>(pieceVal(m->capture) - pieceVal(static_cast<char>(piece)));
         s -= ownD > oppD ? gain + sort[2] : gain + sort[3];
       }
     } else if (oppD > 0) {
@@ -116,24 +192,24 @@ void Orv::scoreMoves(Move** list, int ply, int n, float* keys, const HashValue* 
       } else if (oppD >= ownD) {
         s += moverVal / sort[4];
       } else {
-        const bool pawnGuards = b.wturn ? (board[dr + 1][dc + 1] == 'P' || board[dr + 1][dc - 1] == 'P')
-                                        : (board[dr - 1][dc + 1] == 'p' || board[dr - 1][dc - 1] == 'p');
-        const bool risky = pawnGuards || piece == 'q' || piece == 'Q' || piece == 'r' || piece == 'R';
-        if (risky && piece != 'p' && piece != 'P') {
+        const bool pawnGuards = grid[d + guardRight] == enemyPawn || grid[d + guardLeft] == enemyPawn;
+        const bool risky = pawnGuards || kind == QUEEN || kind == ROOK;
+        if (risky && kind != WHITE_PAWN && kind != BLACK_PAWN) {
           s += moverVal / sort[6];
         } else {
           s += sort[5];
         }
       }
-    } else if (piece == 'p') {
-      if (board[dr + 1][dc + 1] != '.' || board[dr + 1][dc - 1] != '.') s -= sort[7];
-    } else if (piece == 'P') {
-      if (board[dr - 1][dc + 1] != '.' || board[dr - 1][dc - 1] != '.') s -= sort[7];
+    } else if (kind == WHITE_PAWN) {
+      if (grid[d + 13] != '.' || grid[d + 11] != '.') s -= sort[7];
+    } else if (kind == BLACK_PAWN) {
+      if (grid[d - 11] != '.' || grid[d - 13] != '.') s -= sort[7];
     }
 
     // Origin: moving a piece out of an attack.
-    const int ownO = own[orow][oc], oppO = opp[orow][oc];
+    const int oppO = opp[o];
     if (oppO > 0) {
+      const int ownO = own[o];
       if (ownO == 0) {
         s -= moverVal + sort[8];
       } else if (ownO < oppO) {
@@ -148,35 +224,31 @@ void Orv::scoreMoves(Move** list, int ply, int n, float* keys, const HashValue* 
     s *= MULTIPLIER;
 
     // Piece placement; black pieces read the tables from their own side.
-    const bool black = piece < 'a';
-    const int tdr = black ? 11 - dr : dr;
-    const int tor = black ? 11 - orow : orow;
-    switch (piece) {
-      case 'p': case 'P':
+    const int side = piece < 'a' ? 1 : 0;
+    switch (kind) {
+      case WHITE_PAWN: case BLACK_PAWN:
         if (dc >= 4 && dc <= 7) s -= weights.PAWNPUSH;
         break;
-      case 'n': case 'N':
-        s -= static_cast<float>(knightsCentrality[tdr][dc] - knightsCentrality[tor][oc]) * weights.KNIGHTSC;
+      case KNIGHT:
+        s -= static_cast<float>(placement.knight[side][d] - placement.knight[side][o]) * weights.KNIGHTSC;
         if (ownD > 1) s -= weights.GUARDED_PIECE;
         break;
-      case 'b': case 'B':
-        s -= static_cast<float>(bishopsCentrality[tdr][dc] - bishopsCentrality[tor][oc]) * weights.BISHOPSC;
+      case BISHOP:
+        s -= static_cast<float>(placement.bishop[side][d] - placement.bishop[side][o]) * weights.BISHOPSC;
         if (ownD > 1) s -= weights.GUARDED_PIECE;
         break;
-      case 'r': case 'R':
-        s += (std::fabs(static_cast<float>(dr) - CENTRE) + std::fabs(static_cast<float>(dc) - CENTRE)) /
-             ROOK_CENTRE_DIVISOR;
+      case ROOK:
+        s += placement.rookCentre[d];
         if (ownD > 1) s -= weights.GUARDED_PIECE;
         break;
-      case 'q': case 'Q':
-        s += (std::fabs(static_cast<float>(dr) - CENTRE) + std::fabs(static_cast<float>(dc) - CENTRE)) /
-             QUEEN_CENTRE_DIVISOR;
+      case QUEEN:
+        s += placement.queenCentre[d];
         break;
-      case 'k': case 'K':
+      case KING:
         if (m->castle) {
           s -= CASTLING_BONUS;
-        } else if (totalMaterial < weights.ENDGAME) {
-          s -= static_cast<float>(kingsCentrality[tdr][dc] - kingsCentrality[tor][oc]) * weights.KINGSC;
+        } else if (kingEndgame) {
+          s -= static_cast<float>(placement.king[side][d] - placement.king[side][o]) * weights.KINGSC;
         } else {
           s += KING_MOVE_PENALTY;
         }
@@ -197,28 +269,25 @@ void Orv::scoreMoves(Move** list, int ply, int n, float* keys, const HashValue* 
       }
     }
     if (m->promote) s -= static_cast<float>(pieceVal(m->promotion) - 1);
-    const float past = historyRow == nullptr
-                           ? 0.0f
-                           : historyRow[(8 * (orow - 2) + (oc - 2)) * 64 + 8 * (dr - 2) + (dc - 2)];
-    s -= History::unit * past;
-    m->score = keys[i] = s;
+    s -= History::unit * historyRow[(8 * (orow - 2) + (oc - 2)) * 64 + 8 * (dr - 2) + (dc - 2)];
+    out[i] = {s, ref};
   }
 }
 
 // The lazy form of the sort: a row's pending parts wait on a stack, leftmost
-// on top. Each part is split by exactly the step sortByKeys takes on it, and a
-// part's steps depend on nothing outside it, so finishing the parts in any
+// on top. Each part is split by exactly the step sortEntries takes on it, and
+// a part's steps depend on nothing outside it, so finishing the parts in any
 // amount, left to right, ends in the same order as sorting the whole row at
-// once. The check flags travel with their moves.
+// once. Each entry carries its move's place in the list and the check flag
+// the generator gave it, as the same move may be generated again deeper in
+// the tree with another flag.
 void Orv::orderMoves(Move** list, int ply, int n, const HashValue* known) {
-  bool* checks = checkingMove[ply].data();
-  for (int i = 0; i < n; ++i) checks[i] = list[i]->check;
   RowOrder& o = rowOrder[ply];
   o.list = list;
   o.top = 0;
   o.ready = n;
   if (n <= 0) return;
-  scoreMoves(list, ply, n, o.keys.data(), known);
+  scoreMoves(list, ply, n, o.entries.data(), known);
   if (n == 1) return;
   o.ready = 0;
   o.lo[0] = 0;
@@ -226,18 +295,13 @@ void Orv::orderMoves(Move** list, int ply, int n, const HashValue* known) {
   o.top = 1;
 }
 
-void Orv::settleOrder(RowOrder& o, bool* checks, int k) {
-  float* keys = o.keys.data();
-  Move** a = o.list;
+void Orv::settleOrder(RowOrder& o, int k) {
+  OrderEntry* e = o.entries.data();
   while (o.ready <= k && o.top > 0) {
     --o.top;
     const int lo = o.lo[o.top], hi = o.hi[o.top];
     int i, j;
-    partition(lo, hi, i, j, [keys](int k) { return keys[k]; }, [keys, a, checks](int x, int y) {
-      std::swap(keys[x], keys[y]);
-      swap(a, x, y);
-      std::swap(checks[x], checks[y]);
-    });
+    partition(lo, hi, i, j, [e](int x) { return e[x].key; }, [e](int x, int y) { std::swap(e[x], e[y]); });
     if (i < hi) {
       o.lo[o.top] = i;
       o.hi[o.top] = hi;

@@ -327,7 +327,6 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
     return 0.0f;
   }
   orderMoves(list, ply, n, record);
-  const bool* checks = checkingMove[ply].data();
 
   Move* bestMove = nullptr;
   Move* runnerUp = nullptr;
@@ -345,12 +344,13 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
       return alpha;
     }
     Move* m = orderedMove(ply, i);
+    const bool checking = orderedCheck(ply, i);
     if (root && beforeRootMove) beforeRootMove(comdepth, i);
     if (root && listener) listener->rootMove(comdepth, *m, i, n);
     currmove = m;
     // Futility: a quiet frontier move far below alpha is not even made.
     if (conf.useFutility && effDepth == 1 && !m->promote && totalMaterial > weights.ENDGAME &&
-        static_cast<float>(pieceVal(m->capture)) + balance + 3.0f < alpha && !checks[i] && !inCheck)
+        static_cast<float>(pieceVal(m->capture)) + balance + 3.0f < alpha && !checking && !inCheck)
       continue;
     if (!b.doMove(m)) continue;
 
@@ -371,7 +371,7 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
 
     float v;
     if (conf.useLMR && !found && i >= 6 && effDepth >= 4 && m->capture == '.' && !m->promote && !inCheck &&
-        !extend && !inNullMove && !checks[i] && history.get(m, ply) < 0.5f && alpha > -INFINITE) {
+        !extend && !inNullMove && !checking && history.get(m, ply) < 0.5f && alpha > -INFINITE) {
       v = -abe(effDepth - 2, -beta, -alpha, level - 1, castle, false, false, false);
       if (v > alpha && !aborted) v = -abe(effDepth - 1, -beta, -alpha, level - 1, castle, false, false, false);
     } else {

@@ -1,6 +1,8 @@
 // Move-ordering scores, the exact QuickSort steps and the lazy sort.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "search_helpers.h"
@@ -128,6 +130,43 @@ TEST(MoveOrdering, QuickSortSteps) {
   }
 }
 
+// QuickSort as first written, with both scans held inside [lo, hi].
+void boundedQuickSort(std::vector<Move*>& a, int lo, int hi) {
+  while (lo < hi) {
+    const float pivot = a[static_cast<std::size_t>((lo + hi) / 2)]->score;
+    int i = lo, j = hi;
+    while (i <= j) {
+      while (i < hi && a[static_cast<std::size_t>(i)]->score < pivot) ++i;
+      while (j > lo && pivot < a[static_cast<std::size_t>(j)]->score) --j;
+      if (i <= j) std::swap(a[static_cast<std::size_t>(i++)], a[static_cast<std::size_t>(j--)]);
+    }
+    if (lo < j) boundedQuickSort(a, lo, j);
+    lo = i;
+  }
+}
+
+TEST(MoveOrdering, QuickSortStepsMatchBoundedScans) {
+  // Rows full of ties (and of both zeros) of every length up to 70: the
+  // unbounded scans must leave every move where the bounded ones do.
+  std::mt19937 rng(12345);
+  const float values[] = {0.0f, -0.0f, 1.0f, -1.5f, 2.0f, 0.25f};
+  for (int n = 1; n <= 70; ++n) {
+    for (int round = 0; round < 20; ++round) {
+      std::vector<Move> moves;
+      for (int i = 0; i < n; ++i) {
+        moves.emplace_back(2, 2, 3, 2, 'p', '.', ' ', false, false, false);
+        moves.back().score = values[rng() % (round % 2 == 0 ? 2 : 6)];
+      }
+      std::vector<Move*> expected, actual;
+      for (auto& m : moves) expected.push_back(&m);
+      actual = expected;
+      boundedQuickSort(expected, 0, n - 1);
+      Orv::QuickSort(actual.data(), 0, n - 1);
+      ASSERT_EQ(actual, expected) << "length " << n << " round " << round;
+    }
+  }
+}
+
 TEST(MoveOrdering, LazyOrderMatchesTheFullSort) {
   // Positions with many equal scores (ties are where a different sort
   // would differ), with checks, and a table move; read move by move.
@@ -154,7 +193,7 @@ TEST(MoveOrdering, LazyOrderMatchesTheFullSort) {
     for (int i = 0; i < n; ++i) {
       Move* m = e->orderedMove(1, i);
       EXPECT_EQ(m, sorted[i]) << fen << " at " << i;
-      EXPECT_EQ(e->checkingMove[1][static_cast<std::size_t>(i)], m->check) << fen << " at " << i;
+      EXPECT_EQ(e->orderedCheck(1, i), m->check) << fen << " at " << i;
     }
   }
 }
