@@ -3,7 +3,10 @@
 // placement, checks, promotions, the killer and the history.
 #include <array>
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <utility>
 
 #include "eval/weights.h"
@@ -51,7 +54,20 @@ constexpr std::array<float, 256> floatValue = [] {
 struct PlacementTables {
   std::array<std::array<int32_t, 144>, 2> knight, bishop, king;
   std::array<float, 144> rookCentre, queenCentre;  // the whole term, by destination
+  // The largest centrality gain of a knight, bishop or king move between
+  // two squares of the board.
+  int32_t knightGain = 0, bishopGain = 0, kingGain = 0;
 };
+
+int32_t largestGain(const int32_t table[12][12]) {
+  int32_t lo = table[2][2], hi = table[2][2];
+  for (int r = 2; r <= 9; ++r)
+    for (int c = 2; c <= 9; ++c) {
+      if (table[r][c] < lo) lo = table[r][c];
+      if (table[r][c] > hi) hi = table[r][c];
+    }
+  return hi - lo;
+}
 
 PlacementTables buildPlacementTables() {
   PlacementTables t{};
@@ -68,6 +84,9 @@ PlacementTables buildPlacementTables() {
       t.rookCentre[sq] = away / ROOK_CENTRE_DIVISOR;
       t.queenCentre[sq] = away / QUEEN_CENTRE_DIVISOR;
     }
+  t.knightGain = largestGain(knightsCentrality);
+  t.bishopGain = largestGain(bishopsCentrality);
+  t.kingGain = largestGain(kingsCentrality);
   return t;
 }
 
@@ -117,11 +136,71 @@ void sortEntries(Orv::OrderEntry* e, int lo, int hi) {
 
 }  // namespace
 
+Orv::RowContext Orv::rowContext(int ply, const HashValue* known) const {
+  RowContext c;
+  if (const HashValue* e = known != nullptr ? known : htable64.get(cb->getHashKey())) {
+    c.tableMove = e->move;
+    c.secondMove = e->nextBestMove;
+  }
+  if (ply < KillerMoves::PLIES && killermoves.hasKiller(ply)) c.killer = killermoves.get(ply);
+  return c;
+}
+
+// Every score but the table moves' is a sum of bounded terms: the killer,
+// destination and origin terms (x 1.5), piece placement, check, promotion
+// (at most a queen's 9 - 1) and 2.37 x a history entry, which is an
+// average of values of at most 21. When the bound on how far below zero
+// they can reach keeps clear of the table move's -100, with a margin for
+// the rounding of a few float operations, that move is alone at the head
+// of every sorted row it is in.
+bool Orv::tableMoveAlwaysFirst() {
+  // The answer is kept with the weights it was worked out for.
+  std::array<float, 21> now;
+  std::copy(sort.begin(), sort.end(), now.begin());
+  now[16] = weights.GUARDED_PIECE;
+  now[17] = weights.PAWNPUSH;
+  now[18] = weights.KNIGHTSC;
+  now[19] = weights.BISHOPSC;
+  now[20] = weights.KINGSC;
+  if (std::memcmp(now.data(), leadWeights.data(), sizeof now) != 0) {
+    leadWeights = now;
+    leadKnown = tableMoveBound();
+  }
+  return leadKnown;
+}
+
+bool Orv::tableMoveBound() const {
+  const auto a = [](float x) { return std::fabs(static_cast<double>(x)); };
+  const auto over = [&a](double value, float divisor) { return value == 0.0 ? 0.0 : value / a(divisor); };
+  const auto maxOf = [](std::initializer_list<double> v) {
+    double m = 0.0;
+    for (double x : v) m = x > m || x != x ? x : m;  // a NaN weight spoils the bound
+    return m;
+  };
+  const double check = maxOf({a(sort[12]), a(sort[13]), a(sort[14]), a(sort[15])});
+  const double history = static_cast<double>(History::unit) * 22.0;
+  const double guarded = a(weights.GUARDED_PIECE);
+  const double pieces = maxOf({a(weights.PAWNPUSH), placement.knightGain * a(weights.KNIGHTSC) + guarded,
+                               placement.bishopGain * a(weights.BISHOPSC) + guarded, guarded});
+  const double king = maxOf({static_cast<double>(CASTLING_BONUS), placement.kingGain * a(weights.KINGSC)});
+  // Any mover is worth at most 9, a king 0.
+  for (const double mover : {9.0, 0.0}) {
+    const double destination = maxOf({9.0 + a(sort[1]), 9.0 + a(sort[2]), 9.0 + a(sort[3]), mover,
+                                      over(mover, sort[4]), a(sort[5]), over(mover, sort[6]), a(sort[7])});
+    const double origin =
+        maxOf({mover + a(sort[8]), over(mover, sort[9]), over(mover, sort[10]), over(mover, sort[11])});
+    const double bound = static_cast<double>(MULTIPLIER) * (a(sort[0]) + destination + origin) + (mover == 0.0 ? king : pieces) + check +
+                         8.0 + history;
+    if (!(bound < 99.0)) return false;
+  }
+  return true;
+}
+
 void Orv::templistSort(Move** list, int ply, int n) {
   if (n <= 0) return;
   OrderEntry entries[MAX_MOVES];
   Move* unsorted[MAX_MOVES];
-  scoreMoves(list, ply, n, entries);
+  scoreMoves<false>(list, ply, n, entries, rowContext(ply, nullptr));
   if (n != 1) sortEntries(entries, 0, n - 1);
   for (int i = 0; i < n; ++i) unsorted[i] = list[i];
   for (int i = 0; i < n; ++i) {
@@ -131,7 +210,8 @@ void Orv::templistSort(Move** list, int ply, int n) {
   }
 }
 
-void Orv::scoreMoves(Move** list, int ply, int n, OrderEntry* out, const HashValue* known) {
+template <bool RefsGiven>
+void Orv::scoreMoves(Move** list, int ply, int n, OrderEntry* out, const RowContext& c) {
   const Chessboard& b = *cb;
   const bool white = b.wturn;
   // Flat views of the attack maps and the grid: square = row * 12 + col.
@@ -143,14 +223,9 @@ void Orv::scoreMoves(Move** list, int ply, int n, OrderEntry* out, const HashVal
   const char enemyPawn = white ? 'P' : 'p';
   const int guardLeft = white ? 11 : -13, guardRight = white ? 13 : -11;
 
-  Move* tableMove = nullptr;
-  Move* secondMove = nullptr;
-  if (const HashValue* e = known != nullptr ? known : htable64.get(b.getHashKey())) {
-    tableMove = e->move;
-    secondMove = e->nextBestMove;
-  }
-  Move* killer = nullptr;
-  if (ply < KillerMoves::PLIES && killermoves.hasKiller(ply)) killer = killermoves.get(ply);
+  Move* const tableMove = c.tableMove;
+  Move* const secondMove = c.secondMove;
+  Move* const killer = c.killer;
   const float totalMaterial = b.whiteMaterial + b.blackMaterial;
   const bool kingEndgame = totalMaterial < weights.ENDGAME;
   // Every move of the list is the side to move's: one history row serves all.
@@ -159,7 +234,7 @@ void Orv::scoreMoves(Move** list, int ply, int n, OrderEntry* out, const HashVal
 
   for (int i = 0; i < n; ++i) {
     Move* m = list[i];
-    const int32_t ref = 2 * i + (m->check ? 1 : 0);
+    const int32_t ref = RefsGiven ? out[i].ref : 2 * i + (m->check ? 1 : 0);
     if (m == tableMove) {
       out[i] = {TABLE_MOVE, ref};
       continue;
@@ -257,7 +332,7 @@ void Orv::scoreMoves(Move** list, int ply, int n, OrderEntry* out, const HashVal
         break;
     }
 
-    if (m->check) {
+    if ((ref & 1) != 0) {
       if (oppD == 0) {
         s -= sort[12];
       } else if (ownD > oppD) {
@@ -281,13 +356,44 @@ void Orv::scoreMoves(Move** list, int ply, int n, OrderEntry* out, const HashVal
 // once. Each entry carries its move's place in the list and the check flag
 // the generator gave it, as the same move may be generated again deeper in
 // the tree with another flag.
+//
+// Most rows with the table's move in them end with that move (it refutes
+// the opponent's last move again). When it is sure to lead, the row hands
+// it out unscored and scores the rest only when a second move is asked
+// for, from what it kept: the list, the table moves and the killer, and
+// the check flags. The board is the same again by then; of the history,
+// only the first move's own entry may have changed, and no other move of
+// the list shares it unless the move is a promotion.
 void Orv::orderMoves(Move** list, int ply, int n, const HashValue* known) {
   RowOrder& o = rowOrder[ply];
   o.list = list;
   o.top = 0;
   o.ready = n;
+  o.deferred = false;
   if (n <= 0) return;
-  scoreMoves(list, ply, n, o.entries.data(), known);
+  const RowContext c = rowContext(ply, known);
+  OrderEntry* e = o.entries.data();
+  if (n > 1 && c.tableMove != nullptr && !c.tableMove->promote && tableMoveAlwaysFirst()) {
+    int at = -1;
+    for (int i = 0; i < n; ++i) {
+      Move* m = list[i];
+      e[i].ref = 2 * i + (m->check ? 1 : 0);
+      if (m == c.tableMove) at = i;
+    }
+    if (at >= 0) {
+      o.deferred = true;
+      o.context = c;
+      o.ply = ply;
+      o.size = n;
+      o.firstRef = e[0].ref;
+      e[0] = {TABLE_MOVE, e[at].ref};
+      o.ready = 1;
+      return;
+    }
+    scoreMoves<true>(list, ply, n, e, c);
+  } else {
+    scoreMoves<false>(list, ply, n, e, c);
+  }
   if (n == 1) return;
   o.ready = 0;
   o.lo[0] = 0;
@@ -297,6 +403,16 @@ void Orv::orderMoves(Move** list, int ply, int n, const HashValue* known) {
 
 void Orv::settleOrder(RowOrder& o, int k) {
   OrderEntry* e = o.entries.data();
+  if (o.deferred) {
+    // Score the row as orderMoves would have and sort it from the start.
+    o.deferred = false;
+    e[0].ref = o.firstRef;
+    scoreMoves<true>(o.list, o.ply, o.size, e, o.context);
+    o.ready = 0;
+    o.lo[0] = 0;
+    o.hi[0] = o.size - 1;
+    o.top = 1;
+  }
   while (o.ready <= k && o.top > 0) {
     --o.top;
     const int lo = o.lo[o.top], hi = o.hi[o.top];

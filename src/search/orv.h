@@ -176,8 +176,21 @@ class Orv {
   // A row being sorted lazily: its entries, and the parts still unsorted as
   // [lo, hi] pairs (disjoint, at least two moves each, leftmost on top).
   // Entries before `ready` are in their final places.
+  // What a row's scores depend on besides the board, the history and the weights.
+  struct RowContext {
+    Move* tableMove = nullptr;
+    Move* secondMove = nullptr;
+    Move* killer = nullptr;
+  };
   struct RowOrder {
     std::array<OrderEntry, MAX_MOVES> entries;
+    // A row whose table move is handed out before the others are scored
+    // (see orderMoves): what scoring them needs, and entry 0's own ref.
+    bool deferred = false;
+    RowContext context;
+    int32_t ply = 0;
+    int32_t size = 0;
+    int32_t firstRef = 0;
     std::array<int32_t, MAX_MOVES / 2 + 1> lo;
     std::array<int32_t, MAX_MOVES / 2 + 1> hi;
     Move** list = nullptr;
@@ -228,7 +241,18 @@ class Orv {
   void printIterationLine(int depth);
   // Keeps the first n moves of list that are among rootMoves; returns how many.
   int restrictRoot(Move** list, int n) const;
-  void scoreMoves(Move** list, int ply, int n, OrderEntry* out, const HashValue* known = nullptr);
+  [[nodiscard]] RowContext rowContext(int ply, const HashValue* known) const;
+  // Whether the table move's score is below every other score the current
+  // ordering and evaluation weights can give (tableMoveBound), remembered
+  // with the weights it was worked out for.
+  [[nodiscard]] bool tableMoveAlwaysFirst();
+  [[nodiscard]] bool tableMoveBound() const;
+  std::array<float, 21> leadWeights{};
+  bool leadKnown = false;
+  // Scores into out[0..n-1]; with RefsGiven the refs are there already
+  // (with the check flags to use), otherwise they are made from the moves.
+  template <bool RefsGiven>
+  void scoreMoves(Move** list, int ply, int n, OrderEntry* out, const RowContext& c);
   void settleOrder(RowOrder& o, int k);
   std::unique_ptr<RowOrder[]> rowOrder{new RowOrder[MAX_PLY]};
   void recoverFromFailure(const char* what);

@@ -1,6 +1,7 @@
 // Move-ordering scores, the exact QuickSort steps and the lazy sort.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <utility>
 #include <vector>
@@ -167,6 +168,24 @@ TEST(MoveOrdering, QuickSortStepsMatchBoundedScans) {
   }
 }
 
+// What the search does between handing out a row's first move and its
+// second: it plays the move, and below it the same move instances are
+// generated again in other positions, which rewrites their check flags
+// (here: every flag of the row turned over); a move that raised alpha
+// gains history at the row's ply.
+void searchBelow(Orv& e, Chessboard& b, Move* first, Move** row, int n) {
+  ASSERT_TRUE(b.doMove(first));
+  Move** replies = e.movelists[2].data();
+  if (b.legalMoves(replies) > 0) {
+    ASSERT_TRUE(b.doMove(replies[0]));
+    b.legalMoves(e.movelists[3].data());
+    b.undoMove();
+  }
+  b.undoMove();
+  for (int i = 0; i < n; ++i) row[i]->check = !row[i]->check;
+  e.history.add(first, 5.0f, 1);
+}
+
 TEST(MoveOrdering, LazyOrderMatchesTheFullSort) {
   // Positions with many equal scores (ties are where a different sort
   // would differ), with checks, and a table move; read move by move.
@@ -189,13 +208,35 @@ TEST(MoveOrdering, LazyOrderMatchesTheFullSort) {
 
     Move** row = e->movelists[1].data();
     ASSERT_EQ(b.legalMoves(row), n);
+    std::map<const Move*, bool> checkAtGeneration;
+    for (int i = 0; i < n; ++i) checkAtGeneration[row[i]] = row[i]->check;
     e->orderMoves(row, 1, n);
     for (int i = 0; i < n; ++i) {
       Move* m = e->orderedMove(1, i);
       EXPECT_EQ(m, sorted[i]) << fen << " at " << i;
-      EXPECT_EQ(e->orderedCheck(1, i), m->check) << fen << " at " << i;
+      EXPECT_EQ(e->orderedCheck(1, i), checkAtGeneration[m]) << fen << " at " << i;
+      if (i == 0) searchBelow(*e, b, m, row, n);
     }
   }
+}
+
+TEST(MoveOrdering, KillerWeightedBeyondTheTableMove) {
+  // With a killer weight this large the killer sorts before the table move,
+  // so the table move must not be handed out first unscored.
+  auto e = quietEngine(1000);
+  Chessboard& b = boardAt("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  e->set(b, 6);
+  Move* best = legalMove(b, "h2h3");
+  Move* killer = legalMove(b, "a2a3");
+  e->storeHash(0.0f, 3, best, HashValue::PVNODE, nullptr);
+  e->killermoves.add(killer, 1);
+  e->killermoves.add(killer, 1);
+  e->sort[0] = 100.0f;
+  Move** row = e->movelists[1].data();
+  const int n = b.legalMoves(row);
+  e->orderMoves(row, 1, n);
+  EXPECT_EQ(e->orderedMove(1, 0), killer);
+  EXPECT_EQ(e->orderedMove(1, 1), best);
 }
 
 }  // namespace
