@@ -124,11 +124,31 @@ inline void partition(int lo, int hi, int& i, int& j, Key&& key, Exchange&& exch
   }
 }
 
+// The same partition over a row of entries, scanning with pointers. The
+// downward scan may end one place before lo, so e[-1] must exist (the rows
+// keep a spare entry in front).
+inline void partitionEntries(Orv::OrderEntry* e, int lo, int hi, int& i, int& j) {
+  const float pivot = e[(lo + hi) / 2].key;
+  Orv::OrderEntry* up = e + lo;
+  Orv::OrderEntry* down = e + hi;
+  while (up <= down) {
+    while (up->key < pivot) ++up;
+    while (pivot < down->key) --down;
+    if (up <= down) {
+      std::swap(*up, *down);
+      ++up;
+      --down;
+    }
+  }
+  i = static_cast<int>(up - e);
+  j = static_cast<int>(down - e);
+}
+
 // QuickSort of a row of entries by key.
 void sortEntries(Orv::OrderEntry* e, int lo, int hi) {
   while (lo < hi) {
     int i, j;
-    partition(lo, hi, i, j, [e](int k) { return e[k].key; }, [e](int x, int y) { std::swap(e[x], e[y]); });
+    partitionEntries(e, lo, hi, i, j);
     if (lo < j) sortEntries(e, lo, j);
     lo = i;
   }
@@ -198,7 +218,8 @@ bool Orv::tableMoveBound() const {
 
 void Orv::templistSort(Move** list, int ply, int n) {
   if (n <= 0) return;
-  OrderEntry entries[MAX_MOVES];
+  OrderEntry slots[MAX_MOVES + 1];
+  OrderEntry* entries = slots + 1;
   Move* unsorted[MAX_MOVES];
   scoreMoves<false>(list, ply, n, entries, rowContext(ply, nullptr));
   if (n != 1) sortEntries(entries, 0, n - 1);
@@ -372,7 +393,7 @@ void Orv::orderMoves(Move** list, int ply, int n, const HashValue* known) {
   o.deferred = false;
   if (n <= 0) return;
   const RowContext c = rowContext(ply, known);
-  OrderEntry* e = o.entries.data();
+  OrderEntry* e = o.entries();
   if (n > 1 && c.tableMove != nullptr && !c.tableMove->promote && tableMoveAlwaysFirst()) {
     int at = -1;
     for (int i = 0; i < n; ++i) {
@@ -402,7 +423,7 @@ void Orv::orderMoves(Move** list, int ply, int n, const HashValue* known) {
 }
 
 void Orv::settleOrder(RowOrder& o, int k) {
-  OrderEntry* e = o.entries.data();
+  OrderEntry* e = o.entries();
   if (o.deferred) {
     // Score the row as orderMoves would have and sort it from the start.
     o.deferred = false;
@@ -417,7 +438,7 @@ void Orv::settleOrder(RowOrder& o, int k) {
     --o.top;
     const int lo = o.lo[o.top], hi = o.hi[o.top];
     int i, j;
-    partition(lo, hi, i, j, [e](int x) { return e[x].key; }, [e](int x, int y) { std::swap(e[x], e[y]); });
+    partitionEntries(e, lo, hi, i, j);
     if (i < hi) {
       o.lo[o.top] = i;
       o.hi[o.top] = hi;

@@ -123,11 +123,11 @@ class Orv {
   Move* orderedMove(int ply, int i) {
     RowOrder& o = rowOrder[ply];
     if (i >= o.ready) settleOrder(o, i);
-    return o.list[o.entries[i].ref >> 1];
+    return o.list[o.entries()[i].ref >> 1];
   }
   // The check flag the i-th move had when orderMoves was called (after
   // orderedMove(ply, i)).
-  [[nodiscard]] bool orderedCheck(int ply, int i) const { return (rowOrder[ply].entries[i].ref & 1) != 0; }
+  [[nodiscard]] bool orderedCheck(int ply, int i) const { return (rowOrder[ply].entries()[i].ref & 1) != 0; }
   static void QuickSort(Move** a, int lo, int hi);
   static void swap(Move** a, int i, int j) {
     Move* t = a[i];
@@ -183,7 +183,10 @@ class Orv {
     Move* killer = nullptr;
   };
   struct RowOrder {
-    std::array<OrderEntry, MAX_MOVES> entries;
+    // The entries, from slot 1: the sort's downward scan may stop on slot 0.
+    std::array<OrderEntry, MAX_MOVES + 1> slots;
+    OrderEntry* entries() { return slots.data() + 1; }
+    const OrderEntry* entries() const { return slots.data() + 1; }
     // A row whose table move is handed out before the others are scored
     // (see orderMoves): what scoring them needs, and entry 0's own ref.
     bool deferred = false;

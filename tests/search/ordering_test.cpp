@@ -204,7 +204,11 @@ TEST(MoveOrdering, LazyOrderMatchesTheFullSort) {
     const int n = b.legalMoves(sorted);
     if (n > 1) e->storeHash(0.0f, 3, sorted[n - 1], HashValue::PVNODE, nullptr);
     e->history.add(sorted[0], 7.0f, 1);
+    std::vector<Move*> reference(sorted, sorted + n);
     e->templistSort(sorted, 1, n);
+    // The moves now hold their scores: the reference sort must agree.
+    boundedQuickSort(reference, 0, n - 1);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(sorted[i], reference[static_cast<std::size_t>(i)]) << fen << " at " << i;
 
     Move** row = e->movelists[1].data();
     ASSERT_EQ(b.legalMoves(row), n);
