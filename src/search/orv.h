@@ -212,8 +212,6 @@ class Orv {
   float contempt;
   float contemptBase;
   float castle = 0.0f;         // castling bonus of the current line, White's side
-  const CastleStatus* oldcs = nullptr;
-  const CastleStatus* newcs = nullptr;
   int64_t nodes = 0;
   int64_t qnodes = 0;
   int32_t deepestPly = 0;      // largest ply index entered in this search
