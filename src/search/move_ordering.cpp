@@ -267,8 +267,7 @@ void Orv::scoreMoves(Move** list, int ply, int n, OrderEntry* out, const RowCont
     float s = 0.0f;
     if (m == killer) s -= sort[0];
 
-    const int dr = m->drow, dc = m->dcol, orow = m->orow, oc = m->ocol;
-    const int d = dr * 12 + dc, o = orow * 12 + oc;
+    const int d = m->to144, o = m->from144;
     const auto piece = static_cast<unsigned char>(m->piece);
     const int kind = kindOf[piece];
     const float moverVal = floatValue[piece];
@@ -323,7 +322,7 @@ void Orv::scoreMoves(Move** list, int ply, int n, OrderEntry* out, const RowCont
     const int side = piece < 'a' ? 1 : 0;
     switch (kind) {
       case WHITE_PAWN: case BLACK_PAWN:
-        if (dc >= 4 && dc <= 7) s -= weights.PAWNPUSH;
+        if (m->dcol >= 4 && m->dcol <= 7) s -= weights.PAWNPUSH;
         break;
       case KNIGHT:
         s -= static_cast<float>(placement.knight[side][d] - placement.knight[side][o]) * weights.KNIGHTSC;
@@ -365,7 +364,7 @@ void Orv::scoreMoves(Move** list, int ply, int n, OrderEntry* out, const RowCont
       }
     }
     if (m->promote) s -= static_cast<float>(pieceVal(m->promotion) - 1);
-    s -= History::unit * historyRow[(8 * (orow - 2) + (oc - 2)) * 64 + 8 * (dr - 2) + (dc - 2)];
+    s -= History::unit * historyRow[m->fromTo];
     out[i] = {s, ref};
   }
 }
