@@ -433,24 +433,34 @@ void Orv::settleOrder(RowOrder& o, int k) {
     o.hi[0] = o.size - 1;
     o.top = 1;
   }
-  while (o.ready <= k && o.top > 0) {
-    --o.top;
-    const int lo = o.lo[o.top], hi = o.hi[o.top];
+  int top = o.top, ready = o.ready;
+  while (ready <= k && top > 0) {
+    --top;
+    const int lo = o.lo[top], hi = o.hi[top];
+    if (hi == lo + 1) {
+      // Two entries: the partition exchanges them unless the second is the
+      // greater, and leaves both in place.
+      if (!(e[lo].key < e[hi].key)) std::swap(e[lo], e[hi]);
+      ready = hi + 1;
+      continue;
+    }
     int i, j;
     partitionEntries(e, lo, hi, i, j);
     if (i < hi) {
-      o.lo[o.top] = i;
-      o.hi[o.top] = hi;
-      ++o.top;
+      o.lo[top] = i;
+      o.hi[top] = hi;
+      ++top;
     }
     if (lo < j) {
-      o.lo[o.top] = lo;
-      o.hi[o.top] = j;
-      ++o.top;
+      o.lo[top] = lo;
+      o.hi[top] = j;
+      ++top;
     } else {
-      o.ready = i < hi ? i : hi + 1;
+      ready = i < hi ? i : hi + 1;
     }
   }
+  o.top = top;
+  o.ready = ready;
 }
 
 void Orv::QuickSort(Move** a, int lo, int hi) {
