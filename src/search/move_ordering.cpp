@@ -221,7 +221,7 @@ void Orv::templistSort(Move** list, int ply, int n) {
   OrderEntry slots[MAX_MOVES + 1];
   OrderEntry* entries = slots + 1;
   Move* unsorted[MAX_MOVES];
-  scoreMoves<false>(list, ply, n, entries, rowContext(ply, nullptr));
+  scoreMoves<false, true>(list, ply, n, entries, rowContext(ply, nullptr));
   if (n != 1) sortEntries(entries, 0, n - 1);
   for (int i = 0; i < n; ++i) unsorted[i] = list[i];
   for (int i = 0; i < n; ++i) {
@@ -231,7 +231,7 @@ void Orv::templistSort(Move** list, int ply, int n) {
   }
 }
 
-template <bool RefsGiven>
+template <bool RefsGiven, bool TableMoves>
 void Orv::scoreMoves(Move** list, int ply, int n, OrderEntry* out, const RowContext& c) {
   const Chessboard& b = *cb;
   const bool white = b.wturn;
@@ -256,13 +256,15 @@ void Orv::scoreMoves(Move** list, int ply, int n, OrderEntry* out, const RowCont
   for (int i = 0; i < n; ++i) {
     Move* m = list[i];
     const int32_t ref = RefsGiven ? out[i].ref : 2 * i + (m->check ? 1 : 0);
-    if (m == tableMove) {
-      out[i] = {TABLE_MOVE, ref};
-      continue;
-    }
-    if (m == secondMove) {
-      out[i] = {TABLE_SECOND_MOVE, ref};
-      continue;
+    if (TableMoves) {
+      if (m == tableMove) {
+        out[i] = {TABLE_MOVE, ref};
+        continue;
+      }
+      if (m == secondMove) {
+        out[i] = {TABLE_SECOND_MOVE, ref};
+        continue;
+      }
     }
     float s = 0.0f;
     if (m == killer) s -= sort[0];
@@ -410,9 +412,14 @@ void Orv::orderMoves(Move** list, int ply, int n, const HashValue* known) {
       o.ready = 1;
       return;
     }
-    scoreMoves<true>(list, ply, n, e, c);
+    scoreMoves<true, true>(list, ply, n, e, c);
   } else {
-    scoreMoves<false>(list, ply, n, e, c);
+    // Most rows have no table moves: their scoring skips the two tests.
+    if (c.tableMove != nullptr || c.secondMove != nullptr) {
+      scoreMoves<false, true>(list, ply, n, e, c);
+    } else {
+      scoreMoves<false, false>(list, ply, n, e, c);
+    }
   }
   if (n == 1) return;
   o.ready = 0;
@@ -427,7 +434,7 @@ void Orv::settleOrder(RowOrder& o, int k) {
     // Score the row as orderMoves would have and sort it from the start.
     o.deferred = false;
     e[0].ref = o.firstRef;
-    scoreMoves<true>(o.list, o.ply, o.size, e, o.context);
+    scoreMoves<true, true>(o.list, o.ply, o.size, e, o.context);
     o.ready = 0;
     o.lo[0] = 0;
     o.hi[0] = o.size - 1;

@@ -252,7 +252,8 @@ class Orv {
   bool leadKnown = false;
   // Scores into out[0..n-1]; with RefsGiven the refs are there already
   // (with the check flags to use), otherwise they are made from the moves.
-  template <bool RefsGiven>
+  // Without TableMoves the context's table moves must both be null.
+  template <bool RefsGiven, bool TableMoves>
   void scoreMoves(Move** list, int ply, int n, OrderEntry* out, const RowContext& c);
   void settleOrder(RowOrder& o, int k);
   std::unique_ptr<RowOrder[]> rowOrder{new RowOrder[MAX_PLY]};
