@@ -393,9 +393,14 @@ void Orv::orderMoves(Move** list, int ply, int n, const HashValue* known) {
   o.ready = n;
   o.deferred = false;
   if (n <= 0) return;
-  const RowContext c = rowContext(ply, known);
   OrderEntry* e = o.entries();
-  if (n > 1 && c.tableMove != nullptr && !c.tableMove->promote && tableMoveAlwaysFirst()) {
+  if (n == 1) {
+    // A lone move needs no score.
+    e[0] = {0.0f, list[0]->check ? 1 : 0};
+    return;
+  }
+  const RowContext c = rowContext(ply, known);
+  if (c.tableMove != nullptr && !c.tableMove->promote && tableMoveAlwaysFirst()) {
     int at = -1;
     for (int i = 0; i < n; ++i) {
       Move* m = list[i];
@@ -421,7 +426,6 @@ void Orv::orderMoves(Move** list, int ply, int n, const HashValue* known) {
       scoreMoves<false, false>(list, ply, n, e, c);
     }
   }
-  if (n == 1) return;
   o.ready = 0;
   o.lo[0] = 0;
   o.hi[0] = n - 1;
