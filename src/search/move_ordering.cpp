@@ -29,23 +29,25 @@ constexpr float KING_MOVE_PENALTY = 0.1f;
 // What the placement term of a moving letter looks at.
 enum Kind : uint8_t { OTHER, WHITE_PAWN, BLACK_PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING };
 
-constexpr std::array<uint8_t, 256> kindOf = [] {
-  std::array<uint8_t, 256> k{};
-  k['p'] = WHITE_PAWN;
-  k['P'] = BLACK_PAWN;
-  k['n'] = k['N'] = KNIGHT;
-  k['b'] = k['B'] = BISHOP;
-  k['r'] = k['R'] = ROOK;
-  k['q'] = k['Q'] = QUEEN;
-  k['k'] = k['K'] = KING;
-  return k;
-}();
+// What scoring needs of a moving letter: its value as a float, its kind,
+// and its side (0 White, 1 Black).
+struct Letter {
+  float value;
+  uint8_t kind;
+  uint8_t side;
+};
 
-// The piece values as floats, by letter.
-constexpr std::array<float, 256> floatValue = [] {
-  std::array<float, 256> v{};
-  for (int c = 0; c < 256; ++c) v[c] = static_cast<float>(Orv::pieceValues[c]);
-  return v;
+constexpr std::array<Letter, 256> letters = [] {
+  std::array<Letter, 256> l{};
+  for (int c = 0; c < 256; ++c) l[c] = {static_cast<float>(Orv::pieceValues[c]), OTHER, c < 'a' ? uint8_t{1} : uint8_t{0}};
+  l['p'].kind = WHITE_PAWN;
+  l['P'].kind = BLACK_PAWN;
+  l['n'].kind = l['N'].kind = KNIGHT;
+  l['b'].kind = l['B'].kind = BISHOP;
+  l['r'].kind = l['R'].kind = ROOK;
+  l['q'].kind = l['Q'].kind = QUEEN;
+  l['k'].kind = l['K'].kind = KING;
+  return l;
 }();
 
 // Square tables of the placement term over the 12 x 12 grid, flat
@@ -271,8 +273,9 @@ void Orv::scoreMoves(Move** list, int ply, int n, OrderEntry* out, const RowCont
 
     const int d = m->to144, o = m->from144;
     const auto piece = static_cast<unsigned char>(m->piece);
-    const int kind = kindOf[piece];
-    const float moverVal = floatValue[piece];
+    const Letter& letter = letters[piece];
+    const int kind = letter.kind;
+    const float moverVal = letter.value;
     const int ownD = own[d], oppD = opp[d];
 
     // Destination.
@@ -321,7 +324,7 @@ void Orv::scoreMoves(Move** list, int ply, int n, OrderEntry* out, const RowCont
     s *= MULTIPLIER;
 
     // Piece placement; black pieces read the tables from their own side.
-    const int side = piece < 'a' ? 1 : 0;
+    const int side = letter.side;
     switch (kind) {
       case WHITE_PAWN: case BLACK_PAWN:
         if (m->dcol >= 4 && m->dcol <= 7) s -= weights.PAWNPUSH;
