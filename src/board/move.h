@@ -26,11 +26,18 @@ struct Move {
   bool promote;
   bool castle;      // given as the king's move; the rook's part is implied
   bool check = false;
+  // The squares again, for table lookups: grid index row * 12 + col of the
+  // origin and the destination, and 64 x origin + destination square number.
+  uint8_t from144;
+  uint8_t to144;
+  uint16_t fromTo;
 
   Move(int orow, int ocol, int drow, int dcol, char piece, char capture, char promotion,
        bool enpassant, bool promote, bool castle)
       : orow(orow), ocol(ocol), drow(drow), dcol(dcol), capture(capture), piece(piece),
-        promotion(promotion), enpassant(enpassant), promote(promote), castle(castle) {}
+        promotion(promotion), enpassant(enpassant), promote(promote), castle(castle),
+        from144(static_cast<uint8_t>(orow * 12 + ocol)), to144(static_cast<uint8_t>(drow * 12 + dcol)),
+        fromTo(static_cast<uint16_t>((8 * (orow - 2) + (ocol - 2)) * 64 + 8 * (drow - 2) + (dcol - 2))) {}
 
   void setCheck() { check = true; }
   // 1 if this score is greater, -1 if smaller, 0 if equal or either is NaN.

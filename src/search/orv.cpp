@@ -327,7 +327,6 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
     return 0.0f;
   }
   orderMoves(list, ply, n, record);
-  const bool* checks = checkingMove[ply].data();
 
   Move* bestMove = nullptr;
   Move* runnerUp = nullptr;
@@ -335,6 +334,14 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
   bool found = false;
   bool castlingAdjusted = false;
   const float totalMaterial = b.whiteMaterial + b.blackMaterial;
+  // The parts of the futility and reduction tests that are the node's, not the move's.
+  const bool futilityNode = conf.useFutility && effDepth == 1 && totalMaterial > weights.ENDGAME && !inCheck;
+  const bool reductionNode = conf.useLMR && effDepth >= 4 && !inCheck && !extend && !inNullMove;
+  // A side that still has both castling rights here and loses both with a
+  // move other than castling pays for it once per node.
+  const CastleStatus* rightsHere = b.castleStatus.back();
+  const bool whiteMayLoseRights = rightsHere->wsc == 1 && rightsHere->wlc == 1;
+  const bool blackMayLoseRights = rightsHere->bsc == 1 && rightsHere->blc == 1;
 
   // G. Move loop.
   for (int i = 0; i < n; ++i) {
@@ -345,33 +352,32 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
       return alpha;
     }
     Move* m = orderedMove(ply, i);
+    const bool checking = orderedCheck(ply, i);
     if (root && beforeRootMove) beforeRootMove(comdepth, i);
     if (root && listener) listener->rootMove(comdepth, *m, i, n);
     currmove = m;
     // Futility: a quiet frontier move far below alpha is not even made.
-    if (conf.useFutility && effDepth == 1 && !m->promote && totalMaterial > weights.ENDGAME &&
-        static_cast<float>(pieceVal(m->capture)) + balance + 3.0f < alpha && !checks[i] && !inCheck)
+    if (futilityNode && !m->promote && !checking && static_cast<float>(pieceVal(m->capture)) + balance + 3.0f < alpha)
       continue;
     if (!b.doMove(m)) continue;
 
     // Castling bonus of the line, from White's side.
     if (m->castle) castle = b.wturn ? castle - 0.5f : castle + 0.5f;
-    if (!castlingAdjusted) {
-      oldcs = b.castleStatus[b.castleStatus.size() - 2];
-      newcs = b.castleStatus.back();
-      if (oldcs->wsc == 1 && oldcs->wlc == 1 && newcs->wsc == 0 && newcs->wlc == 0 && !m->castle) {
+    if (!castlingAdjusted && (whiteMayLoseRights || blackMayLoseRights) && !m->castle) {
+      const CastleStatus* after = b.castleStatus.back();
+      if (whiteMayLoseRights && after->wsc == 0 && after->wlc == 0) {
         castle -= 0.5f;
         castlingAdjusted = true;
       }
-      if (oldcs->bsc == 1 && oldcs->blc == 1 && newcs->bsc == 0 && newcs->blc == 0 && !m->castle) {
+      if (blackMayLoseRights && after->bsc == 0 && after->blc == 0) {
         castle += 0.5f;
         castlingAdjusted = true;
       }
     }
 
     float v;
-    if (conf.useLMR && !found && i >= 6 && effDepth >= 4 && m->capture == '.' && !m->promote && !inCheck &&
-        !extend && !inNullMove && !checks[i] && history.get(m, ply) < 0.5f && alpha > -INFINITE) {
+    if (reductionNode && !found && i >= 6 && m->capture == '.' && !m->promote && !checking &&
+        history.get(m, ply) < 0.5f && alpha > -INFINITE) {
       v = -abe(effDepth - 2, -beta, -alpha, level - 1, castle, false, false, false);
       if (v > alpha && !aborted) v = -abe(effDepth - 1, -beta, -alpha, level - 1, castle, false, false, false);
     } else {

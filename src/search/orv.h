@@ -114,16 +114,20 @@ class Orv {
   // --- move ordering ---
   // Scores the first n moves of list and sorts them, lowest score first.
   void templistSort(Move** list, int ply, int n);
-  // The search's form: scores the first n moves of list and records their
-  // check flags in checkingMove[ply], but sorts only as far as orderedMove
-  // asks; the moves it hands out come in templistSort's order.
+  // The search's form: scores the first n moves of list and keeps their
+  // check flags as the generator left them, but sorts only as far as
+  // orderedMove asks; the moves it hands out come in templistSort's order.
+  // The list itself stays as it is.
   void orderMoves(Move** list, int ply, int n, const HashValue* known = nullptr);
   // The i-th move of the row that orderMoves set up at ply (i counts up from 0).
   Move* orderedMove(int ply, int i) {
     RowOrder& o = rowOrder[ply];
-    if (i >= o.ready) settleOrder(o, checkingMove[ply].data(), i);
-    return o.list[i];
+    if (i >= o.ready) settleOrder(o, i);
+    return o.list[o.entries()[i].ref >> 1];
   }
+  // The check flag the i-th move had when orderMoves was called (after
+  // orderedMove(ply, i)).
+  [[nodiscard]] bool orderedCheck(int ply, int i) const { return (rowOrder[ply].entries()[i].ref & 1) != 0; }
   static void QuickSort(Move** a, int lo, int hi);
   static void swap(Move** a, int i, int j) {
     Move* t = a[i];
@@ -162,13 +166,34 @@ class Orv {
 
   // --- per-ply storage, indexed by ply index = comdepth - level ---
   std::array<std::array<Move*, MAX_MOVES>, MAX_PLY> movelists{};
-  std::array<std::array<bool, MAX_MOVES>, MAX_PLY> checkingMove{};
 
-  // A row being sorted lazily: its keys, and the parts still unsorted as
+  // One move of a row being ordered: its score, and 2 x its place in the
+  // list plus 1 if it gave check when it was generated.
+  struct OrderEntry {
+    float key;
+    int32_t ref;
+  };
+  // A row being sorted lazily: its entries, and the parts still unsorted as
   // [lo, hi] pairs (disjoint, at least two moves each, leftmost on top).
-  // Moves before `ready` are in their final places.
+  // Entries before `ready` are in their final places.
+  // What a row's scores depend on besides the board, the history and the weights.
+  struct RowContext {
+    Move* tableMove = nullptr;
+    Move* secondMove = nullptr;
+    Move* killer = nullptr;
+  };
   struct RowOrder {
-    std::array<float, MAX_MOVES> keys;
+    // The entries, from slot 1: the sort's downward scan may stop on slot 0.
+    std::array<OrderEntry, MAX_MOVES + 1> slots;
+    OrderEntry* entries() { return slots.data() + 1; }
+    const OrderEntry* entries() const { return slots.data() + 1; }
+    // A row whose table move is handed out before the others are scored
+    // (see orderMoves): what scoring them needs, and entry 0's own ref.
+    bool deferred = false;
+    RowContext context;
+    int32_t ply = 0;
+    int32_t size = 0;
+    int32_t firstRef = 0;
     std::array<int32_t, MAX_MOVES / 2 + 1> lo;
     std::array<int32_t, MAX_MOVES / 2 + 1> hi;
     Move** list = nullptr;
@@ -187,8 +212,6 @@ class Orv {
   float contempt;
   float contemptBase;
   float castle = 0.0f;         // castling bonus of the current line, White's side
-  const CastleStatus* oldcs = nullptr;
-  const CastleStatus* newcs = nullptr;
   int64_t nodes = 0;
   int64_t qnodes = 0;
   int32_t deepestPly = 0;      // largest ply index entered in this search
@@ -219,8 +242,20 @@ class Orv {
   void printIterationLine(int depth);
   // Keeps the first n moves of list that are among rootMoves; returns how many.
   int restrictRoot(Move** list, int n) const;
-  void scoreMoves(Move** list, int ply, int n, float* keys, const HashValue* known = nullptr);
-  void settleOrder(RowOrder& o, bool* checks, int k);
+  [[nodiscard]] RowContext rowContext(int ply, const HashValue* known) const;
+  // Whether the table move's score is below every other score the current
+  // ordering and evaluation weights can give (tableMoveBound), remembered
+  // with the weights it was worked out for.
+  [[nodiscard]] bool tableMoveAlwaysFirst();
+  [[nodiscard]] bool tableMoveBound() const;
+  std::array<float, 21> leadWeights{};
+  bool leadKnown = false;
+  // Scores into out[0..n-1]; with RefsGiven the refs are there already
+  // (with the check flags to use), otherwise they are made from the moves.
+  // Without TableMoves the context's table moves must both be null.
+  template <bool RefsGiven, bool TableMoves>
+  void scoreMoves(Move** list, int ply, int n, OrderEntry* out, const RowContext& c);
+  void settleOrder(RowOrder& o, int k);
   std::unique_ptr<RowOrder[]> rowOrder{new RowOrder[MAX_PLY]};
   void recoverFromFailure(const char* what);
   // The look at `stop` and the budget made every STOP_POLL_NODES nodes;

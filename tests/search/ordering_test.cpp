@@ -1,6 +1,9 @@
 // Move-ordering scores, the exact QuickSort steps and the lazy sort.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "search_helpers.h"
@@ -128,6 +131,61 @@ TEST(MoveOrdering, QuickSortSteps) {
   }
 }
 
+// QuickSort as first written, with both scans held inside [lo, hi].
+void boundedQuickSort(std::vector<Move*>& a, int lo, int hi) {
+  while (lo < hi) {
+    const float pivot = a[static_cast<std::size_t>((lo + hi) / 2)]->score;
+    int i = lo, j = hi;
+    while (i <= j) {
+      while (i < hi && a[static_cast<std::size_t>(i)]->score < pivot) ++i;
+      while (j > lo && pivot < a[static_cast<std::size_t>(j)]->score) --j;
+      if (i <= j) std::swap(a[static_cast<std::size_t>(i++)], a[static_cast<std::size_t>(j--)]);
+    }
+    if (lo < j) boundedQuickSort(a, lo, j);
+    lo = i;
+  }
+}
+
+TEST(MoveOrdering, QuickSortStepsMatchBoundedScans) {
+  // Rows full of ties (and of both zeros) of every length up to 70: the
+  // unbounded scans must leave every move where the bounded ones do.
+  std::mt19937 rng(12345);
+  const float values[] = {0.0f, -0.0f, 1.0f, -1.5f, 2.0f, 0.25f};
+  for (int n = 1; n <= 70; ++n) {
+    for (int round = 0; round < 20; ++round) {
+      std::vector<Move> moves;
+      for (int i = 0; i < n; ++i) {
+        moves.emplace_back(2, 2, 3, 2, 'p', '.', ' ', false, false, false);
+        moves.back().score = values[rng() % (round % 2 == 0 ? 2 : 6)];
+      }
+      std::vector<Move*> expected, actual;
+      for (auto& m : moves) expected.push_back(&m);
+      actual = expected;
+      boundedQuickSort(expected, 0, n - 1);
+      Orv::QuickSort(actual.data(), 0, n - 1);
+      ASSERT_EQ(actual, expected) << "length " << n << " round " << round;
+    }
+  }
+}
+
+// What the search does between handing out a row's first move and its
+// second: it plays the move, and below it the same move instances are
+// generated again in other positions, which rewrites their check flags
+// (here: every flag of the row turned over); a move that raised alpha
+// gains history at the row's ply.
+void searchBelow(Orv& e, Chessboard& b, Move* first, Move** row, int n) {
+  ASSERT_TRUE(b.doMove(first));
+  Move** replies = e.movelists[2].data();
+  if (b.legalMoves(replies) > 0) {
+    ASSERT_TRUE(b.doMove(replies[0]));
+    b.legalMoves(e.movelists[3].data());
+    b.undoMove();
+  }
+  b.undoMove();
+  for (int i = 0; i < n; ++i) row[i]->check = !row[i]->check;
+  e.history.add(first, 5.0f, 1);
+}
+
 TEST(MoveOrdering, LazyOrderMatchesTheFullSort) {
   // Positions with many equal scores (ties are where a different sort
   // would differ), with checks, and a table move; read move by move.
@@ -146,17 +204,43 @@ TEST(MoveOrdering, LazyOrderMatchesTheFullSort) {
     const int n = b.legalMoves(sorted);
     if (n > 1) e->storeHash(0.0f, 3, sorted[n - 1], HashValue::PVNODE, nullptr);
     e->history.add(sorted[0], 7.0f, 1);
+    std::vector<Move*> reference(sorted, sorted + n);
     e->templistSort(sorted, 1, n);
+    // The moves now hold their scores: the reference sort must agree.
+    boundedQuickSort(reference, 0, n - 1);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(sorted[i], reference[static_cast<std::size_t>(i)]) << fen << " at " << i;
 
     Move** row = e->movelists[1].data();
     ASSERT_EQ(b.legalMoves(row), n);
+    std::map<const Move*, bool> checkAtGeneration;
+    for (int i = 0; i < n; ++i) checkAtGeneration[row[i]] = row[i]->check;
     e->orderMoves(row, 1, n);
     for (int i = 0; i < n; ++i) {
       Move* m = e->orderedMove(1, i);
       EXPECT_EQ(m, sorted[i]) << fen << " at " << i;
-      EXPECT_EQ(e->checkingMove[1][static_cast<std::size_t>(i)], m->check) << fen << " at " << i;
+      EXPECT_EQ(e->orderedCheck(1, i), checkAtGeneration[m]) << fen << " at " << i;
+      if (i == 0) searchBelow(*e, b, m, row, n);
     }
   }
+}
+
+TEST(MoveOrdering, KillerWeightedBeyondTheTableMove) {
+  // With a killer weight this large the killer sorts before the table move,
+  // so the table move must not be handed out first unscored.
+  auto e = quietEngine(1000);
+  Chessboard& b = boardAt("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  e->set(b, 6);
+  Move* best = legalMove(b, "h2h3");
+  Move* killer = legalMove(b, "a2a3");
+  e->storeHash(0.0f, 3, best, HashValue::PVNODE, nullptr);
+  e->killermoves.add(killer, 1);
+  e->killermoves.add(killer, 1);
+  e->sort[0] = 100.0f;
+  Move** row = e->movelists[1].data();
+  const int n = b.legalMoves(row);
+  e->orderMoves(row, 1, n);
+  EXPECT_EQ(e->orderedMove(1, 0), killer);
+  EXPECT_EQ(e->orderedMove(1, 1), best);
 }
 
 }  // namespace
