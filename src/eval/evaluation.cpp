@@ -1,5 +1,6 @@
 #include "eval/evaluation.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -71,6 +72,76 @@ ThreatSums threatSums(const Chessboard& cb, float threatDiff) {
   }
   sums.threats = T;
   return sums;
+}
+
+// The attack counts on the squares next to each king: Black's attacks
+// around the white king and White's around the black king. Squares off the
+// board do not count (the attack maps hold counts there too).
+struct KingZones {
+  int white = 0;
+  int black = 0;
+};
+
+#if defined(__SSE2__)
+// For a king on square s (row 2 + s / 8, column 2 + s % 8), which of the
+// four columns kc - 1 .. kc + 2 of the rows above, at and below the king
+// belong to its zone: all lanes of a row or a column off the board are
+// clear, the last lane always, and the king's own square in the middle row.
+struct alignas(16) ZoneMask {
+  int32_t below[4];
+  int32_t level[4];
+  int32_t above[4];
+};
+
+constexpr std::array<ZoneMask, 64> makeZoneMasks() {
+  std::array<ZoneMask, 64> masks{};
+  for (int s = 0; s < 64; ++s) {
+    const int kr = 2 + s / 8, kc = 2 + s % 8;
+    const int32_t cols[4] = {kc > 2 ? -1 : 0, -1, kc < 9 ? -1 : 0, 0};
+    for (int k = 0; k < 4; ++k) {
+      masks[s].below[k] = kr > 2 ? cols[k] : 0;
+      masks[s].level[k] = k == 1 ? 0 : cols[k];
+      masks[s].above[k] = kr < 9 ? cols[k] : 0;
+    }
+  }
+  return masks;
+}
+
+constexpr std::array<ZoneMask, 64> ZONE_MASKS = makeZoneMasks();
+
+// The lane-wise counts of one king's zone, still to be added up.
+__m128i zoneLanes(const int32_t (*threats)[12], int kr, int kc) {
+  const ZoneMask& m = ZONE_MASKS[(kr - 2) * 8 + (kc - 2)];
+  auto row = [&](int r, const int32_t* mask) {
+    return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&threats[r][kc - 1])),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(mask)));
+  };
+  return _mm_add_epi32(_mm_add_epi32(row(kr - 1, m.below), row(kr, m.level)), row(kr + 1, m.above));
+}
+#endif
+
+KingZones kingZoneAttacks(const Chessboard& cb) {
+  KingZones zones;
+#if defined(__SSE2__)
+  const __m128i w = zoneLanes(cb.bthreats, cb.wkingrow, cb.wkingcol);
+  const __m128i b = zoneLanes(cb.wthreats, cb.bkingrow, cb.bkingcol);
+  // Lanes (w0 + w2, b0 + b2, w1 + w3, b1 + b3), then the two halves added.
+  const __m128i pairs = _mm_add_epi32(_mm_unpacklo_epi32(w, b), _mm_unpackhi_epi32(w, b));
+  const __m128i sums = _mm_add_epi32(pairs, _mm_unpackhi_epi64(pairs, pairs));
+  zones.white = _mm_cvtsi128_si32(sums);
+  zones.black = _mm_cvtsi128_si32(_mm_shuffle_epi32(sums, 1));
+#else
+  for (int dr = -1; dr <= 1; ++dr) {
+    for (int dc = -1; dc <= 1; ++dc) {
+      if (dr == 0 && dc == 0) continue;
+      const int wr = cb.wkingrow + dr, wc = cb.wkingcol + dc;
+      if (cb.board[wr][wc] != '+') zones.white += cb.bthreats[wr][wc];
+      const int br = cb.bkingrow + dr, bc = cb.bkingcol + dc;
+      if (cb.board[br][bc] != '+') zones.black += cb.wthreats[br][bc];
+    }
+  }
+#endif
+  return zones;
 }
 
 // connectedRooks, inlined into the evaluation's piece scan.
@@ -336,18 +407,9 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
 
   // 10. Attacks on the squares next to each king.
   {
-    int wZone = 0, bZone = 0;
-    for (int dr = -1; dr <= 1; ++dr) {
-      for (int dc = -1; dc <= 1; ++dc) {
-        if (dr == 0 && dc == 0) continue;
-        const int wr = cb.wkingrow + dr, wc = cb.wkingcol + dc;
-        if (board[wr][wc] != '+') wZone += bthreats[wr][wc];
-        const int br = cb.bkingrow + dr, bc = cb.bkingcol + dc;
-        if (board[br][bc] != '+') bZone += wthreats[br][bc];
-      }
-    }
-    S += w.KINGS_MOBILITY * static_cast<float>(-wZone);
-    S += w.KINGS_MOBILITY * static_cast<float>(bZone);
+    const KingZones zones = kingZoneAttacks(cb);
+    S += w.KINGS_MOBILITY * static_cast<float>(-zones.white);
+    S += w.KINGS_MOBILITY * static_cast<float>(zones.black);
   }
 
   // 11. King centralisation once the opponent's pieces are few.
