@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -33,43 +34,67 @@ struct ThreatSums {
   int centre = 0;        // centreControl()
 };
 
-// For the eight squares of grid row r (columns 2..9, column 2 + k in entry
-// k): the attack-count difference d (white - black) and d / THREATDIFF. The
-// conversion of a small integer is exact and a packed division rounds each
-// lane exactly as the scalar division does, so the quotients are the same
-// floats either way.
-void rowDifferences(const Chessboard& cb, int r, float threatDiff, int d[8], float quotient[8]) {
 #if defined(__SSE2__)
-  const auto* w = reinterpret_cast<const __m128i*>(&cb.wthreats[r][2]);
-  const auto* b = reinterpret_cast<const __m128i*>(&cb.bthreats[r][2]);
-  const __m128i low = _mm_sub_epi32(_mm_loadu_si128(w), _mm_loadu_si128(b));
-  const __m128i high = _mm_sub_epi32(_mm_loadu_si128(w + 1), _mm_loadu_si128(b + 1));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), low);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4), high);
-  const __m128 divisor = _mm_set1_ps(threatDiff);
-  _mm_storeu_ps(quotient, _mm_div_ps(_mm_cvtepi32_ps(low), divisor));
-  _mm_storeu_ps(quotient + 4, _mm_div_ps(_mm_cvtepi32_ps(high), divisor));
-#else
-  for (int k = 0; k < 8; ++k) {
-    d[k] = cb.wthreats[r][2 + k] - cb.bthreats[r][2 + k];
-    quotient[k] = static_cast<float>(d[k]) / threatDiff;
-  }
+// Per row of the centre (rows 4..7): kingsCentrality of columns 2..9 as
+// eight 16-bit lanes, zero outside columns 4..7. An attack count is at most
+// the number of a side's pieces, so each difference fits 16 bits and the
+// pairwise multiply-add gives the exact integer sum.
+struct alignas(16) CentreWeights {
+  int16_t row[4][8];
+  const int16_t* operator[](int k) const { return row[k]; }
+};
+const CentreWeights CENTRE_WEIGHTS = [] {
+  CentreWeights weights{};
+  for (int r = 4; r <= 7; ++r)
+    for (int c = 4; c <= 7; ++c) weights.row[r - 4][c - 2] = static_cast<int16_t>(kingsCentrality[r][c]);
+  return weights;
+}();
 #endif
-}
 
 ThreatSums threatSums(const Chessboard& cb, float threatDiff) {
   ThreatSums sums;
   float T = 0.0f;
+#if defined(__SSE2__)
+  // Square by square (row 2 + s / 8, column 2 + s % 8): d = white - black,
+  // then d / THREATDIFF. The conversion of a small integer is exact and a
+  // packed division rounds each lane as the scalar division does, so the
+  // quotients are the same floats.
+  const __m128 divisor = _mm_set1_ps(threatDiff);
+  alignas(16) float quotient[64];
+  __m128i centre = _mm_setzero_si128();
+  [&]<size_t... Row>(std::index_sequence<Row...>) {
+    (
+        [&] {
+          constexpr int r = 2 + static_cast<int>(Row);
+          const auto* w = reinterpret_cast<const __m128i*>(&cb.wthreats[r][2]);
+          const auto* b = reinterpret_cast<const __m128i*>(&cb.bthreats[r][2]);
+          const __m128i low = _mm_sub_epi32(_mm_loadu_si128(w), _mm_loadu_si128(b));
+          const __m128i high = _mm_sub_epi32(_mm_loadu_si128(w + 1), _mm_loadu_si128(b + 1));
+          _mm_store_ps(quotient + 8 * Row, _mm_div_ps(_mm_cvtepi32_ps(low), divisor));
+          _mm_store_ps(quotient + 8 * Row + 4, _mm_div_ps(_mm_cvtepi32_ps(high), divisor));
+          if constexpr (r >= 4 && r <= 7) {
+            const auto* weights = reinterpret_cast<const __m128i*>(CENTRE_WEIGHTS[r - 4]);
+            centre = _mm_add_epi32(centre, _mm_madd_epi16(_mm_packs_epi32(low, high), _mm_load_si128(weights)));
+          }
+        }(),
+        ...);
+  }(std::make_index_sequence<8>{});
+  // Added one square at a time, in board order (the fold runs left to right).
+  [&]<size_t... Square>(std::index_sequence<Square...>) {
+    ((T += quotient[Square]), ...);
+  }(std::make_index_sequence<64>{});
+  centre = _mm_add_epi32(centre, _mm_unpackhi_epi64(centre, centre));
+  centre = _mm_add_epi32(centre, _mm_shuffle_epi32(centre, 1));
+  sums.centre = _mm_cvtsi128_si32(centre);
+#else
   for (int r = 2; r <= 9; ++r) {
-    int d[8];
-    float quotient[8];
-    rowDifferences(cb, r, threatDiff, d, quotient);
-    if (r >= 4 && r <= 7) {
-      for (int k = 2; k <= 5; ++k) sums.centre += d[k] * kingsCentrality[r][2 + k];
+    for (int c = 2; c <= 9; ++c) {
+      const int d = cb.wthreats[r][c] - cb.bthreats[r][c];
+      if (r >= 4 && r <= 7 && c >= 4 && c <= 7) sums.centre += d * kingsCentrality[r][c];
+      T += static_cast<float>(d) / threatDiff;
     }
-    // Added one square at a time, in board order.
-    for (int k = 0; k < 8; ++k) T += quotient[k];
   }
+#endif
   sums.threats = T;
   return sums;
 }
