@@ -169,6 +169,37 @@ KingZones kingZoneAttacks(const Chessboard& cb) {
   return zones;
 }
 
+// The centrality tables as floats by square, from each side's point of view
+// (Black reads row 11 - r). The conversions are exact, so multiplying a
+// weight by an entry gives the same float as converting at the product.
+// Also by square: the square's place in the flat grid (12 * row + column),
+// and the pawn-push multipliers (float)(row - 3) for White and (float)(8 - row)
+// for Black, exact as well.
+struct SquareTables {
+  float whiteKnight[64], blackKnight[64], whiteBishop[64], blackBishop[64];
+  float whitePush[64], blackPush[64];
+  uint8_t grid[64];
+};
+const SquareTables SQUARE_TABLES = [] {
+  SquareTables t{};
+  for (int s = 0; s < 64; ++s) {
+    const int r = gridRowOf(s), c = gridColOf(s);
+    t.whiteKnight[s] = static_cast<float>(knightsCentrality[r][c]);
+    t.blackKnight[s] = static_cast<float>(knightsCentrality[11 - r][c]);
+    t.whiteBishop[s] = static_cast<float>(bishopsCentrality[r][c]);
+    t.blackBishop[s] = static_cast<float>(bishopsCentrality[11 - r][c]);
+    t.whitePush[s] = static_cast<float>(r - 3);
+    t.blackPush[s] = static_cast<float>(8 - r);
+    t.grid[s] = static_cast<uint8_t>(12 * r + c);
+  }
+  return t;
+}();
+
+// Files c..f (columns 4..7): White's pawns on rows 4..9, Black's on rows 2..7
+// earn the pawn-push term.
+constexpr uint64_t WHITE_PUSH_SQUARES = 0x3C3C3C3C3C3C0000ULL;
+constexpr uint64_t BLACK_PUSH_SQUARES = 0x00003C3C3C3C3C3CULL;
+
 // connectedRooks, inlined into the evaluation's piece scan.
 [[gnu::always_inline]] inline bool rooksConnected(const Chessboard& cb, int row, int col, char letter) {
   if (cb.board[row + 1][col] == letter) return true;
@@ -217,7 +248,9 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
   const auto bthreats = cb.bthreats;
 
   // 1. Pawn summary.
-  ps.update(board);
+  const GridSquares squares(board);
+  const PawnPlacement pawns = pawnPlacement(squares);
+  const PawnFiles& pf = ps.update(pawns);
 
   // 2. Centre control and the castling bonus of the line. The attack-count
   // sum of step 3 is taken in the same pass over the attack maps; it only
@@ -232,77 +265,82 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
     S -= 1.0f;
   }
 
-  // 3. One scan of the pieces.
+  // 3. One scan of the pieces, in board order. Only the squares where a term
+  // may apply are visited: rooks, knights and bishops, and the pawns on
+  // files c..f that have left their first two rows.
   bool wConnected = false, bConnected = false;
   int wBishops = 0, bBishops = 0;
-  for (int r = 2; r <= 9; ++r) {
-    for (uint64_t occupied = ~bytesEqual(gridRow(board[r]), '.') & 0x8080808080808080ULL; occupied != 0;
-         occupied &= occupied - 1) {
-      const int c = 2 + (std::countr_zero(occupied) >> 3);
-      const char piece = board[r][c];
-      const int wt = wthreats[r][c];
-      const int bt = bthreats[r][c];
-      const int f = c - 2;
-      switch (piece) {
-        case 'b':
-          if (board[r + 1][c - 1] != '.') S -= w.BAD_BISHOP;
-          if (board[r + 1][c + 1] != '.') S -= w.BAD_BISHOP;
-          S += w.BISHOPSC * static_cast<float>(bishopsCentrality[r][c]);
-          if (wt > 0) S += w.GUARDED_PIECE;
-          ++wBishops;
-          break;
-        case 'B':
-          if (board[r - 1][c - 1] != '.') S += w.BAD_BISHOP;
-          if (board[r - 1][c + 1] != '.') S += w.BAD_BISHOP;
-          S -= w.BISHOPSC * static_cast<float>(bishopsCentrality[11 - r][c]);
-          if (bt > 0) S -= w.GUARDED_PIECE;
-          ++bBishops;
-          break;
-        case 'n':
-          S += w.KNIGHTSC * static_cast<float>(knightsCentrality[r][c]);
-          if (wt > 0) S += w.GUARDED_PIECE;
-          break;
-        case 'N':
-          S -= w.KNIGHTSC * static_cast<float>(knightsCentrality[11 - r][c]);
-          if (bt > 0) S -= w.GUARDED_PIECE;
-          break;
-        case 'r':
-          if (wt > 0) S += w.GUARDED_PIECE;
-          if (!wConnected && rooksConnected(cb, r, c, 'r')) {
-            S += 2.0f * w.CONNECTED_ROOKS;
-            wConnected = true;
-          }
-          if (wConnected && r == 8 && cb.bkingrow == 9) S += 2.0f * w.RANK7;
-          if (ps.wpawnscol[f] == 0) {
-            S += w.ROOK_OFILE;
-          } else if (ps.wpassedpawns[f] && ps.wpawnsrow[f] > r) {
-            S += w.ROOK_BEHIND_PP;
-          }
-          if (r == 8 && cb.bkingrow == 9) S += w.RANK7;
-          break;
-        case 'R':
-          if (bt > 0) S -= w.GUARDED_PIECE;
-          if (!bConnected && rooksConnected(cb, r, c, 'R')) {
-            S -= 2.0f * w.CONNECTED_ROOKS;
-            bConnected = true;
-          }
-          if (bConnected && r == 3 && cb.wkingrow == 2) S -= 2.0f * w.RANK7;
-          if (ps.bpawnscol[f] == 0) {
-            S -= w.ROOK_OFILE;
-          } else if (ps.bpassedpawns[f] && ps.bpawnsrow[f] < r) {
-            S -= w.ROOK_BEHIND_PP;
-          }
-          if (r == 3 && cb.wkingrow == 2) S -= w.RANK7;
-          break;
-        case 'p':
-          if (r > 3 && c > 3 && c < 8) S += w.PAWNPUSH * static_cast<float>(r - 3);
-          break;
-        case 'P':
-          if (r < 8 && c > 3 && c < 8) S -= w.PAWNPUSH * static_cast<float>(8 - r);
-          break;
-        default:
-          break;
+  const char* cells = &board[0][0];
+  const int32_t* wcounts = &wthreats[0][0];
+  const int32_t* bcounts = &bthreats[0][0];
+  const uint64_t visit =
+      squares.minorsAndRooks() | (pawns.white & WHITE_PUSH_SQUARES) | (pawns.black & BLACK_PUSH_SQUARES);
+  for (uint64_t left = visit; left != 0; left &= left - 1) {
+    const int s = std::countr_zero(left);
+    const int g = SQUARE_TABLES.grid[s];  // the square in the flat grid
+    switch (cells[g]) {
+      case 'b':
+        if (cells[g + 11] != '.') S -= w.BAD_BISHOP;
+        if (cells[g + 13] != '.') S -= w.BAD_BISHOP;
+        S += w.BISHOPSC * SQUARE_TABLES.whiteBishop[s];
+        if (wcounts[g] > 0) S += w.GUARDED_PIECE;
+        ++wBishops;
+        break;
+      case 'B':
+        if (cells[g - 13] != '.') S += w.BAD_BISHOP;
+        if (cells[g - 11] != '.') S += w.BAD_BISHOP;
+        S -= w.BISHOPSC * SQUARE_TABLES.blackBishop[s];
+        if (bcounts[g] > 0) S -= w.GUARDED_PIECE;
+        ++bBishops;
+        break;
+      case 'n':
+        S += w.KNIGHTSC * SQUARE_TABLES.whiteKnight[s];
+        if (wcounts[g] > 0) S += w.GUARDED_PIECE;
+        break;
+      case 'N':
+        S -= w.KNIGHTSC * SQUARE_TABLES.blackKnight[s];
+        if (bcounts[g] > 0) S -= w.GUARDED_PIECE;
+        break;
+      case 'r': {
+        const int r = gridRowOf(s), c = gridColOf(s), f = c - 2;
+        if (wcounts[g] > 0) S += w.GUARDED_PIECE;
+        if (!wConnected && rooksConnected(cb, r, c, 'r')) {
+          S += 2.0f * w.CONNECTED_ROOKS;
+          wConnected = true;
+        }
+        if (wConnected && r == 8 && cb.bkingrow == 9) S += 2.0f * w.RANK7;
+        if (pf.wpawnscol[f] == 0) {
+          S += w.ROOK_OFILE;
+        } else if (pf.wpassedpawns[f] && pf.wpawnsrow[f] > r) {
+          S += w.ROOK_BEHIND_PP;
+        }
+        if (r == 8 && cb.bkingrow == 9) S += w.RANK7;
+        break;
       }
+      case 'R': {
+        const int r = gridRowOf(s), c = gridColOf(s), f = c - 2;
+        if (bcounts[g] > 0) S -= w.GUARDED_PIECE;
+        if (!bConnected && rooksConnected(cb, r, c, 'R')) {
+          S -= 2.0f * w.CONNECTED_ROOKS;
+          bConnected = true;
+        }
+        if (bConnected && r == 3 && cb.wkingrow == 2) S -= 2.0f * w.RANK7;
+        if (pf.bpawnscol[f] == 0) {
+          S -= w.ROOK_OFILE;
+        } else if (pf.bpassedpawns[f] && pf.bpawnsrow[f] < r) {
+          S -= w.ROOK_BEHIND_PP;
+        }
+        if (r == 3 && cb.wkingrow == 2) S -= w.RANK7;
+        break;
+      }
+      case 'p':  // row > 3, column 4..7
+        S += w.PAWNPUSH * SQUARE_TABLES.whitePush[s];
+        break;
+      case 'P':  // row < 8, column 4..7
+        S -= w.PAWNPUSH * SQUARE_TABLES.blackPush[s];
+        break;
+      default:
+        break;
     }
   }
 
@@ -320,26 +358,23 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
 
   // 7. The engine's side keeping all eight pawns late in the game.
   if (cb.movenr > 20) {
-    if (topcaller && ps.wpawnsum == 8) S -= w.ALL_PAWNS;
-    if (!topcaller && ps.bpawnsum == 8) S += w.ALL_PAWNS;
+    if (topcaller && pf.wpawnsum == 8) S -= w.ALL_PAWNS;
+    if (!topcaller && pf.bpawnsum == 8) S += w.ALL_PAWNS;
   }
 
-  // 8. Pawn files.
-  for (int f = 0; f < 8; ++f) {
+  // 8. Pawn files: only the files the summary marks as having a term, in
+  // file order, White's terms of a file before Black's.
+  for (unsigned files = pf.termFiles; files != 0; files &= files - 1) {
+    const int f = std::countr_zero(files);
+    const unsigned bit = 1u << f;
     const int col = f + 2;
     // White.
-    const int wn = ps.wpawnscol[f];
-    if (wn == 2) S -= F * w.DOUBLE_PAWN;
-    if (wn > 2) S -= F * w.TRIPLE_PAWN;
-    if (f > 0 && f < 7 && wn > 0) {
-      const int L = ps.wpawnscol[f - 1];
-      const int R = ps.wpawnscol[f + 1];
-      if (L == 0 && R == 0) S -= F * w.ISOLATED_PAWN;
-      if (L == 0 && R == 1 && ps.wpawnsrow[f] < ps.wpawnsrow[f + 1]) S -= w.BACKWARD_PAWN;
-      if (R == 0 && L == 1 && ps.wpawnsrow[f] < ps.wpawnsrow[f - 1]) S -= w.BACKWARD_PAWN;
-    }
-    if (ps.wpassedpawns[f]) {
-      const int R = ps.wpawnsrow[f];
+    if (pf.wdoubled & bit) S -= F * w.DOUBLE_PAWN;
+    if (pf.wtripled & bit) S -= F * w.TRIPLE_PAWN;
+    if (pf.wisolated & bit) S -= F * w.ISOLATED_PAWN;
+    if (pf.wbackward & bit) S -= w.BACKWARD_PAWN;
+    if (pf.wpassed & bit) {
+      const int R = pf.wpawnsrow[f];
       const float a = static_cast<float>(R - 3);
       S += w.PASSED_PAWN * a / 2.0f;
       if (endgame) {
@@ -350,18 +385,12 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
       if (isBlack(board[R + 1][col])) S -= w.BLOCKED_PASSED_PAWN;
     }
     // Black.
-    const int bn = ps.bpawnscol[f];
-    if (bn == 2) S += F * w.DOUBLE_PAWN;
-    if (bn > 2) S += F * w.TRIPLE_PAWN;
-    if (f > 0 && f < 7 && bn > 0) {
-      const int L = ps.bpawnscol[f - 1];
-      const int R = ps.bpawnscol[f + 1];
-      if (L == 0 && R == 0) S += F * w.ISOLATED_PAWN;
-      if (L == 0 && R == 1 && ps.bpawnsrow[f + 1] < ps.bpawnsrow[f]) S += w.BACKWARD_PAWN;
-      if (R == 0 && L == 1 && ps.bpawnsrow[f - 1] < ps.bpawnsrow[f]) S += w.BACKWARD_PAWN;
-    }
-    if (ps.bpassedpawns[f]) {
-      const int R = ps.bpawnsrow[f];
+    if (pf.bdoubled & bit) S += F * w.DOUBLE_PAWN;
+    if (pf.btripled & bit) S += F * w.TRIPLE_PAWN;
+    if (pf.bisolated & bit) S += F * w.ISOLATED_PAWN;
+    if (pf.bbackward & bit) S += w.BACKWARD_PAWN;
+    if (pf.bpassed & bit) {
+      const int R = pf.bpawnsrow[f];
       const float a = static_cast<float>(8 - R);
       S -= w.PASSED_PAWN * a / 2.0f;
       if (endgame) {
@@ -375,21 +404,21 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
 
   // 9. Middle-game king terms.
   if (!endgame) {
-    auto hasW = [&](int f) { return ps.wpawnscol[f] > 0 ? 1 : 0; };
-    auto hasB = [&](int f) { return ps.bpawnscol[f] > 0 ? 1 : 0; };
+    auto hasW = [&](int f) { return pf.wpawnscol[f] > 0 ? 1 : 0; };
+    auto hasB = [&](int f) { return pf.bpawnscol[f] > 0 ? 1 : 0; };
     // Pawn storm against a king on the other wing.
     if (std::abs(cb.wkingcol - cb.bkingcol) > 2) {
       const int wFrom = cb.wkingcol > cb.bkingcol ? 0 : 5;
       const int bFrom = cb.wkingcol > cb.bkingcol ? 5 : 0;
       for (int f = wFrom; f < wFrom + 3; ++f)
-        if (ps.wpawnscol[f] > 0) S += w.PAWN_STORM * static_cast<float>(ps.wpawnsrow[f] - 3);
+        if (pf.wpawnscol[f] > 0) S += w.PAWN_STORM * static_cast<float>(pf.wpawnsrow[f] - 3);
       for (int f = bFrom; f < bFrom + 3; ++f)
-        if (ps.bpawnscol[f] > 0) S -= w.PAWN_STORM * static_cast<float>(8 - ps.bpawnsrow[f]);
+        if (pf.bpawnscol[f] > 0) S -= w.PAWN_STORM * static_cast<float>(8 - pf.bpawnsrow[f]);
     }
     // White king safety.
     {
       const int kr = cb.wkingrow, kc = cb.wkingcol;
-      if (ps.wpawnscol[kc - 2] == 0) S -= w.KING_OFILE;
+      if (pf.wpawnscol[kc - 2] == 0) S -= w.KING_OFILE;
       const bool mayCastle = cb.wcastleshort || cb.wcastlelong;
       if (kc > 4 && kc < 8) S -= mayCastle ? w.KING_IN_CENTRE_UC : w.KING_IN_CENTRE_CD;
       if (!mayCastle) {
@@ -410,7 +439,7 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
     // Black king safety.
     {
       const int kr = cb.bkingrow, kc = cb.bkingcol;
-      if (ps.bpawnscol[kc - 2] == 0) S += w.KING_OFILE;
+      if (pf.bpawnscol[kc - 2] == 0) S += w.KING_OFILE;
       const bool mayCastle = cb.bcastleshort || cb.bcastlelong;
       if (kc > 4 && kc < 8) S += mayCastle ? w.KING_IN_CENTRE_UC : w.KING_IN_CENTRE_CD;
       if (!mayCastle) {
@@ -438,21 +467,21 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
   }
 
   // 11. King centralisation once the opponent's pieces are few.
-  if (cb.blackMaterial - static_cast<float>(ps.bpawnsum) <= 9.0f)
+  if (cb.blackMaterial - static_cast<float>(pf.bpawnsum) <= 9.0f)
     S += w.KINGSC * static_cast<float>(kingsCentrality[cb.wkingrow][cb.wkingcol]);
-  if (cb.whiteMaterial - static_cast<float>(ps.wpawnsum) <= 9.0f)
+  if (cb.whiteMaterial - static_cast<float>(pf.wpawnsum) <= 9.0f)
     S -= w.KINGSC * static_cast<float>(kingsCentrality[cb.bkingrow][cb.bkingcol]);
 
   // 12. Pawn race in a pure king-and-pawn ending.
-  if (static_cast<float>(ps.wpawnsum) == cb.whiteMaterial &&
-      static_cast<float>(ps.bpawnsum) == cb.blackMaterial) {
+  if (static_cast<float>(pf.wpawnsum) == cb.whiteMaterial &&
+      static_cast<float>(pf.bpawnsum) == cb.blackMaterial) {
     int wPassed = 0, bPassed = 0, wFile = 0, bFile = 0;
     for (int f = 0; f < 8; ++f) {
-      if (ps.wpassedpawns[f]) { ++wPassed; wFile = f; }
-      if (ps.bpassedpawns[f]) { ++bPassed; bFile = f; }
+      if (pf.wpassedpawns[f]) { ++wPassed; wFile = f; }
+      if (pf.bpassedpawns[f]) { ++bPassed; bFile = f; }
     }
     if (wPassed == 1 && bPassed == 0) {
-      const int f = wFile, col = f + 2, row = ps.wpawnsrow[f];
+      const int f = wFile, col = f + 2, row = pf.wpawnsrow[f];
       if (!insidePassedPawnsSquare(cb, row, col)) {
         S += PAWN_RACE;
       } else if (f > 0 && f < 7) {
@@ -466,7 +495,7 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
       }
     }
     if (bPassed == 1 && wPassed == 0) {
-      const int f = bFile, col = f + 2, row = ps.bpawnsrow[f];
+      const int f = bFile, col = f + 2, row = pf.bpawnsrow[f];
       if (!insidePassedPawnsSquare(cb, row, col)) {
         S -= PAWN_RACE;
       } else if (f > 0 && f < 7) {
