@@ -80,6 +80,10 @@ ThreatSums threatSums(const Chessboard& cb, float threatDiff) {
         ...);
   }(std::make_index_sequence<8>{});
   // Added one square at a time, in board order (the fold runs left to right).
+  // The barrier makes the compiler read the quotients back from the array,
+  // one memory operand per addition, instead of picking each lane out of the
+  // vectors with shuffles.
+  asm volatile("" : : "r"(quotient) : "memory");
   [&]<size_t... Square>(std::index_sequence<Square...>) {
     ((T += quotient[Square]), ...);
   }(std::make_index_sequence<64>{});
