@@ -204,20 +204,36 @@ const SquareTables SQUARE_TABLES = [] {
 constexpr uint64_t WHITE_PUSH_SQUARES = 0x3C3C3C3C3C3C0000ULL;
 constexpr uint64_t BLACK_PUSH_SQUARES = 0x00003C3C3C3C3C3CULL;
 
-// connectedRooks, inlined into the evaluation's piece scan.
-[[gnu::always_inline]] inline bool rooksConnected(const Chessboard& cb, int row, int col, char letter) {
-  if (cb.board[row + 1][col] == letter) return true;
-  for (int r = row + 2;; ++r) {
-    const char c = cb.board[r][col];
-    if (c == letter) return true;
-    if (c != '.') break;
+// connectedRooks on square sets. For a rook on square s, with `occupied` the
+// non-empty squares and `rooks` the squares of its colour's rooks: the rook
+// is connected when the square right above or right beside it holds a rook
+// of its colour, or when the nearest occupied square further up its file, or
+// further right along its rank, does.
+struct RookRays {
+  uint64_t next[64];    // the square above and the square to the right, where on the board
+  uint64_t up[64];      // the file from two squares above on
+  uint64_t right[64];   // the rank from two squares to the right on
+};
+
+constexpr RookRays makeRookRays() {
+  RookRays rays{};
+  for (int s = 0; s < 64; ++s) {
+    const int rank = s / 8, file = s % 8;
+    if (rank < 7) rays.next[s] |= uint64_t{1} << (s + 8);
+    if (file < 7) rays.next[s] |= uint64_t{1} << (s + 1);
+    for (int k = rank + 2; k < 8; ++k) rays.up[s] |= uint64_t{1} << (8 * k + file);
+    for (int k = file + 2; k < 8; ++k) rays.right[s] |= uint64_t{1} << (8 * rank + k);
   }
-  if (cb.board[row][col + 1] == letter) return true;
-  for (int k = col + 2;; ++k) {
-    const char c = cb.board[row][k];
-    if (c == letter) return true;
-    if (c != '.') return false;
-  }
+  return rays;
+}
+
+constexpr RookRays ROOK_RAYS = makeRookRays();
+
+bool rookConnected(int s, uint64_t rooks, uint64_t occupied) {
+  const uint64_t up = occupied & ROOK_RAYS.up[s];
+  const uint64_t right = occupied & ROOK_RAYS.right[s];
+  // x & (0 - x) keeps the lowest square of x: the nearest one either way.
+  return (rooks & (ROOK_RAYS.next[s] | (up & (0 - up)) | (right & (0 - right)))) != 0;
 }
 
 }  // namespace
@@ -230,7 +246,18 @@ int centreControl(const Chessboard& cb) {
 }
 
 bool connectedRooks(const Chessboard& cb, int row, int col, char letter) {
-  return rooksConnected(cb, row, col, letter);
+  if (cb.board[row + 1][col] == letter) return true;
+  for (int r = row + 2;; ++r) {
+    const char c = cb.board[r][col];
+    if (c == letter) return true;
+    if (c != '.') break;
+  }
+  if (cb.board[row][col + 1] == letter) return true;
+  for (int k = col + 2;; ++k) {
+    const char c = cb.board[row][k];
+    if (c == letter) return true;
+    if (c != '.') return false;
+  }
 }
 
 bool insidePassedPawnsSquare(const Chessboard& cb, int row, int col) {
@@ -277,6 +304,16 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
   const char* cells = &board[0][0];
   const int32_t* wcounts = &wthreats[0][0];
   const int32_t* bcounts = &bthreats[0][0];
+  // The rook tests need the occupied squares and each side's rooks, taken
+  // from the grid when the first rook is tested.
+  uint64_t occupied = 0, whiteRooks = 0, blackRooks = 0;
+  bool rookSetsTaken = false;
+  auto takeRookSets = [&] {
+    occupied = ~squares.holding('.');
+    whiteRooks = squares.holding('r');
+    blackRooks = squares.holding('R');
+    rookSetsTaken = true;
+  };
   const uint64_t visit =
       squares.minorsAndRooks() | (pawns.white & WHITE_PUSH_SQUARES) | (pawns.black & BLACK_PUSH_SQUARES);
   for (uint64_t left = visit; left != 0; left &= left - 1) {
@@ -308,7 +345,8 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
       case 'r': {
         const int r = gridRowOf(s), c = gridColOf(s), f = c - 2;
         if (wcounts[g] > 0) S += w.GUARDED_PIECE;
-        if (!wConnected && rooksConnected(cb, r, c, 'r')) {
+        if (!wConnected && !rookSetsTaken) takeRookSets();
+        if (!wConnected && rookConnected(s, whiteRooks, occupied)) {
           S += 2.0f * w.CONNECTED_ROOKS;
           wConnected = true;
         }
@@ -324,7 +362,8 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
       case 'R': {
         const int r = gridRowOf(s), c = gridColOf(s), f = c - 2;
         if (bcounts[g] > 0) S -= w.GUARDED_PIECE;
-        if (!bConnected && rooksConnected(cb, r, c, 'R')) {
+        if (!bConnected && !rookSetsTaken) takeRookSets();
+        if (!bConnected && rookConnected(s, blackRooks, occupied)) {
           S -= 2.0f * w.CONNECTED_ROOKS;
           bConnected = true;
         }
