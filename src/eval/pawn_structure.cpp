@@ -32,6 +32,22 @@ uint64_t byteCounts(uint64_t x) {
   return (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
 }
 
+// For a word of per-file counts (each byte at most 8): the top bit of each
+// byte whose count is at least n (1 <= n <= 8), or equal to n. No byte sum
+// passes 255, so nothing carries from one byte into the next.
+uint64_t atLeast(uint64_t counts, unsigned n) {
+  return (counts + 0x0101010101010101ULL * (128 - n)) & 0x8080808080808080ULL;
+}
+uint64_t equalTo(uint64_t counts, unsigned n) {
+  return ~atLeast(counts ^ (0x0101010101010101ULL * n), 1) & 0x8080808080808080ULL;
+}
+
+// The set of files whose byte has its top bit set (bit f for byte f): the
+// multiplier moves bit 8f + 7 >> 7 = 8f to bit 56 + f, without carries.
+unsigned filesWhere(uint64_t topBits) {
+  return static_cast<unsigned>((((topBits >> 7) * 0x0102040810204080ULL) >> 56) & 0xffu);
+}
+
 }  // namespace
 
 void PawnFiles::compute(const PawnPlacement& pawns) {
@@ -46,50 +62,61 @@ void PawnFiles::compute(const PawnPlacement& pawns) {
     wpawnsrow[f] = white != 0 ? 1 + std::bit_width(white) : 0;
     bpawnsrow[f] = black != 0 ? 2 + std::countr_zero(black) : 9;
   }
+  // File sets from the per-file counts: with pawns, with exactly one, two,
+  // more than two.
+  const unsigned wHas = filesWhere(atLeast(whiteCounts, 1)), bHas = filesWhere(atLeast(blackCounts, 1));
+  const unsigned wOne = filesWhere(equalTo(whiteCounts, 1)), bOne = filesWhere(equalTo(blackCounts, 1));
+  const unsigned wTwo = filesWhere(equalTo(whiteCounts, 2)), bTwo = filesWhere(equalTo(blackCounts, 2));
+  const unsigned wMore = filesWhere(atLeast(whiteCounts, 3)), bMore = filesWhere(atLeast(blackCounts, 3));
   wpawnsum = static_cast<int32_t>((whiteCounts * 0x0101010101010101ULL) >> 56);
   bpawnsum = static_cast<int32_t>((blackCounts * 0x0101010101010101ULL) >> 56);
-  wdoubled = wtripled = wisolated = wbackward = wpassed = 0;
-  bdoubled = btripled = bisolated = bbackward = bpassed = 0;
+
+  // In the shifted sets bit f stands for file f - 1 (<< 1) or f + 1 (>> 1).
+  constexpr unsigned INNER = 0x7e;  // files b..g
+  const auto set = [](unsigned x) { return static_cast<uint8_t>(x & 0xffu); };
+  wdoubled = set(wTwo);
+  bdoubled = set(bTwo);
+  wtripled = set(wMore);
+  btripled = set(bMore);
+  wisolated = set(wHas & INNER & ~(wHas << 1) & ~(wHas >> 1));
+  bisolated = set(bHas & INNER & ~(bHas << 1) & ~(bHas >> 1));
+
+  // Backward: no own pawn on one neighbour file and exactly one on the
+  // other; then the rows decide.
+  wbackward = bbackward = 0;
+  for (unsigned c = wHas & INNER & ((~(wHas << 1) & (wOne >> 1)) | (~(wHas >> 1) & (wOne << 1))); c != 0; c &= c - 1) {
+    const int f = std::countr_zero(c);
+    const int L = wpawnscol[f - 1], R = wpawnscol[f + 1];
+    if ((L == 0 && R == 1 && wpawnsrow[f] < wpawnsrow[f + 1]) || (R == 0 && L == 1 && wpawnsrow[f] < wpawnsrow[f - 1]))
+      wbackward |= static_cast<uint8_t>(1u << f);
+  }
+  for (unsigned c = bHas & INNER & ((~(bHas << 1) & (bOne >> 1)) | (~(bHas >> 1) & (bOne << 1))); c != 0; c &= c - 1) {
+    const int f = std::countr_zero(c);
+    const int L = bpawnscol[f - 1], R = bpawnscol[f + 1];
+    if ((L == 0 && R == 1 && bpawnsrow[f + 1] < bpawnsrow[f]) || (R == 0 && L == 1 && bpawnsrow[f - 1] < bpawnsrow[f]))
+      bbackward |= static_cast<uint8_t>(1u << f);
+  }
+
+  // Passed: a file with own pawns and none of the other side's, whose front
+  // pawn no enemy front pawn on a neighbour file stands ahead of.
+  wpassed = bpassed = 0;
+  for (unsigned c = wHas & ~bHas; c != 0; c &= c - 1) {
+    const int f = std::countr_zero(c);
+    bool passed = true;
+    if (f > 0 && bpawnscol[f - 1] != 0 && wpawnsrow[f] < bpawnsrow[f - 1]) passed = false;
+    if (f < 7 && bpawnscol[f + 1] != 0 && wpawnsrow[f] < bpawnsrow[f + 1]) passed = false;
+    if (passed) wpassed |= static_cast<uint8_t>(1u << f);
+  }
+  for (unsigned c = bHas & ~wHas; c != 0; c &= c - 1) {
+    const int f = std::countr_zero(c);
+    bool passed = true;
+    if (f > 0 && wpawnscol[f - 1] != 0 && wpawnsrow[f - 1] < bpawnsrow[f]) passed = false;
+    if (f < 7 && wpawnscol[f + 1] != 0 && wpawnsrow[f + 1] < bpawnsrow[f]) passed = false;
+    if (passed) bpassed |= static_cast<uint8_t>(1u << f);
+  }
   for (int f = 0; f < 8; ++f) {
-    const auto bit = static_cast<uint8_t>(1u << f);
-    wpassedpawns[f] = false;
-    bpassedpawns[f] = false;
-    if (wpawnscol[f] > 0 && bpawnscol[f] == 0) {
-      bool passed = true;
-      for (int g = f - 1; g <= f + 1; g += 2) {
-        if (g < 0 || g > 7) continue;
-        if (bpawnscol[g] != 0 && wpawnsrow[f] < bpawnsrow[g]) passed = false;
-      }
-      wpassedpawns[f] = passed;
-    }
-    if (bpawnscol[f] > 0 && wpawnscol[f] == 0) {
-      bool passed = true;
-      for (int g = f - 1; g <= f + 1; g += 2) {
-        if (g < 0 || g > 7) continue;
-        if (wpawnscol[g] != 0 && wpawnsrow[g] < bpawnsrow[f]) passed = false;
-      }
-      bpassedpawns[f] = passed;
-    }
-    if (wpassedpawns[f]) wpassed |= bit;
-    if (bpassedpawns[f]) bpassed |= bit;
-    if (wpawnscol[f] == 2) wdoubled |= bit;
-    if (wpawnscol[f] > 2) wtripled |= bit;
-    if (bpawnscol[f] == 2) bdoubled |= bit;
-    if (bpawnscol[f] > 2) btripled |= bit;
-    if (f > 0 && f < 7 && wpawnscol[f] > 0) {
-      const int L = wpawnscol[f - 1], R = wpawnscol[f + 1];
-      if (L == 0 && R == 0) wisolated |= bit;
-      if ((L == 0 && R == 1 && wpawnsrow[f] < wpawnsrow[f + 1]) ||
-          (R == 0 && L == 1 && wpawnsrow[f] < wpawnsrow[f - 1]))
-        wbackward |= bit;
-    }
-    if (f > 0 && f < 7 && bpawnscol[f] > 0) {
-      const int L = bpawnscol[f - 1], R = bpawnscol[f + 1];
-      if (L == 0 && R == 0) bisolated |= bit;
-      if ((L == 0 && R == 1 && bpawnsrow[f + 1] < bpawnsrow[f]) ||
-          (R == 0 && L == 1 && bpawnsrow[f - 1] < bpawnsrow[f]))
-        bbackward |= bit;
-    }
+    wpassedpawns[f] = (wpassed >> f) & 1u;
+    bpassedpawns[f] = (bpassed >> f) & 1u;
   }
   termFiles = wdoubled | wtripled | wisolated | wbackward | wpassed | bdoubled | btripled | bisolated | bbackward |
               bpassed;
