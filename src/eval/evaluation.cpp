@@ -199,6 +199,25 @@ const SquareTables SQUARE_TABLES = [] {
   return t;
 }();
 
+// The letters the piece scan meets (every visited square holds one of them),
+// numbered densely so that the scan's dispatch needs no range test. Other
+// letters map to the first kind; the scan never looks them up.
+enum class PieceKind : uint8_t {
+  WhiteBishop, BlackBishop, WhiteKnight, BlackKnight, WhiteRook, BlackRook, WhitePawn, BlackPawn
+};
+constexpr std::array<PieceKind, 256> PIECE_KINDS = [] {
+  std::array<PieceKind, 256> kinds{};
+  kinds['b'] = PieceKind::WhiteBishop;
+  kinds['B'] = PieceKind::BlackBishop;
+  kinds['n'] = PieceKind::WhiteKnight;
+  kinds['N'] = PieceKind::BlackKnight;
+  kinds['r'] = PieceKind::WhiteRook;
+  kinds['R'] = PieceKind::BlackRook;
+  kinds['p'] = PieceKind::WhitePawn;
+  kinds['P'] = PieceKind::BlackPawn;
+  return kinds;
+}();
+
 // Files c..f (columns 4..7): White's pawns on rows 4..9, Black's on rows 2..7
 // earn the pawn-push term.
 constexpr uint64_t WHITE_PUSH_SQUARES = 0x3C3C3C3C3C3C0000ULL;
@@ -319,30 +338,30 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
   for (uint64_t left = visit; left != 0; left &= left - 1) {
     const int s = std::countr_zero(left);
     const int g = SQUARE_TABLES.grid[s];  // the square in the flat grid
-    switch (cells[g]) {
-      case 'b':
+    switch (PIECE_KINDS[static_cast<unsigned char>(cells[g])]) {
+      case PieceKind::WhiteBishop:
         if (cells[g + 11] != '.') S -= w.BAD_BISHOP;
         if (cells[g + 13] != '.') S -= w.BAD_BISHOP;
         S += w.BISHOPSC * SQUARE_TABLES.whiteBishop[s];
         if (wcounts[g] > 0) S += w.GUARDED_PIECE;
         ++wBishops;
         break;
-      case 'B':
+      case PieceKind::BlackBishop:
         if (cells[g - 13] != '.') S += w.BAD_BISHOP;
         if (cells[g - 11] != '.') S += w.BAD_BISHOP;
         S -= w.BISHOPSC * SQUARE_TABLES.blackBishop[s];
         if (bcounts[g] > 0) S -= w.GUARDED_PIECE;
         ++bBishops;
         break;
-      case 'n':
+      case PieceKind::WhiteKnight:
         S += w.KNIGHTSC * SQUARE_TABLES.whiteKnight[s];
         if (wcounts[g] > 0) S += w.GUARDED_PIECE;
         break;
-      case 'N':
+      case PieceKind::BlackKnight:
         S -= w.KNIGHTSC * SQUARE_TABLES.blackKnight[s];
         if (bcounts[g] > 0) S -= w.GUARDED_PIECE;
         break;
-      case 'r': {
+      case PieceKind::WhiteRook: {
         const int r = gridRowOf(s), c = gridColOf(s), f = c - 2;
         if (wcounts[g] > 0) S += w.GUARDED_PIECE;
         if (!wConnected && !rookSetsTaken) takeRookSets();
@@ -359,7 +378,7 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
         if (r == 8 && cb.bkingrow == 9) S += w.RANK7;
         break;
       }
-      case 'R': {
+      case PieceKind::BlackRook: {
         const int r = gridRowOf(s), c = gridColOf(s), f = c - 2;
         if (bcounts[g] > 0) S -= w.GUARDED_PIECE;
         if (!bConnected && !rookSetsTaken) takeRookSets();
@@ -376,14 +395,15 @@ float evaluation(const Chessboard& cb, const EvalWeights& w, PawnStructure& ps, 
         if (r == 3 && cb.wkingrow == 2) S -= w.RANK7;
         break;
       }
-      case 'p':  // row > 3, column 4..7
+      case PieceKind::WhitePawn:  // row > 3, column 4..7
         S += w.PAWNPUSH * SQUARE_TABLES.whitePush[s];
         break;
-      case 'P':  // row < 8, column 4..7
+      case PieceKind::BlackPawn:  // row < 8, column 4..7
         S -= w.PAWNPUSH * SQUARE_TABLES.blackPush[s];
         break;
       default:
-        break;
+        // Every entry of PIECE_KINDS is one of the eight kinds above.
+        __builtin_unreachable();
     }
   }
 
