@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "board/chessboard.h"
 
@@ -38,37 +39,53 @@ class EvalCache {
   // and returned.
   template <class Compute>
   float get(const Chessboard& cb, float castle, bool topcaller, Compute&& compute) {
-    Key k;
-    for (int r = 0; r < 8; ++r) std::memcpy(&k.rows[r], &cb.board[r + 2][2], sizeof k.rows[r]);
-    k.context = static_cast<uint32_t>(cb.wturn) | static_cast<uint32_t>(cb.wcastleshort) << 1 |
-                static_cast<uint32_t>(cb.wcastlelong) << 2 | static_cast<uint32_t>(cb.bcastleshort) << 3 |
-                static_cast<uint32_t>(cb.bcastlelong) << 4 | static_cast<uint32_t>(cb.movenr > 20) << 5 |
-                static_cast<uint32_t>(topcaller) << 6;
-    std::memcpy(&k.castleBits, &castle, sizeof k.castleBits);
-    const uint64_t slotKey = static_cast<uint64_t>(cb.getHashKey());
-    Entry& e = entries[(slotKey ^ (slotKey >> 32)) & (SLOTS - 1)];
-    if (e.stamp == generation && e.key == k) return e.score;
+    const uint32_t context =
+        static_cast<uint32_t>(cb.wturn) | static_cast<uint32_t>(cb.wcastleshort) << 1 |
+        static_cast<uint32_t>(cb.wcastlelong) << 2 | static_cast<uint32_t>(cb.bcastleshort) << 3 |
+        static_cast<uint32_t>(cb.bcastlelong) << 4 | static_cast<uint32_t>(cb.movenr > 20) << 5 |
+        static_cast<uint32_t>(topcaller) << 6;
+    uint32_t castleBits;
+    std::memcpy(&castleBits, &castle, sizeof castleBits);
+    const uint64_t positionKey = static_cast<uint64_t>(cb.getHashKey());
+    Entry& e = entries[(positionKey ^ (positionKey >> 32)) & (SLOTS - 1)];
+    // The position key only rules entries out quickly; a hit needs the
+    // whole grid and context to match.
+    if (e.positionKey == positionKey && e.stamp == generation && e.context == context &&
+        e.castleBits == castleBits) {
+      const uint64_t diff = forEachRank([&](int r) { return rankOf(cb, r) ^ e.rows[r]; });
+      if (diff == 0) return e.score;
+    }
     const float score = compute();
-    e.key = k;
+    forEachRank([&](int r) { return e.rows[r] = rankOf(cb, r); });
+    e.positionKey = positionKey;
     e.stamp = generation;
+    e.context = context;
+    e.castleBits = castleBits;
     e.score = score;
     return score;
   }
 
  private:
-  struct Key {
-    uint64_t rows[8];     // ranks 1..8, files a..h, the grid's letters
-    uint32_t context;     // side to move, castling rights, late game, engine colour
-    uint32_t castleBits;  // the castling bonus, bit for bit
-    bool operator==(const Key& o) const {
-      uint64_t diff = (static_cast<uint64_t>(context) ^ o.context) | (static_cast<uint64_t>(castleBits) ^ o.castleBits);
-      for (int r = 0; r < 8; ++r) diff |= rows[r] ^ o.rows[r];
-      return diff == 0;
-    }
-  };
+  // f(0) | f(1) | ... | f(7), written out rank by rank.
+  template <class F>
+  static uint64_t forEachRank(F&& f) {
+    return [&]<size_t... R>(std::index_sequence<R...>) { return (f(static_cast<int>(R)) | ...); }(
+        std::make_index_sequence<8>{});
+  }
+
+  // The grid's letters of rank r + 1, files a..h.
+  static uint64_t rankOf(const Chessboard& cb, int r) {
+    uint64_t rank;
+    std::memcpy(&rank, &cb.board[r + 2][2], sizeof rank);
+    return rank;
+  }
+
   struct Entry {
-    Key key{};
-    uint32_t stamp = 0;
+    uint64_t rows[8] = {};      // ranks 1..8, files a..h, the grid's letters
+    uint64_t positionKey = 0;   // the board's hash key (chooses the slot)
+    uint32_t stamp = 0;         // generation the entry was written in
+    uint32_t context = 0;       // side to move, castling rights, late game, engine colour
+    uint32_t castleBits = 0;    // the castling bonus, bit for bit
     float score = 0.0f;
   };
   std::unique_ptr<Entry[]> entries;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 
 #include "eval/pawn_structure.h"
@@ -44,6 +45,31 @@ PawnFiles plainSummary(const Grid& board) {
     s.wpassedpawns[f] = w;
     s.bpassedpawns[f] = b;
   }
+  // The per-file term sets, straight from their definitions.
+  for (int f = 0; f < 8; ++f) {
+    const auto bit = static_cast<uint8_t>(1u << f);
+    if (s.wpassedpawns[f]) s.wpassed |= bit;
+    if (s.bpassedpawns[f]) s.bpassed |= bit;
+    if (s.wpawnscol[f] == 2) s.wdoubled |= bit;
+    if (s.bpawnscol[f] == 2) s.bdoubled |= bit;
+    if (s.wpawnscol[f] > 2) s.wtripled |= bit;
+    if (s.bpawnscol[f] > 2) s.btripled |= bit;
+    if (f == 0 || f == 7) continue;
+    if (s.wpawnscol[f] > 0) {
+      const int L = s.wpawnscol[f - 1], R = s.wpawnscol[f + 1];
+      if (L == 0 && R == 0) s.wisolated |= bit;
+      if (L == 0 && R == 1 && s.wpawnsrow[f] < s.wpawnsrow[f + 1]) s.wbackward |= bit;
+      if (R == 0 && L == 1 && s.wpawnsrow[f] < s.wpawnsrow[f - 1]) s.wbackward |= bit;
+    }
+    if (s.bpawnscol[f] > 0) {
+      const int L = s.bpawnscol[f - 1], R = s.bpawnscol[f + 1];
+      if (L == 0 && R == 0) s.bisolated |= bit;
+      if (L == 0 && R == 1 && s.bpawnsrow[f + 1] < s.bpawnsrow[f]) s.bbackward |= bit;
+      if (R == 0 && L == 1 && s.bpawnsrow[f - 1] < s.bpawnsrow[f]) s.bbackward |= bit;
+    }
+  }
+  s.termFiles = s.wdoubled | s.wtripled | s.wisolated | s.wbackward | s.wpassed | s.bdoubled | s.btripled |
+                s.bisolated | s.bbackward | s.bpassed;
   return s;
 }
 
@@ -59,6 +85,12 @@ void expectSame(const PawnFiles& got, const PawnFiles& want) {
   }
   EXPECT_EQ(got.wpawnsum, want.wpawnsum);
   EXPECT_EQ(got.bpawnsum, want.bpawnsum);
+  const std::pair<uint8_t PawnFiles::*, const char*> sets[] = {
+      {&PawnFiles::wdoubled, "wdoubled"},   {&PawnFiles::wtripled, "wtripled"},   {&PawnFiles::wisolated, "wisolated"},
+      {&PawnFiles::wbackward, "wbackward"}, {&PawnFiles::wpassed, "wpassed"},     {&PawnFiles::bdoubled, "bdoubled"},
+      {&PawnFiles::btripled, "btripled"},   {&PawnFiles::bisolated, "bisolated"}, {&PawnFiles::bbackward, "bbackward"},
+      {&PawnFiles::bpassed, "bpassed"},     {&PawnFiles::termFiles, "termFiles"}};
+  for (const auto& [set, name] : sets) EXPECT_EQ(int{got.*set}, int{want.*set}) << name;
 }
 
 // Random grids: pawns of both colours anywhere on the 64 squares (back ranks
@@ -124,10 +156,11 @@ TEST(PawnStructure, PlacementsSharingAnEntryAreToldApart) {
     const int wanted = PawnStructure::slotOf(pawnPlacement(first[0]));
     std::unique_ptr<Grid[]> second;
     for (int a = 17; a < 64 && !second; ++a)
-      for (int b = a + 1; b < 64 && !second; ++b) {
-        auto g = pawnsOn({{8, fixed}, {a, varied}, {b, varied}});
-        if (PawnStructure::slotOf(pawnPlacement(g[0])) == wanted) second = std::move(g);
-      }
+      for (int b = a + 1; b < 64 && !second; ++b)
+        for (int c = b + 1; c < 64 && !second; ++c) {
+          auto g = pawnsOn({{8, fixed}, {a, varied}, {b, varied}, {c, varied}});
+          if (PawnStructure::slotOf(pawnPlacement(g[0])) == wanted) second = std::move(g);
+        }
     ASSERT_TRUE(second);
     auto ps = std::make_unique<PawnStructure>();
     for (int round = 0; round < 2; ++round) {
@@ -139,7 +172,7 @@ TEST(PawnStructure, PlacementsSharingAnEntryAreToldApart) {
   }
 }
 
-// The word placement: byte = file, bit = row - 2.
+// The word placement: bit 8 * (row - 2) + (column - 2), a1 = 0, h8 = 63.
 TEST(PawnStructure, PlacementWords) {
   Grid board;
   std::memset(board, '+', sizeof board);
@@ -150,8 +183,34 @@ TEST(PawnStructure, PlacementWords) {
   board[3][6] = 'p';  // e2
   board[8][6] = 'P';  // e7
   const PawnPlacement p = pawnPlacement(board);
-  EXPECT_EQ(p.white, 0x0000000200000001ULL);
-  EXPECT_EQ(p.black, 0x8000004000000000ULL);
+  EXPECT_EQ(p.white, 0x0000000000001001ULL);
+  EXPECT_EQ(p.black, 0x8010000000000000ULL);
+}
+
+// The square sets read from a grid: each letter's squares and the rooks,
+// knights and bishops of both colours, against a plain loop over random grids
+// (the frame holds letters too, which must not leak in).
+TEST(GridSquares, SetsMatchAPlainScan) {
+  static const char letters[] = "pnbrqkPNBRQK..+";
+  std::mt19937 rng(77);
+  for (int i = 0; i < 200; ++i) {
+    Grid board;
+    for (int row = 0; row < 12; ++row)
+      for (int col = 0; col < 12; ++col) board[row][col] = letters[rng() % (sizeof letters - 1)];
+    const GridSquares squares(board);
+    uint64_t pieces = 0;
+    for (int s = 0; s < 64; ++s) {
+      const char c = board[2 + s / 8][2 + s % 8];
+      if (c == 'r' || c == 'n' || c == 'b' || c == 'R' || c == 'N' || c == 'B') pieces |= uint64_t{1} << s;
+    }
+    EXPECT_EQ(squares.minorsAndRooks(), pieces) << i;
+    for (const char letter : std::string("pnbrqkPNBRQK.+")) {
+      uint64_t want = 0;
+      for (int s = 0; s < 64; ++s)
+        if (board[2 + s / 8][2 + s % 8] == letter) want |= uint64_t{1} << s;
+      EXPECT_EQ(squares.holding(letter), want) << i << " " << letter;
+    }
+  }
 }
 
 }  // namespace
