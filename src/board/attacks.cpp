@@ -16,10 +16,6 @@ using namespace directions;
 
 namespace {
 
-// QUEEN_RAYS as flat index steps over the 12 x 12 cells (row step * 12 +
-// column step): the first four are lines, the last four diagonals.
-constexpr int RAY_STEP[8] = {12, -12, -1, 1, 11, 13, -13, -11};
-
 // One slider ray: every empty square and the first occupied one. With a
 // slider-ray map, bit d of each reached square is set (Delta 1) or cleared
 // (Delta -1) along with the count.

@@ -73,50 +73,6 @@ inline uint64_t sliderChecks(const Gate& g, char slider) {
   return g.rookChecks | g.bishopChecks;
 }
 
-// The quiet moves and the captures of a queen, rook, knight, bishop or king
-// letter from square number `from`, indexed by destination square number
-// (and for captures by the victim's slot).
-inline Move* const* quietRow(const MoveTable& t, char piece, int from) {
-  switch (piece) {
-    case 'q': return t.wqmoves[from];
-    case 'r': return t.wrmoves[from];
-    case 'n': return t.wnmoves[from];
-    case 'b': return t.wbmoves[from];
-    case 'k': return t.wkmoves[from];
-    case 'Q': return t.bqmoves[from];
-    case 'R': return t.brmoves[from];
-    case 'N': return t.bnmoves[from];
-    case 'B': return t.bbmoves[from];
-    default: return t.bkmoves[from];
-  }
-}
-inline Move* const (*captureRow(const MoveTable& t, char piece, int from))[5] {
-  switch (piece) {
-    case 'q': return t.wqcmoves[from];
-    case 'r': return t.wrcmoves[from];
-    case 'n': return t.wncmoves[from];
-    case 'b': return t.wbcmoves[from];
-    case 'k': return t.wkcmoves[from];
-    case 'Q': return t.bqcmoves[from];
-    case 'R': return t.brcmoves[from];
-    case 'N': return t.bncmoves[from];
-    case 'B': return t.bbcmoves[from];
-    default: return t.bkcmoves[from];
-  }
-}
-// Capture slot of a victim letter (MoveTable::captureSlot), -1 for a king
-// and anything else.
-constexpr auto VICTIM_SLOT = [] {
-  std::array<int8_t, 128> t{};
-  for (auto& s : t) s = -1;
-  constexpr char victims[] = "QRNBP";
-  for (int i = 0; i < 5; ++i) {
-    t[static_cast<unsigned char>(victims[i])] = static_cast<int8_t>(i);
-    t[static_cast<unsigned char>(victims[i] - 'A' + 'a')] = static_cast<int8_t>(i);
-  }
-  return t;
-}();
-
 constexpr char WHITE_PROMOTIONS[4] = {'q', 'r', 'n', 'b'};
 constexpr char BLACK_PROMOTIONS[4] = {'Q', 'R', 'N', 'B'};
 }  // namespace
@@ -166,7 +122,7 @@ Chessboard::GateContext Chessboard::lineGateContext() const {
   const char* cells = &board[0][0];
   #pragma GCC unroll 8
   for (int d = 0; d < 8; ++d) {
-    const int step = QUEEN_RAYS[d][0] * 12 + QUEEN_RAYS[d][1];
+    const int step = RAY_STEP[d];
     const int squareStep = QUEEN_RAYS[d][0] * 8 + QUEEN_RAYS[d][1];
     int at = g.ekr * 12 + g.ekc + step, square = king + squareStep;
     uint64_t line = 0;
@@ -197,7 +153,7 @@ Chessboard::GateContext Chessboard::lineGateContext() const {
   const char enemyRook = white ? 'R' : 'r', enemyBishop = white ? 'B' : 'b', enemyQueen = white ? 'Q' : 'q';
   #pragma GCC unroll 8
   for (int d = 0; d < 8; ++d) {
-    const int step = QUEEN_RAYS[d][0] * 12 + QUEEN_RAYS[d][1];
+    const int step = RAY_STEP[d];
     int at = g.kr * 12 + g.kc + step;
     while (cells[at] == '.') at += step;
     // An enemy slider right behind the piece attacks its square.
@@ -221,7 +177,7 @@ void Chessboard::findEvasions(GateContext& g) const {
   const char* cells = &board[0][0];
   const int kingAt = g.kr * 12 + g.kc, king = 8 * g.kr + g.kc - 18;
   for (int d = 0; d < 8; ++d) {
-    const int step = QUEEN_RAYS[d][0] * 12 + QUEEN_RAYS[d][1];
+    const int step = RAY_STEP[d];
     const int squareStep = QUEEN_RAYS[d][0] * 8 + QUEEN_RAYS[d][1];
     int at = kingAt + step, square = king + squareStep;
     uint64_t between = 0;
@@ -314,7 +270,7 @@ void Chessboard::generate(const GateContext& g, Sink&& add) {
       return true;
     }
     if (target != '+' && (target > 'a') != white) {
-      const int slot = VICTIM_SLOT[static_cast<unsigned char>(target)];
+      const int slot = t.victimSlot(white, target);
       add(slot >= 0 ? captures[to][slot] : t.getMove(r, c, at / 12, at % 12, p, target), pg, to);
     }
     return false;
@@ -363,8 +319,8 @@ void Chessboard::generate(const GateContext& g, Sink&& add) {
         }
         case 'n': case 'N': {
           const PieceGate pg = pieceGate(g, r, c, g.knightChecks);
-          Move* const* quiet = quietRow(t, p, from);
-          Move* const (*captures)[5] = captureRow(t, p, from);
+          Move* const* quiet = t.quietRow(p, from);
+          Move* const (*captures)[5] = t.captureRow(p, from);
           #pragma GCC unroll 8
           for (const auto& j : KNIGHT_JUMPS) step(quiet, captures, pg, r, c, p, at + j[0] * 12 + j[1], from + j[0] * 8 + j[1]);
           break;
@@ -372,8 +328,8 @@ void Chessboard::generate(const GateContext& g, Sink&& add) {
         case 'b': case 'B': case 'r': case 'R': case 'q': case 'Q':
           withRaysOf(p, [&](const auto& rays) __attribute__((always_inline)) {
             const PieceGate pg = pieceGate(g, r, c, sliderChecks(g, p));
-            Move* const* quiet = quietRow(t, p, from);
-            Move* const (*captures)[5] = captureRow(t, p, from);
+            Move* const* quiet = t.quietRow(p, from);
+            Move* const (*captures)[5] = t.captureRow(p, from);
             #pragma GCC unroll 8
             for (const auto& d : rays) {
               const int cellStep = d[0] * 12 + d[1], squareStep = d[0] * 8 + d[1];
@@ -387,8 +343,8 @@ void Chessboard::generate(const GateContext& g, Sink&& add) {
           break;
         case 'k': case 'K': {
           const PieceGate pg = pieceGate(g, r, c, 0);
-          Move* const* quiet = quietRow(t, p, from);
-          Move* const (*captures)[5] = captureRow(t, p, from);
+          Move* const* quiet = t.quietRow(p, from);
+          Move* const (*captures)[5] = t.captureRow(p, from);
           const int32_t* enemy = &(p == 'k' ? bthreats : wthreats)[0][0];
           #pragma GCC unroll 8
           for (const auto& s : KING_STEPS) {
@@ -496,7 +452,7 @@ int Chessboard::goodCaptures(Move** list) {
                       __attribute__((always_inline)) {
     const char victim = cells[at];
     if (((lesser >> (victim & 31)) & 1) == 0 || enemy[at] < own[at]) {
-      const int slot = VICTIM_SLOT[static_cast<unsigned char>(victim)];
+      const int slot = t.victimSlot(white, victim);
       addMoveGated(list, slot >= 0 ? captures[to][slot] : t.getMove(r, c, at / 12, at % 12, p, victim), gate);
     }
   };
@@ -532,7 +488,7 @@ int Chessboard::goodCaptures(Move** list) {
           }
           break;
         case 'n': case 'N': {
-          Move* const (*captures)[5] = captureRow(t, p, from);
+          Move* const (*captures)[5] = t.captureRow(p, from);
           #pragma GCC unroll 8
           for (const auto& j : KNIGHT_JUMPS) {
             const int cell = at + j[0] * 12 + j[1];
@@ -542,7 +498,7 @@ int Chessboard::goodCaptures(Move** list) {
         }
         case 'b': case 'B': case 'r': case 'R': case 'q': case 'Q':
           withRaysOf(p, [&](const auto& rays) __attribute__((always_inline)) {
-            Move* const (*captures)[5] = captureRow(t, p, from);
+            Move* const (*captures)[5] = t.captureRow(p, from);
             const uint32_t lesser = p == 'b' || p == 'B' ? PAWN_ONLY : p == 'r' || p == 'R' ? BELOW_ROOK : BELOW_QUEEN;
             #pragma GCC unroll 8
             for (const auto& d : rays) {
@@ -557,13 +513,13 @@ int Chessboard::goodCaptures(Move** list) {
           });
           break;
         case 'k': case 'K': {
-          Move* const (*captures)[5] = captureRow(t, p, from);
+          Move* const (*captures)[5] = t.captureRow(p, from);
           #pragma GCC unroll 8
           for (const auto& s : KING_STEPS) {
             const int cell = at + s[0] * 12 + s[1];
             if (isVictim(cells[cell]) && enemy[cell] == 0) {
               const char victim = cells[cell];
-              const int slot = VICTIM_SLOT[static_cast<unsigned char>(victim)];
+              const int slot = t.victimSlot(white, victim);
               const int to = from + s[0] * 8 + s[1];
               addMoveGated(list, slot >= 0 ? captures[to][slot] : t.getMove(r, c, r + s[0], c + s[1], p, victim), gate);
             }

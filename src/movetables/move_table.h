@@ -53,6 +53,16 @@ class MoveTable {
     }
     return reportBadMove(orow, ocol, drow, dcol, piece, capture);
   }
+  // The rows getMove reads, for a generator that walks one piece's moves:
+  // the quiet moves of a queen, rook, knight, bishop or king letter from
+  // square number `from` by destination square, its captures by destination
+  // and capture slot, and the capture slot of a victim letter taken by the
+  // side `moverWhite` (-1 for a king, an own piece or anything else).
+  Move* const* quietRow(char piece, int from) const { return plainByLetter[static_cast<unsigned char>(piece)][from]; }
+  Move* const (*captureRow(char piece, int from) const)[5] {
+    return capturesByLetter[static_cast<unsigned char>(piece)][from];
+  }
+  int victimSlot(bool moverWhite, char victim) const { return enemySlot[moverWhite][static_cast<unsigned char>(victim)]; }
   Move* getEnPassant(bool white, int ocol, int dcol) const {
     return white ? wEnPassant[ocol - 2][dcol - 2] : bEnPassant[ocol - 2][dcol - 2];
   }
