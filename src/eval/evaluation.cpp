@@ -105,47 +105,27 @@ ThreatSums threatSums(const Chessboard& cb, float threatDiff) {
 
 // The attack counts on the squares next to each king: Black's attacks
 // around the white king and White's around the black king. Squares off the
-// board do not count (the attack maps hold counts there too).
+// board add nothing: no attack is ever counted on the maps' frame.
 struct KingZones {
   int white = 0;
   int black = 0;
 };
 
 #if defined(__SSE2__)
-// For a king on square s (row 2 + s / 8, column 2 + s % 8), which of the
-// four columns kc - 1 .. kc + 2 of the rows above, at and below the king
-// belong to its zone: all lanes of a row or a column off the board are
-// clear, the last lane always, and the king's own square in the middle row.
-struct alignas(16) ZoneMask {
-  int32_t below[4];
-  int32_t level[4];
-  int32_t above[4];
-};
-
-constexpr std::array<ZoneMask, 64> makeZoneMasks() {
-  std::array<ZoneMask, 64> masks{};
-  for (int s = 0; s < 64; ++s) {
-    const int kr = 2 + s / 8, kc = 2 + s % 8;
-    const int32_t cols[4] = {kc > 2 ? -1 : 0, -1, kc < 9 ? -1 : 0, 0};
-    for (int k = 0; k < 4; ++k) {
-      masks[s].below[k] = kr > 2 ? cols[k] : 0;
-      masks[s].level[k] = k == 1 ? 0 : cols[k];
-      masks[s].above[k] = kr < 9 ? cols[k] : 0;
-    }
-  }
-  return masks;
-}
-
-constexpr std::array<ZoneMask, 64> ZONE_MASKS = makeZoneMasks();
+// Of the four columns kc - 1 .. kc + 2 read from each of the rows above, at
+// and below the king, the last lies outside the zone, and in the king's own
+// row so does the second (the king's square). The frame is two cells wide,
+// so every read stays inside the map.
+alignas(16) constexpr int32_t ZONE_ROW[4] = {-1, -1, -1, 0};
+alignas(16) constexpr int32_t ZONE_LEVEL[4] = {-1, 0, -1, 0};
 
 // The lane-wise counts of one king's zone, still to be added up.
 __m128i zoneLanes(const int32_t (*threats)[12], int kr, int kc) {
-  const ZoneMask& m = ZONE_MASKS[(kr - 2) * 8 + (kc - 2)];
   auto row = [&](int r, const int32_t* mask) {
     return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&threats[r][kc - 1])),
                          _mm_load_si128(reinterpret_cast<const __m128i*>(mask)));
   };
-  return _mm_add_epi32(_mm_add_epi32(row(kr - 1, m.below), row(kr, m.level)), row(kr + 1, m.above));
+  return _mm_add_epi32(_mm_add_epi32(row(kr - 1, ZONE_ROW), row(kr, ZONE_LEVEL)), row(kr + 1, ZONE_ROW));
 }
 #endif
 
@@ -164,9 +144,9 @@ KingZones kingZoneAttacks(const Chessboard& cb) {
     for (int dc = -1; dc <= 1; ++dc) {
       if (dr == 0 && dc == 0) continue;
       const int wr = cb.wkingrow + dr, wc = cb.wkingcol + dc;
-      if (cb.board[wr][wc] != '+') zones.white += cb.bthreats[wr][wc];
+      zones.white += cb.bthreats[wr][wc];
       const int br = cb.bkingrow + dr, bc = cb.bkingcol + dc;
-      if (cb.board[br][bc] != '+') zones.black += cb.wthreats[br][bc];
+      zones.black += cb.wthreats[br][bc];
     }
   }
 #endif
