@@ -14,16 +14,13 @@ set -euo pipefail
 
 TD=${1:-2}
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+. "$ROOT/tools/xboard_common.sh"
 BUILD=${BUILD:-$ROOT/build}
 
 need=()
 [ -x /usr/games/xboard ] || need+=(xboard)
 command -v xvfb-run >/dev/null || need+=(xvfb xauth)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing ${need[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
-fi
+install_packages ${need[@]+"${need[@]}"}
 [ -x "$BUILD/orv" ] || { echo "missing $BUILD/orv: run make build first" >&2; exit 2; }
 
 WORK=$(mktemp -d /tmp/orv-analysis-XXXXXX)
@@ -60,13 +57,7 @@ WRAPPER=$!
 
 # The set-up, one position per move and a last one analysed for TD seconds.
 sleep $(( (PLIES + 3) * ${TD%.*} + 3 ))
-if [ -f "$PIDFILE" ]; then
-  XPID=$(cat "$PIDFILE")
-  kill "$XPID" 2>/dev/null || true
-  for _ in 1 2 3 4 5; do kill -0 "$XPID" 2>/dev/null || break; sleep 1; done
-  kill -9 "$XPID" 2>/dev/null || true
-fi
-wait "$WRAPPER" 2>/dev/null || true
+stop_xboard "$PIDFILE" "$WRAPPER"
 
 # --- verdict: thinking lines after "analyze" and after every move sent ---
 status=0

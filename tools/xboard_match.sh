@@ -31,6 +31,7 @@ GAMES=${1:-2}
 TC=${2:-0:30}
 MPS=${3:-40}
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+. "$ROOT/tools/xboard_common.sh"
 BUILD=${BUILD:-$ROOT/build}
 ENGINE=${ENGINE:-}
 OPPONENT=${OPPONENT:-/usr/games/fairymax}
@@ -46,11 +47,7 @@ need=()
 [ -x /usr/games/fairymax ] || need+=(fairymax)
 command -v xvfb-run >/dev/null || need+=(xvfb xauth)
 [ "${UCI:-0}" = 1 ] && { [ -x /usr/games/polyglot ] || need+=(polyglot); }
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing ${need[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
-fi
+install_packages ${need[@]+"${need[@]}"}
 
 [ -n "$ENGINE" ] || [ -x "$BUILD/orv" ] || { echo "missing $BUILD/orv: run make build first" >&2; exit 2; }
 
@@ -114,13 +111,7 @@ done
 
 # In -noGUI mode xboard may stay up after the match: end it by its id.
 sleep 1
-if [ -f "$PIDFILE" ]; then
-  XPID=$(cat "$PIDFILE")
-  kill "$XPID" 2>/dev/null || true
-  for _ in 1 2 3 4 5; do kill -0 "$XPID" 2>/dev/null || break; sleep 1; done
-  kill -9 "$XPID" 2>/dev/null || true
-fi
-wait "$WRAPPER" 2>/dev/null || true
+stop_xboard "$PIDFILE" "$WRAPPER"
 
 # --- verdict ---
 status=0
