@@ -305,7 +305,8 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
       !inCheck && ply >= 2 && effDepth >= 4 && balance + 2.0f > beta && ownMaterial > 15.0f) {
     const int64_t key = b.getHashKey();
     b.wturn = !b.wturn;
-    b.hashKey[b.movenr - 1] = hashKey(b.board, b.wturn);
+    // The key holds the side to move as one term: passing flips just that.
+    b.hashKey[b.movenr - 1] = key ^ WTURN;
     const float v = -abe(effDepth - 3, -beta, 0.001f - beta, level - 3, castle, false, true, true);
     b.hashKey[b.movenr - 1] = key;
     b.wturn = !b.wturn;
