@@ -342,6 +342,30 @@ inline bool landingPieceChecks(const Grid& grid, bool white, char piece, int r, 
   }
 }
 
+// The grid squares a trial move of m writes, and what they held before it.
+struct SquaresTouched {
+  int count = 2;
+  int cell[4][2];
+  char held[4];
+  SquaresTouched(const char (*grid)[12], const Move* m) {
+    cell[0][0] = m->orow; cell[0][1] = m->ocol;
+    cell[1][0] = m->drow; cell[1][1] = m->dcol;
+    if (m->enpassant) {
+      cell[2][0] = m->orow; cell[2][1] = m->dcol;  // the taken pawn's square
+      count = 3;
+    } else if (m->castle) {
+      const bool shortSide = m->dcol != 4;
+      cell[2][0] = m->drow; cell[2][1] = shortSide ? 9 : 2;  // the rook's corner
+      cell[3][0] = m->drow; cell[3][1] = shortSide ? 7 : 5;  // its arrival square
+      count = 4;
+    }
+    for (int i = 0; i < count; ++i) held[i] = grid[cell[i][0]][cell[i][1]];
+  }
+  void restore(char (*grid)[12]) const {
+    for (int i = 0; i < count; ++i) grid[cell[i][0]][cell[i][1]] = held[i];
+  }
+};
+
 }  // namespace
 
 bool Chessboard::givesCheck(const Move* m) const {
@@ -402,6 +426,12 @@ bool Chessboard::checkAfterMove(Move* m) {
   const char enemyBishop = wturn ? 'B' : 'b';
   const char enemyRook = wturn ? 'R' : 'r';
   const char enemyQueen = wturn ? 'Q' : 'q';
+  // The squares the trial changes, with what stood there: the take-back
+  // puts back the grid as found, not what the move record says stood there.
+  // The two agree for a move that fits the position; a record that does not
+  // (en passant onto a pawn that is not there) must not leave its letter
+  // behind on the board.
+  const SquaresTouched touched(board, m);
   tryMove(m);
   bool attacked = false;
   if (contactToo) {
@@ -427,7 +457,7 @@ bool Chessboard::checkAfterMove(Move* m) {
       while (board[r][c] == '.') { r += d[0]; c += d[1]; }
       if (board[r][c] == enemyRook || board[r][c] == enemyQueen) { attacked = true; break; }
     }
-  unTryMove(m);
+  touched.restore(board);
   return attacked;
 }
 

@@ -203,7 +203,10 @@ bool Chessboard::setFromFen(const std::string& fen, std::string* error, bool cou
   // A game position instead gets as many entries as plies were played
   // before it (capped), at least two after a double push. The last
   // `halfmoves` of them are castling moves, quiet for the fifty-move rule,
-  // the ones before are pawn moves.
+  // the ones before are single pawn pushes: they reset the fifty-move count
+  // as the FEN's clock says, and no rule reads a single push as the double
+  // push that gives an en-passant right (the generator's, the book key's).
+  // Only the FEN's own en-passant square makes the last entry a double push.
   int fillers = 2;
   long quiet = 2;
   if (counters) {
@@ -221,7 +224,7 @@ bool Chessboard::setFromFen(const std::string& fen, std::string* error, bool cou
     Move* filler;
     if (k == fillers - 1 && doublePush) filler = doublePush;
     else if (fillers - k <= quiet) filler = byWhite ? movetable.wsc : movetable.bsc;
-    else filler = byWhite ? movetable.wDoubleAdvancePawnMoves[2] : movetable.bDoubleAdvancePawnMoves[2];
+    else filler = byWhite ? movetable.wNormalPawnMoves[3][2] : movetable.bNormalPawnMoves[8][2];  // a2a3, a7a6
     hashKey[movenr - 1] = 0;
     movelist.push_back(filler);
     castleStatus.push_back(rights);
