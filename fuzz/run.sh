@@ -25,8 +25,17 @@ max_len() {
   case $1 in
     fen_moves) echo 256 ;;
     uci_session|xboard_session) echo 2048 ;;
-    movetables) echo 512 ;;
+    movetables) echo 81 ;;
     *) echo 8192 ;;
+  esac
+}
+
+# The move-table edits are short and each input is slow (ten files read, a
+# perft run): start at the full length instead of growing to it.
+len_control() {
+  case $1 in
+    movetables) echo -len_control=0 ;;
+    *) echo -len_control=100 ;;
   esac
 }
 
@@ -50,7 +59,7 @@ for t in "${targets[@]}"; do
   [ -f "fuzz/dict/$t.dict" ] && dict=("-dict=fuzz/dict/$t.dict")
   before=$(ls "$artifacts" | wc -l)
   "$bin" "$work" "${seeds[@]}" "${dict[@]}" -max_total_time="$seconds" -max_len="$(max_len "$t")" \
-    -timeout=60 -rss_limit_mb=3072 -artifact_prefix="$artifacts" -print_final_stats=1 >"$log" 2>&1
+    $(len_control "$t") -timeout=60 -rss_limit_mb=3072 -artifact_prefix="$artifacts" -print_final_stats=1 >"$log" 2>&1
   status=$?
   summary=$(grep -E '^#[0-9]+.*(DONE|cov:)' "$log" | tail -1)
   if [ $status -ne 0 ] || [ "$(ls "$artifacts" | wc -l)" -ne "$before" ]; then
