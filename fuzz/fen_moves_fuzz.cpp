@@ -4,9 +4,11 @@
 // the grid.
 //
 // Input: the FEN text (up to the first line end).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "board/perft.h"
 #include "fuzz_support.h"
@@ -84,6 +86,13 @@ uint64_t playAndTakeBack(Chessboard& cb, Move* m, bool givesCheck, int plies, Mo
   return leaves;
 }
 
+std::vector<std::string> moveTexts(Chessboard& cb) {
+  std::vector<std::string> texts;
+  for (const Move* m : cb.legalMoves()) texts.push_back(orv::coordinateText(*m));
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
 void walk(Chessboard& cb, const std::string& path) {
   checkConsistent(cb, path + " set-up");
   static Move* lists[4][Chessboard::MOVE_LIST_SIZE];
@@ -112,7 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Chessboard& cb = orv::fuzz::sharedBoard();
   // The protocols' path: UCI "position fen" and xboard set-ups.
   std::string error;
-  if (cb.setGamePosition(fen, &error)) {
+  std::vector<std::string> gameMoves;
+  const bool game = cb.setGamePosition(fen, &error);
+  if (game) {
+    gameMoves = moveTexts(cb);
     walk(cb, "game position");
   } else {
     ORV_FUZZ_CHECK(!error.empty(), "a refused game position gives no reason", &cb);
@@ -122,6 +134,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The tools' path.
   error.clear();
   if (cb.setPosition(fen, &error)) {
+    // The move counters change the history made up behind the position,
+    // never the moves it has.
+    if (game) {
+      const std::vector<std::string> toolMoves = moveTexts(cb);
+      auto joined = [](const std::vector<std::string>& v) {
+        std::string s;
+        for (const std::string& t : v) s += " " + t;
+        return s;
+      };
+      ORV_FUZZ_CHECK(toolMoves == gameMoves, "the game position and the tool position have other legal moves: game" +
+                                                 joined(gameMoves) + "; tool" + joined(toolMoves), &cb);
+    }
     walk(cb, "tool position");
   } else {
     ORV_FUZZ_CHECK(!error.empty(), "a refused position gives no reason", &cb);
