@@ -93,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int status = 0;
   {
     orv::Orv engine(conf);
+    engine.generator.seed(static_cast<uint32_t>(size));  // the same book draws on every replay
     std::istringstream in(text);
     orv::InputReader reader(in);
     orv::UCIOrv front(engine, cb);

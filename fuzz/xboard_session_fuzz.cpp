@@ -3,8 +3,9 @@
 // thread as in play, each ended by a node limit.
 //
 // Checked while the session runs: when the engine prints a move, the board
-// holds that move as its last one and is consistent (key, attack maps, the
-// mover's king safe). Checked after it: the loop's exit status (0 after quit,
+// holds that move as its last one, it was a legal move of the position
+// searched, and the board is consistent (key, attack maps, the mover's king
+// safe). Checked after it: the loop's exit status (0 after quit,
 // 1 at the end of input) and a consistent board.
 //
 // Input: the session's lines.
@@ -60,6 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string played = moveText(*cb.movelist.back());
     ORV_FUZZ_CHECK(out.substr(5) == played, "printed \"" + out + "\" but the board played " + played, &cb);
     orv::fuzz::checkConsistent(cb, "after the engine's move " + played);
+    // Legal in the position searched: take it back, look, play it again
+    // (neither prints anything here, so the output lock held is no harm).
+    Move* last = cb.movelist.back();
+    cb.undoMove();
+    bool legal = false;
+    for (const Move* m : cb.legalMoves()) legal = legal || m == last;
+    ORV_FUZZ_CHECK(legal, "the engine played " + played + ", not a legal move of the position searched", &cb);
+    ORV_FUZZ_CHECK(cb.doMove(last), "the engine's move cannot be played again", &cb);
   });
   std::ostream out(&observer);
   std::ostringstream err;
@@ -67,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int status = 0;
   {
     orv::Orv engine(conf);
+    engine.generator.seed(static_cast<uint32_t>(size));  // the same book draws on every replay
     engine.nodeLimit = 3000;
     std::istringstream in(text);
     orv::InputReader reader(in);
