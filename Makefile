@@ -1,9 +1,11 @@
 # The README's two commands. Both configure and build from scratch when needed.
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 
-.PHONY: all configure build run test sanitize bench speed clean gtest install deb
+.PHONY: all configure build run test sanitize fuzz clang bench speed clean gtest install deb
 
 all: build
 
@@ -29,6 +31,24 @@ sanitize: gtest
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
+# libFuzzer targets (fuzz/*_fuzz.cpp) built with clang under ASan+UBSan in
+# $(FUZZ_BUILD), then each run for FUZZ_SECONDS; a failure names its
+# reproducer. FUZZ_TARGETS="fen_moves uci_session" runs only those.
+fuzz: clang
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+	  -DORV_FUZZ=ON -DORV_BUILD_TESTS=OFF >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target movetables \
+	  $(addprefix fuzz_,$(or $(FUZZ_TARGETS),$(basename $(notdir $(subst _fuzz.cpp,.cpp,$(wildcard fuzz/*_fuzz.cpp))))))
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# clang with its libFuzzer and sanitizer runtimes; installed when missing.
+clang:
+	@if ! printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' | \
+	    clang++ -x c++ -fsanitize=fuzzer,address,undefined - -o /dev/null 2>/dev/null; then \
+	  echo "installing clang and its runtimes"; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-dev >/dev/null; \
+	fi
+
 # GoogleTest for the tests; playing never needs it.
 gtest:
 	@if [ ! -e /usr/include/gtest/gtest.h ] && [ ! -e /usr/local/include/gtest/gtest.h ]; then \
@@ -51,4 +71,4 @@ speed: build
 	tools/speed.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

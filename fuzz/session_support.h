@@ -1,0 +1,115 @@
+#pragma once
+// What the two protocol-session targets share: the input split into lines as
+// the engine's reader splits them, an output stream that hands every written
+// line to a check while the session runs, and a small book the engine may use.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "book/book_file.h"
+#include "fuzz_support.h"
+
+namespace orv::fuzz {
+
+// Lines as the reader delivers them: split at LF, a trailing CR removed.
+inline std::vector<std::string> inputLines(const uint8_t* data, size_t size) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += static_cast<char>(data[i]);
+    }
+  }
+  if (!line.empty()) {
+    if (line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+inline std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && isBlank(line[i])) ++i;
+    const size_t b = i;
+    while (i < line.size() && !isBlank(line[i])) ++i;
+    if (i > b) out.emplace_back(line, b, i - b);
+  }
+  return out;
+}
+
+// A stream buffer that calls `onLine` for every complete line written to it
+// (on the writing thread, under the engine's output lock) and keeps the text.
+class LineObserver : public std::streambuf {
+ public:
+  explicit LineObserver(std::function<void(const std::string&)> onLine) : onLine_(std::move(onLine)) {}
+  std::vector<std::string> lines;
+
+ protected:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return 0;
+    if (c == '\n') {
+      lines.push_back(pending_);
+      onLine_(pending_);
+      pending_.clear();
+    } else {
+      pending_ += static_cast<char>(c);
+    }
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n; ++i) overflow(static_cast<unsigned char>(s[i]));
+    return n;
+  }
+
+ private:
+  std::function<void(const std::string&)> onLine_;
+  std::string pending_;
+};
+
+// A small book in Orv's format over the start position and the positions one
+// move from it (weights from the move order), written once to the scratch
+// directory; its path.
+inline std::string smallBook() {
+  static const std::string path = [] {
+    Chessboard& cb = sharedBoard();
+    cb.reset();
+    std::vector<bookfile::Position> positions;
+    auto add = [&] {
+      bookfile::Position p;
+      p.key = cb.getHashKey();
+      int weight = 1;
+      for (Move* m : cb.legalMoves()) {
+        Move copy = *m;
+        copy.score = static_cast<float>(weight++ % 5);
+        p.moves.push_back(copy);
+      }
+      positions.push_back(p);
+    };
+    add();
+    for (Move* m : cb.legalMoves()) {
+      cb.doMove(m);
+      add();
+      cb.undoMove();
+    }
+    const std::vector<uint8_t> image = bookfile::encode(positions);
+    const std::string file = scratchDir() + "/small-book.bin";
+    writeFile(file, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+    return file;
+  }();
+  return path;
+}
+
+}  // namespace orv::fuzz

@@ -1,0 +1,142 @@
+// The settings reader against a model of the file's rules: keys tested in a
+// fixed order at the start of a line, the value between the first and second
+// '=', trimmed; whole numbers, decimal numbers and "true" in any case; the
+// first bad line stops reading with the one message, earlier lines kept.
+//
+// Input: the settings file's bytes.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend/settings_reader.h"
+#include "fuzz_support.h"
+#include "util/output.h"
+
+namespace {
+
+using orv::Settings;
+
+std::string trimmed(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+
+// The model: what the file's rules say the reader ends with, and whether it
+// complains.
+Settings model(const std::string& text, bool& complained) {
+  Settings s;
+  complained = false;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t nl = text.find('\n', start);
+    lines.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  static const std::vector<std::string> keys = {"hashsize=",    "contempt=", "useNullMove=", "useBook=",
+                                                "postThinking=", "bookFile=", "useFutility=", "useLMR="};
+  static const std::regex wholeNumber("-?[0-9]+");
+  static const std::regex decimal("-?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][-+]?[0-9]+)?");
+  for (const std::string& line : lines) {
+    std::string key;
+    for (const std::string& k : keys)
+      if (line.compare(0, k.size(), k) == 0) {
+        key = k;
+        break;
+      }
+    if (key.empty()) continue;
+    std::vector<std::string> pieces;
+    size_t from = 0;
+    for (;;) {
+      const size_t eq = line.find('=', from);
+      pieces.push_back(line.substr(from, eq == std::string::npos ? std::string::npos : eq - from));
+      if (eq == std::string::npos) break;
+      from = eq + 1;
+    }
+    while (!pieces.empty() && pieces.back().empty()) pieces.pop_back();
+    if (pieces.size() < 2) {
+      complained = true;
+      return s;
+    }
+    const std::string value = trimmed(pieces[1]);
+    std::string lower = value;
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (key == "hashsize=") {
+      // A table size must be positive and within the reader's limit.
+      if (!std::regex_match(value, wholeNumber) || value.size() > 12) {
+        complained = true;
+        return s;
+      }
+      const long long v = std::strtoll(value.c_str(), nullptr, 10);
+      if (v <= 0 || v > orv::MAX_HASHSIZE) {
+        complained = true;
+        return s;
+      }
+      s.hashsize = static_cast<int32_t>(v);
+    } else if (key == "contempt=") {
+      if (!std::regex_match(value, decimal)) {
+        complained = true;
+        return s;
+      }
+      errno = 0;
+      const float v = std::strtof(value.c_str(), nullptr);
+      // Out of float range either way is not a number the engine can use.
+      if (!std::isfinite(v) || (errno == ERANGE && v == 0.0f)) {
+        complained = true;
+        return s;
+      }
+      s.contempt = v;
+    } else if (key == "bookFile=") {
+      s.book = value;
+    } else {
+      const bool on = lower == "true";
+      if (key == "useNullMove=") s.useNullMove = on;
+      if (key == "useBook=") s.useBook = on;
+      if (key == "postThinking=") s.postThinking = on;
+      if (key == "useFutility=") s.useFutility = on;
+      if (key == "useLMR=") s.useLMR = on;
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 4096) return 0;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::string path = orv::fuzz::scratchDir() + "/settings.ini";
+  orv::fuzz::writeFile(path, text);
+  std::ostringstream out, err;
+  orv::setOutputStreams(&out, &err);
+  const Settings read = orv::readSettings(path);
+  orv::fuzz::silenceOutput();
+
+  bool complained = false;
+  const Settings expected = model(text, complained);
+  const std::string message = "Error in settings file. Please correct or delete file to use standard values.\n";
+  ORV_FUZZ_CHECK((out.str() == message) == complained,
+                 complained ? "a bad line went unreported" : "a sound file was reported: " + out.str(), nullptr);
+  ORV_FUZZ_CHECK(complained == !err.str().empty(), "the reason on standard error does not match the message", nullptr);
+  ORV_FUZZ_CHECK(read.hashsize == expected.hashsize, "hashsize " + std::to_string(read.hashsize) + " expected " + std::to_string(expected.hashsize), nullptr);
+  ORV_FUZZ_CHECK(read.contempt == expected.contempt || (std::isnan(read.contempt) && std::isnan(expected.contempt)),
+                 "contempt " + std::to_string(read.contempt) + " expected " + std::to_string(expected.contempt), nullptr);
+  ORV_FUZZ_CHECK(std::isfinite(read.contempt), "contempt is not finite", nullptr);
+  ORV_FUZZ_CHECK(read.book == expected.book, "bookFile \"" + read.book + "\" expected \"" + expected.book + "\"", nullptr);
+  ORV_FUZZ_CHECK(read.useBook == expected.useBook && read.useNullMove == expected.useNullMove &&
+                     read.postThinking == expected.postThinking && read.useFutility == expected.useFutility &&
+                     read.useLMR == expected.useLMR,
+                 "a switch differs from the model", nullptr);
+  ORV_FUZZ_CHECK(read.bestMovesDepth == 4, "bestMovesDepth changed", nullptr);
+  return 0;
+}
