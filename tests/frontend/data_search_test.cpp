@@ -212,6 +212,22 @@ TEST(DataSearch, EngineLooksInOrder) {
   }
 }
 
+// What stands under the book's name in the working directory is the book
+// meant, even when it is no file: a directory there is reported as one,
+// not passed over for the program's own book.
+TEST(DataSearch, ABookNameThatIsADirectoryIsReported) {
+  Scratch s;
+  const std::string cwd = s.dir("elsewhere");
+  s.dir("elsewhere/book64d104.bin");
+  const ProgramRun run = runInDirectory(cwd, binary("orv"), {}, "new\ne2e4\nquit\n", {"ORV_DATA"});
+  ASSERT_TRUE(run.exited) << "killed by signal " << run.signal;
+  EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+  EXPECT_TRUE(hasLine(run.out, "reading bookfile: ./book64d104.bin...ERROR: Could not read./book64d104.bin"))
+      << run.out;
+  EXPECT_TRUE(hasLine(run.err, "opening book: ./book64d104.bin is a directory, not a book file")) << run.err;
+  EXPECT_NE(run.out.find("\nmove "), std::string::npos) << run.out;  // it plays on without a book
+}
+
 TEST(DataSearch, ProgramsFindTheDataBesideThemselves) {
   // A copy of the engine in a tree of its own: the data is found from the
   // executable's location, whatever the layout and wherever it is started.
@@ -352,6 +368,34 @@ TEST(CommandLine, MissingFileNamesThePath) {
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.err, "orv-bench: cannot open the EPD file no-such-suite.epd\n");
+}
+
+// A suite that is no file, or holds nothing to search, tests nothing: a
+// clear message and a failure, never "Solved: 0/0".
+TEST(CommandLine, EpdSuiteWithNothingToSearchFails) {
+  Scratch s;
+  const std::string dir = s.dir("suite");
+  const std::string empty = (s.root / "empty.epd").string();
+  std::ofstream(empty) << "# remarks only\n\n";
+  const std::string bad = (s.root / "bad.epd").string();
+  std::ofstream(bad) << "not an epd line\n";
+  struct Case {
+    std::string file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {dir, "orv-bench: " + dir + " is a directory, not an EPD file"},
+      {empty, "orv-bench: the EPD file " + empty + " holds no position to search"},
+      {bad, "orv-bench: the EPD file " + bad + " holds no position to search"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ProgramRun run = runInDirectory(s.root.string(), binary("orv-bench"), {"--epd", c.file, "--depth", "1"}, "");
+    ASSERT_TRUE(run.exited) << "killed by signal " << run.signal;
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(hasLine(run.err, c.message)) << run.err;
+    EXPECT_EQ(run.out.find("Solved:"), std::string::npos) << run.out;
+  }
 }
 
 // --- progress on stderr ---
