@@ -270,7 +270,7 @@ void UCIOrv::setPosition(UciWords words) {
     const std::string where = "move " + std::to_string(number) + " (" + std::string(w) + ")";
     // The search needs room for its own plies beyond the game's.
     if (cb.movenr >= MAX_GAME_MOVENR)
-      return refusePosition(where + " makes the game longer than the " + std::to_string(MAX_GAME_MOVENR) +
+      return refusePosition(where + " makes the game longer than the " + std::to_string(MAX_GAME_MOVENR - 1) +
                             " plies Orv can search from");
     Move* m = findUciMove(cb, w);
     if (m == nullptr) return refusePosition(where + " is not a legal move in its position");

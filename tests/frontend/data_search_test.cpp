@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -306,6 +307,20 @@ TEST(CommandLine, EngineOptions) {
     EXPECT_EQ(o.ics, c.ics);
     EXPECT_EQ(o.dataDir, c.dataDir);
   }
+}
+
+// A newcomer reading --help learns both protocols and how one is chosen,
+// and where the book comes from.
+TEST(CommandLine, HelpNamesBothProtocolsAndTheBooksPlace) {
+  const std::string usage = engineUsage();
+  for (const char* words : {"xboard", "UCI", "\"uci\"", "book"})
+    EXPECT_NE(usage.find(words), std::string::npos) << words;
+  // The manual page says the same.
+  std::ifstream in(std::string(ORV_SOURCE_DIR) + "/dist/orv.6");
+  const std::string manual{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(manual.empty());
+  for (const char* words : {"UCI", "uci", "isready", "BookFile", "info string", "tellusererror"})
+    EXPECT_NE(manual.find(words), std::string::npos) << words;
 }
 
 TEST(CommandLine, HelpVersionAndWrongArguments) {
