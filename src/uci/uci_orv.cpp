@@ -41,10 +41,15 @@ std::string join(const std::vector<std::string>& words, std::size_t from, std::s
   return s;
 }
 
+// A whole number; digits beyond the 64-bit range read as its nearest end
+// (the option's own range clamps it further).
 bool readInt(const std::string& text, int64_t& value) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end;
+  if (ptr != end || text.empty()) return false;
+  if (ec == std::errc::result_out_of_range)
+    value = text[0] == '-' ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  return ec == std::errc() || ec == std::errc::result_out_of_range;
 }
 
 }  // namespace

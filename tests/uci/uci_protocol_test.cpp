@@ -132,6 +132,8 @@ TEST(UciProtocol, SetoptionTakesNamesInAnyCaseAndSurvivesBadValues) {
                         "setoption name UseNullMove value false", "setoption name usefutility value FALSE",
                         "setoption name UseLMR value true", "setoption name Ponder value true",
                         "setoption name Hash value lots", "setoption name No Such Thing value 1", "setoption",
+                        // Beyond 64 bits: clamped to the option's range, no complaint.
+                        "setoption name Contempt value -99999999999999999999999",
                         "setoption name OwnBook value maybe"})
     e.p.send(l);
   const std::string best = e.searchFor({"position startpos", "go depth 4"}, &seen);
