@@ -5,7 +5,9 @@
 //
 // The move tables are found as the engine finds them (or --data DIR).
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <string>
 
 #include "board/chessboard.h"
@@ -87,6 +89,11 @@ int runSignature(int depth) {
 }
 
 int runEpd(const std::string& file, int depth, int movetime) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    orv::printError("orv-bench: " + file + " is a directory, not an EPD file");
+    return 1;
+  }
   std::ifstream in(file);
   if (!in) {
     orv::printError("orv-bench: cannot open the EPD file " + file);
@@ -123,6 +130,15 @@ int runEpd(const std::string& file, int depth, int movetime) {
                    (outcome.solved ? "ok" : "FAIL") + " (" + outcome.expected + ")");
   }
   progress.clear();
+  if (in.bad()) {
+    orv::printError("orv-bench: cannot read the EPD file " + file);
+    return 1;
+  }
+  // A suite with nothing to search tests nothing: say so rather than pass.
+  if (total == 0) {
+    orv::printError("orv-bench: the EPD file " + file + " holds no position to search");
+    return 1;
+  }
   orv::printLine("Solved: " + std::to_string(solved) + "/" + std::to_string(total));
   return 0;
 }

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "movetables/move_table_file.h"
 
@@ -215,6 +217,12 @@ bool decode(const uint8_t* bytes, std::size_t size, std::vector<Position>& out, 
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error, std::size_t maxBytes) {
   bytes.clear();
+  // A directory opens as a stream on Linux and then reports a nonsense size.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = path + " is a directory, not a book file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot open " + path;

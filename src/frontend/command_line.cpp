@@ -37,8 +37,10 @@ EngineOptions parseEngineArgs(const std::vector<std::string>& args) {
 std::string engineUsage() {
   return "usage: orv [-ics] [--data DIR]\n"
          "       orv --help | --version\n"
-         "Plays chess through the xboard protocol: a GUI writes commands to its\n"
-         "standard input and reads its moves from its standard output.\n"
+         "Plays chess through the xboard (CECP) or the UCI protocol: a GUI writes\n"
+         "commands to its standard input and reads its moves from its standard\n"
+         "output. The GUI's first line chooses: \"uci\" for UCI, anything else\n"
+         "for xboard.\n"
          "  -ics          also print the seek and thank-you lines for a chess server\n"
          "  --data DIR    read the move tables (and the book, when the working\n"
          "                directory lacks it) from DIR only\n"
@@ -46,7 +48,10 @@ std::string engineUsage() {
          "  -v, --version print the version and exit\n"
          "Data: the working directory first (settings.ini, the book, the move\n"
          "tables); without move tables there, $ORV_DATA, then the data directory\n"
-         "that belongs to the program (build/run, or share/orv when installed).";
+         "that belongs to the program (build/run, or share/orv when installed).\n"
+         "The book named in settings.ini is read as named when the name is\n"
+         "absolute or stands in the working directory, else from the first of\n"
+         "those places that holds it.";
 }
 
 int answerWithoutPlaying(const EngineOptions& options) {

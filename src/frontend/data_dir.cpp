@@ -25,6 +25,11 @@ bool isFile(const fs::path& p) {
   return fs::is_regular_file(p, ec);
 }
 
+bool exists(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(p, ec);
+}
+
 void addPlace(std::vector<DataPlace>& places, const std::string& dir, const char* reason) {
   const std::string full = absoluteDirectory(dir);
   for (const DataPlace& p : places)
@@ -81,7 +86,9 @@ std::string DataFiles::tablePlacesText() const {
 }
 
 std::string DataFiles::findFile(const std::string& name) const {
-  if (name.empty() || fs::path(name).is_absolute() || isFile(name)) return name;
+  // Whatever stands under the name in the working directory is the one
+  // meant, a file or not: the loader then says what is wrong with it.
+  if (name.empty() || fs::path(name).is_absolute() || exists(name)) return name;
   for (const DataPlace& p : places) {
     const fs::path candidate = (fs::path(p.dir) / name).lexically_normal();
     if (isFile(candidate)) return candidate.string();
@@ -112,7 +119,7 @@ DataFiles locateData(const std::vector<DataPlace>& places) {
 std::string bookFileFor(const Settings& conf, const DataFiles& data) {
   if (!conf.useBook) return conf.book;
   const std::string found = data.findFile(conf.book);
-  if (found == conf.book && !fs::path(found).is_absolute() && !isFile(found))
+  if (found == conf.book && !fs::path(found).is_absolute() && !exists(found))
     printError("opening book " + conf.book + ": looked in " + describePlaces(data.places));
   return found;
 }

@@ -52,8 +52,9 @@ struct DataFiles {
   // chosen, or every place when none held them.
   [[nodiscard]] std::string tablePlacesText() const;
   // A data file named relative to the working directory (the book): the
-  // name itself when it is absolute or the file is there, else the same
-  // name in the first place that holds it, else the name unchanged.
+  // name itself when it is absolute or anything (a file, a directory)
+  // stands under it in the working directory, else the same name in the
+  // first place that holds it as a file, else the name unchanged.
   [[nodiscard]] std::string findFile(const std::string& name) const;
 };
 

@@ -20,6 +20,13 @@ int main(int argc, char** argv) {
   // xboard interrupts the engine before every opponent move; Orv has no use
   // for the signal and must not die of it.
   std::signal(SIGINT, SIG_IGN);
+  // Only the C++ streams are used: unsynchronised, standard input is read a
+  // buffer at a time instead of a character at a time (a GUI's "position"
+  // line with a long game's moves comes in at once).
+  std::ios::sync_with_stdio(false);
+  // Every output line is flushed under the output lock as it is written; a
+  // tie would make the input thread flush standard output behind that lock.
+  std::cin.tie(nullptr);
   const orv::EngineOptions options = orv::parseEngineArgs(std::vector<std::string>(argv + 1, argv + argc));
   if (options.action != orv::EngineOptions::Action::Play) return orv::answerWithoutPlaying(options);
   // Where the data is: the working directory, else ORV_DATA or the program's own.

@@ -131,6 +131,8 @@ Settings readSettings(const std::string& path) {
         break;
       }
       case Kind::Text:
+        // Blanks alone name no file.
+        if (value.empty()) return fail(where + ": no file name for " + key->name);
         conf.book = value;
         break;
     }

@@ -202,6 +202,8 @@ bool MoveTable::loadFile(const std::string& dir, int fileIndex) {
     if (*cell != nullptr) return fail("record " + std::to_string(i) + " repeats the move of an earlier record");
     *cell = &storage.emplace_back(decoded);
   }
+  // The header counts every record: anything after the last is damage.
+  if (in.peek() != std::ifstream::traits_type::eof()) return fail("bytes after the last record");
   // Every move of the piece must now be there: with the record count fixed,
   // a repeated, skipped or misplaced record leaves some cell empty.
   for (int from = 0; from < 64; ++from)

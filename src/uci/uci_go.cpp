@@ -4,16 +4,22 @@
 #include <charconv>
 #include <limits>
 
+#include "uci/uci_words.h"
+
 namespace orv {
 
 namespace {
 
-bool readNumber(const std::string& word, int64_t& value) {
+// A whole decimal number, clamped to 0 .. max. Digits beyond the 64-bit
+// range still make a number: the nearest end of the range.
+bool readNumber(std::string_view word, int64_t max, int64_t& value) {
   int64_t v = 0;
   const char* end = word.data() + word.size();
   const auto [ptr, ec] = std::from_chars(word.data(), end, v);
-  if (ec != std::errc() || ptr != end) return false;
-  value = v < 0 ? 0 : v;
+  if (ptr != end || word.empty()) return false;
+  if (ec == std::errc::result_out_of_range) v = word[0] == '-' ? 0 : max;
+  else if (ec != std::errc()) return false;
+  value = std::clamp<int64_t>(v, 0, max);
   return true;
 }
 
@@ -23,36 +29,50 @@ int32_t toInt32(int64_t v) {
 
 }  // namespace
 
-GoParams parseGo(const std::vector<std::string>& words) {
+GoParams parseGo(std::string_view text) {
   GoParams go;
   struct Numeric {
     const char* name;
     int64_t GoParams::*field;
+    int64_t max;
   };
+  constexpr int64_t most = GoParams::MAX_VALUE;
   static constexpr Numeric numerics[] = {
-      {"wtime", &GoParams::wtime},         {"btime", &GoParams::btime},   {"winc", &GoParams::winc},
-      {"binc", &GoParams::binc},           {"movestogo", &GoParams::movestogo},
-      {"movetime", &GoParams::movetime},   {"depth", &GoParams::depth},   {"nodes", &GoParams::nodes},
-      {"mate", &GoParams::mate},
+      {"wtime", &GoParams::wtime, most},         {"btime", &GoParams::btime, most},
+      {"winc", &GoParams::winc, most},           {"binc", &GoParams::binc, most},
+      {"movestogo", &GoParams::movestogo, most}, {"movetime", &GoParams::movetime, most},
+      {"depth", &GoParams::depth, most},         {"nodes", &GoParams::nodes, std::numeric_limits<int64_t>::max()},
+      {"mate", &GoParams::mate, most},
   };
+  UciWords words(text);
   bool inSearchmoves = false;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string& w = words[i];
-    if (w == "infinite") { go.infinite = true; inSearchmoves = false; continue; }
-    if (w == "ponder") { go.ponder = true; inSearchmoves = false; continue; }
-    if (w == "searchmoves") { inSearchmoves = true; continue; }
-    bool matched = false;
-    for (const Numeric& n : numerics) {
-      if (w != n.name) continue;
-      matched = true;
+  std::string_view w = words.next();
+  while (!w.empty()) {
+    std::string_view following = words.next();
+    if (w == "infinite") {
+      go.infinite = true;
       inSearchmoves = false;
-      int64_t v = 0;
-      if (i + 1 < words.size() && readNumber(words[i + 1], v)) {
-        go.*n.field = v;
-        ++i;
+    } else if (w == "ponder") {
+      go.ponder = true;
+      inSearchmoves = false;
+    } else if (w == "searchmoves") {
+      inSearchmoves = true;
+    } else {
+      bool matched = false;
+      for (const Numeric& n : numerics) {
+        if (w != n.name) continue;
+        matched = true;
+        inSearchmoves = false;
+        int64_t v = 0;
+        if (readNumber(following, n.max, v)) {
+          go.*n.field = v;
+          following = words.next();
+        }
       }
+      if (!matched && inSearchmoves && go.searchmoves.size() < GoParams::MAX_SEARCHMOVES)
+        go.searchmoves.emplace_back(w);
     }
-    if (!matched && inSearchmoves) go.searchmoves.push_back(w);
+    w = following;
   }
   return go;
 }

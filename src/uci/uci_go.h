@@ -3,11 +3,18 @@
 // engine's own clock inputs (the same budget as in an xboard game).
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orv {
 
 struct GoParams {
+  // The largest number kept: 2^31 - 1 ms is almost 25 days, far beyond any
+  // clock, depth or mate a GUI means. Only the node count may go higher.
+  static constexpr int64_t MAX_VALUE = 2147483647;
+  // searchmoves words kept: a position has at most 218 legal moves.
+  static constexpr std::size_t MAX_SEARCHMOVES = 256;
+
   // -1: not given.
   int64_t wtime = -1, btime = -1, winc = -1, binc = -1;
   int64_t movestogo = -1, movetime = -1, depth = -1, nodes = -1, mate = -1;
@@ -18,9 +25,12 @@ struct GoParams {
   [[nodiscard]] bool hasClock(bool whiteToMove) const { return (whiteToMove ? wtime : btime) >= 0; }
 };
 
-// Reads the words after "go". Unknown words and numbers that do not parse
-// are skipped; negative times count as 0.
-[[nodiscard]] GoParams parseGo(const std::vector<std::string>& words);
+// Reads the text after "go". Unknown words and numbers that do not parse
+// are skipped. Every number is clamped before anything is worked out from
+// it: below 0 it counts as 0 (a flagged clock reads as empty), above
+// MAX_VALUE (also beyond 64 bits) as MAX_VALUE, a node count above the
+// 64-bit range as the largest 64-bit count.
+[[nodiscard]] GoParams parseGo(std::string_view text);
 
 // The five clock inputs of Orv::setTime.
 struct ClockInputs {

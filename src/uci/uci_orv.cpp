@@ -8,20 +8,19 @@
 
 #include "frontend/settings_reader.h"
 #include "search/time_manager.h"
+#include "uci/uci_words.h"
 
 namespace orv {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
 std::vector<std::string> splitWords(const std::string& line) {
   std::vector<std::string> words;
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && isBlank(line[i])) ++i;
+    while (i < line.size() && isUciBlank(line[i])) ++i;
     const std::size_t start = i;
-    while (i < line.size() && !isBlank(line[i])) ++i;
+    while (i < line.size() && !isUciBlank(line[i])) ++i;
     if (i > start) words.emplace_back(line, start, i - start);
   }
   return words;
@@ -42,15 +41,25 @@ std::string join(const std::vector<std::string>& words, std::size_t from, std::s
   return s;
 }
 
+// A whole number; digits beyond the 64-bit range read as its nearest end
+// (the option's own range clamps it further).
 bool readInt(const std::string& text, int64_t& value) {
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end;
+  if (ptr != end || text.empty()) return false;
+  if (ec == std::errc::result_out_of_range)
+    value = text[0] == '-' ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  return ec == std::errc() || ec == std::errc::result_out_of_range;
 }
 
-// The legal move named by UCI text (e2e4, e7e8q; castling as the king's
-// move), or null.
-Move* findUciMove(Chessboard& cb, const std::string& text) {
+}  // namespace
+
+bool isUciHello(const std::string& line) {
+  UciWords w(line);
+  return w.next() == "uci" && w.next().empty();
+}
+
+Move* findUciMove(Chessboard& cb, std::string_view text) {
   if (text.size() < 4 || text.size() > 5) return nullptr;
   if (text[0] < 'a' || text[0] > 'h' || text[2] < 'a' || text[2] > 'h') return nullptr;
   if (text[1] < '1' || text[1] > '8' || text[3] < '1' || text[3] > '8') return nullptr;
@@ -72,13 +81,6 @@ Move* findUciMove(Chessboard& cb, const std::string& text) {
     if (promotion == 0 && p == 'q') fallback = m;
   }
   return fallback;
-}
-
-}  // namespace
-
-bool isUciHello(const std::string& line) {
-  const std::vector<std::string> w = splitWords(line);
-  return w.size() == 1 && w[0] == "uci";
 }
 
 // ---------------------------------------------------------------------------
@@ -229,29 +231,30 @@ void UCIOrv::setOption(const std::string& line) {
 // Position
 // ---------------------------------------------------------------------------
 
-void UCIOrv::setPosition(const std::vector<std::string>& w) {
-  std::size_t movesAt = w.size();
-  for (std::size_t i = 1; i < w.size(); ++i)
-    if (w[i] == "moves") {
-      movesAt = i;
-      break;
-    }
-  if (w.size() < 2 || (w[1] != "startpos" && w[1] != "fen")) {
+void UCIOrv::refusePosition(const std::string& why) {
+  cb.reset();
+  positionRefused_ = true;
+  printLine("info string position refused: " + why + "; no move is played until a position is accepted");
+}
+
+void UCIOrv::setPosition(UciWords words) {
+  positionRefused_ = false;
+  const std::string_view kind = words.next();
+  std::string_view w = words.next();
+  if (kind == "startpos") {
     cb.reset();
-    printLine("info string position needs startpos or fen; the start position is set up");
-    return;
-  }
-  if (w[1] == "startpos") {
-    cb.reset();
-  } else {
-    std::vector<std::string> fields(w.begin() + 2, w.begin() + static_cast<std::ptrdiff_t>(movesAt));
-    const std::string fen = join(fields, 0, fields.size());
+  } else if (kind == "fen") {
+    // The board reads six fields at most and ignores the rest.
+    std::vector<std::string> fields;
+    for (; !w.empty() && w != "moves"; w = words.next())
+      if (fields.size() < 6) fields.emplace_back(w);
+    if (fields.empty()) return refusePosition("position fen without a FEN");
     std::string error;
     // The board refuses material no game can produce, among other faults.
-    bool ok = !fields.empty() && cb.setGamePosition(fen, &error);
+    bool ok = cb.setGamePosition(join(fields, 0, fields.size()), &error);
     // Some tools name an en-passant square that no double push explains:
     // the position itself is good.
-    if (!ok && fields.size() >= 4 && fields[3] != "-" && !error.empty() && error.find("en-passant") != std::string::npos) {
+    if (!ok && fields.size() >= 4 && fields[3] != "-" && error.find("en-passant") != std::string::npos) {
       std::vector<std::string> without = fields;
       without[3] = "-";
       std::string again;
@@ -260,23 +263,23 @@ void UCIOrv::setPosition(const std::vector<std::string>& w) {
         ok = true;
       }
     }
-    if (!ok) {
-      cb.reset();
-      if (fields.empty()) error = "position fen without a FEN";
-      printLine("info string illegal FEN (" + error + "); the start position is set up");
-      return;
-    }
+    if (!ok) return refusePosition("illegal FEN (" + error + ")");
+  } else {
+    return refusePosition("position needs startpos or fen");
   }
-  for (std::size_t i = movesAt + 1; i < w.size(); ++i) {
-    Move* m = findUciMove(cb, w[i]);
-    if (m == nullptr) {
-      printLine("info string illegal move " + w[i] + " in the position command; the position before it stands");
-      return;
-    }
-    if (!cb.doMove(m)) {
-      printLine("info string the game is too long; the position before move " + w[i] + " stands");
-      return;
-    }
+  while (!w.empty() && w != "moves") w = words.next();
+  // The moves are read one at a time from the line and played at once.
+  int number = 0;
+  for (w = words.next(); !w.empty(); w = words.next()) {
+    ++number;
+    const std::string where = "move " + std::to_string(number) + " (" + std::string(w) + ")";
+    // The search needs room for its own plies beyond the game's.
+    if (cb.movenr >= MAX_GAME_MOVENR)
+      return refusePosition(where + " makes the game longer than the " + std::to_string(MAX_GAME_MOVENR - 1) +
+                            " plies Orv can search from");
+    Move* m = findUciMove(cb, w);
+    if (m == nullptr) return refusePosition(where + " is not a legal move in its position");
+    if (!cb.doMove(m)) return refusePosition(where + " makes the game too long");
   }
 }
 
@@ -301,9 +304,16 @@ int32_t UCIOrv::budgetFor(const ClockInputs& c) const {
   return maxTimeFor(s, c.orvsTime, c.oppTime, cb.movenr, cb.wturn, orv.poseval);
 }
 
-void UCIOrv::go(const std::vector<std::string>& words) {
-  const GoParams p = parseGo(std::vector<std::string>(words.begin() + 1, words.end()));
+void UCIOrv::go(std::string_view parameters) {
+  const GoParams p = parseGo(parameters);
   search_ = Search{};
+  if (positionRefused_) {
+    // The GUI's position is not on the board: any move would be one of
+    // another position.
+    printLine("info string no position to search: the last position command was refused");
+    printLine("bestmove 0000");
+    return;
+  }
   const std::vector<Move*> legal = cb.legalMoves();
   if (legal.empty()) {
     printLine("info string no legal move in this position");
@@ -322,7 +332,7 @@ void UCIOrv::go(const std::vector<std::string>& words) {
 
   int depth = CLOCK_SEARCH_DEPTH;
   if (p.depth > 0) depth = static_cast<int>(std::min<int64_t>(p.depth, Orv::MAX_PLY));
-  else if (p.mate > 0) depth = static_cast<int>(std::min<int64_t>(2 * p.mate, Orv::MAX_PLY));
+  else if (p.mate > 0) depth = static_cast<int>(2 * std::min<int64_t>(p.mate, Orv::MAX_PLY / 2));
   else if (p.infinite) depth = Orv::MAX_PLY;
   orv.set(cb, depth);
   orv.nodeLimit = p.nodes > 0 ? p.nodes : 0;
@@ -421,9 +431,8 @@ void UCIOrv::finishSearch(bool answer) {
 }
 
 UCIOrv::Outcome UCIOrv::handleDuringSearch(const std::string& line) {
-  const std::vector<std::string> w = splitWords(line);
-  if (w.empty()) return Outcome::Continue;
-  const std::string& first = w[0];
+  const std::string_view first = UciWords(line).next();
+  if (first.empty()) return Outcome::Continue;
   if (first == "isready") {
     printLine("readyok");
   } else if (first == "stop") {
@@ -450,9 +459,9 @@ UCIOrv::Outcome UCIOrv::handleDuringSearch(const std::string& line) {
 // ---------------------------------------------------------------------------
 
 UCIOrv::Outcome UCIOrv::handleLine(const std::string& line) {
-  const std::vector<std::string> w = splitWords(line);
-  if (w.empty()) return Outcome::Continue;
-  const std::string& first = w[0];
+  UciWords words(line);
+  const std::string_view first = words.next();
+  if (first.empty()) return Outcome::Continue;
   if (first == "uci") {
     handshake();
   } else if (first == "isready") {
@@ -465,9 +474,9 @@ UCIOrv::Outcome UCIOrv::handleLine(const std::string& line) {
   } else if (first == "setoption") {
     setOption(line);
   } else if (first == "position") {
-    setPosition(w);
+    setPosition(words);
   } else if (first == "go") {
-    go(w);
+    go(words.rest());
   } else if (first == "quit") {
     return Outcome::Quit;
   }
@@ -477,6 +486,8 @@ UCIOrv::Outcome UCIOrv::handleLine(const std::string& line) {
 }
 
 int UCIOrv::uci(InputReader& keyb) {
+  // From here on a GUI reads this output: nothing but UCI lines.
+  setUciOutput(true);
   printStartTexts();
   std::string line;
   for (;;) {
@@ -494,14 +505,12 @@ int UCIOrv::uci(InputReader& keyb) {
         pollSearch();
         break;
       case InputReader::Status::End:
-        // The GUI is gone: no stop can come any more.
-        if (search_.holdAnswer) {
-          finishSearch(true);
-          return 0;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
-        pollSearch();
-        break;
+        // The GUI is gone and no line waits: nobody can stop this search
+        // any more, and it may have no end of its own (infinite, ponder, a
+        // depth or node count far off). It ends now with its answer.
+        search_.holdAnswer = false;
+        finishSearch(true);
+        return 0;
     }
   }
 }

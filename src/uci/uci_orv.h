@@ -5,6 +5,7 @@
 // answered while the engine thinks.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "search/timer.h"
 #include "uci/uci_go.h"
 #include "uci/uci_info.h"
+#include "uci/uci_words.h"
 #include "util/input_reader.h"
 #include "util/output.h"
 
@@ -21,6 +23,11 @@ namespace orv {
 // True for the line a UCI GUI opens with ("uci", blanks around allowed).
 [[nodiscard]] bool isUciHello(const std::string& line);
 
+// The legal move of the position that UCI text names (e2e4, e7e8q, the
+// promotion letter in either case; castling as the king's move), or null.
+// A promotion written without its letter is the queen's.
+[[nodiscard]] Move* findUciMove(Chessboard& cb, std::string_view text);
+
 class UCIOrv {
  public:
   static constexpr const char* NAME = "Orv 1.06";
@@ -28,6 +35,9 @@ class UCIOrv {
   static constexpr int POLL_MS = 2;           // how often a running search is looked at
   static constexpr int CLOCK_SEARCH_DEPTH = 20;  // the depth limit of a timed search, as in xboard play
   static constexpr int64_t MAX_HASH_MB = 4096;
+  // The longest game a position may bring: the search needs room for its
+  // own plies beyond it in the board's history.
+  static constexpr int MAX_GAME_MOVENR = Chessboard::MAX_GAME_LENGTH - 300;
   // Memory of one table entry: bucket head and tail, chain entry, record.
   static constexpr int64_t BYTES_PER_ENTRY =
       2 * sizeof(void*) + sizeof(Hashtable64<HashValue>::HashEntry) + sizeof(HashValue);
@@ -71,8 +81,12 @@ class UCIOrv {
   void handshake();
   void printStartTexts();
   void setOption(const std::string& line);
-  void setPosition(const std::vector<std::string>& words);
-  void go(const std::vector<std::string>& words);
+  // The words after "position"; moves are played as they are read.
+  void setPosition(UciWords words);
+  // Says why in one info string; until the next accepted position every
+  // "go" is answered "bestmove 0000".
+  void refusePosition(const std::string& why);
+  void go(std::string_view parameters);
   // Looks at a running search: front-end deadline, end of the search.
   void pollSearch();
   // Handles a line that arrives during a search; Quit ends the process.
@@ -91,6 +105,7 @@ class UCIOrv {
   std::string bookFile_;
   std::string bookLoadedFrom_;
   int64_t hashMb_ = 0;
+  bool positionRefused_ = false;  // the last position command was refused
 };
 
 }  // namespace orv

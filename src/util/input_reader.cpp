@@ -102,4 +102,9 @@ bool InputReader::ended() const {
   return q_->ended;
 }
 
+bool InputReader::exhausted() const {
+  std::lock_guard<std::mutex> lock(q_->mutex);
+  return q_->ended && q_->lines.empty();
+}
+
 }  // namespace orv

@@ -49,6 +49,9 @@ class InputReader {
                  std::chrono::milliseconds timeout);
   // True once the input has ended (lines may still be waiting).
   [[nodiscard]] bool ended() const;
+  // True once the input has ended and every line was taken: nothing can
+  // arrive any more.
+  [[nodiscard]] bool exhausted() const;
 
  private:
   // Shared with the reading thread, which may outlive the reader.

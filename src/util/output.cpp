@@ -13,6 +13,17 @@ std::ostream* errStream = nullptr;
 bool holding = false;
 std::vector<HeldText> held;
 
+bool uciOutput = false;
+bool lineOpen = false;  // a partial text has begun a line on standard output
+
+bool isUciAnswer(std::string_view text) {
+  static constexpr std::string_view answers[] = {"id",   "option", "uciok",          "readyok",
+                                                 "info", "bestmove", "copyprotection", "registration"};
+  for (std::string_view a : answers)
+    if (text.substr(0, a.size()) == a && (text.size() == a.size() || text[a.size()] == ' ')) return true;
+  return false;
+}
+
 std::ostream& out() { return outStream ? *outStream : std::cout; }
 std::ostream& err() { return errStream ? *errStream : std::cerr; }
 
@@ -26,6 +37,10 @@ void emit(bool error, std::string_view text, bool lineEnd) {
     return;
   }
   std::ostream& s = error ? err() : out();
+  if (!error) {
+    if (uciOutput && !lineOpen && !isUciAnswer(text)) s << "info string ";
+    lineOpen = !lineEnd && !text.empty() && text.back() != '\n';
+  }
   s << text;
   if (lineEnd) s << '\n';
   s.flush();
@@ -70,6 +85,11 @@ void printProgress(std::string_view text) {
   // Back to the line start, the new text, then clear what a longer text left.
   err() << '\r' << text << "\x1b[K";
   err().flush();
+}
+
+void setUciOutput(bool on) {
+  std::lock_guard<std::mutex> lock(outputMutex);
+  uciOutput = on;
 }
 
 void setOutputStreams(std::ostream* out, std::ostream* err) {

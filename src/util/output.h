@@ -35,6 +35,13 @@ void writeHeld(const std::vector<HeldText>& held);
 // end). Callers show it only when standard error is a terminal.
 void printProgress(std::string_view text);
 
+// A UCI GUI may read nothing but UCI lines on standard output. From
+// setUciOutput(true) on, every line that does not begin with a UCI answer
+// (id, option, uciok, readyok, bestmove, info, copyprotection,
+// registration) goes out as an "info string": a diagnostic from anywhere in
+// the engine then reaches the GUI's log instead of breaking the protocol.
+void setUciOutput(bool on);
+
 // Tests may redirect both streams; nullptr restores the process streams.
 void setOutputStreams(std::ostream* out, std::ostream* err);
 

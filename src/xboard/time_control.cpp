@@ -141,6 +141,12 @@ bool parseLevel(const std::vector<std::string>& args, TimeControl& control, std:
     return false;
   }
 
+  // No clock counts backwards: a negative part is a typing error, not a control.
+  if (moves < 0 || base < 0 || ms < 0.0) {
+    error = "level: a negative number of moves, base time or increment: " + args[0] + " " + args[1] + " " + args[2];
+    return false;
+  }
+
   control.moves = static_cast<int32_t>(moves);
   control.base = static_cast<int32_t>(base);
   control.inc = static_cast<int32_t>(ms);

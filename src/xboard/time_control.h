@@ -26,7 +26,7 @@ bool parseSecondsPerMove(const std::string& word, int32_t& seconds, std::string&
 // minutes:seconds; increment in seconds, possibly with a fraction (0.5 is
 // 500 ms, rounded to the nearest millisecond). `args` are the words after
 // "level". Each value must fit a 32-bit int in ms (the reason says "out of
-// range" otherwise). On failure `control` is untouched.
+// range" otherwise); none may be negative. On failure `control` is untouched.
 bool parseLevel(const std::vector<std::string>& args, TimeControl& control, std::string& error);
 
 }  // namespace orv

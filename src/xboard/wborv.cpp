@@ -81,10 +81,38 @@ void WBOrv::resetBoard() {
   cb.reset();
   setupFen.clear();
   setupMoves = 0;
+  positionRefused = false;
+  refusal.clear();
 }
 
 void WBOrv::takeBack() {
+  if (positionRefused) return;  // the moves to take back were never played here
   if (cb.movelist.size() > setupMoves) cb.undoMove();
+}
+
+void WBOrv::tellRefusal() const {
+  printLine("tellusererror Orv plays no move: it refused the position set up (" + refusal +
+            "). Set up a legal position or start a new game.");
+}
+
+void WBOrv::handleWithoutPosition(const std::string& line, const std::string& first) {
+  if (line == "go") {
+    tellRefusal();
+    return;
+  }
+  const bool moveText = (line.size() == 4 || line.size() == 5) && line[0] >= 'a' && line[0] <= 'h' &&
+                        line[1] >= '1' && line[1] <= '8' && line[2] >= 'a' && line[2] <= 'h' &&
+                        line[3] >= '1' && line[3] <= '8';
+  if (!moveText) {
+    printLine("wrong move or unknown command: " + first);
+    return;
+  }
+  // The GUI played it on its board: follow the side to move, so that a
+  // set-up that comes after it (a dummy move turns the side) is right.
+  refusedWhiteToMove = !refusedWhiteToMove;
+  swapSides();
+  printLine("Error (no position): " + line + " not played, the position set up was refused");
+  if (SIDE == program_turn && !analyzing) tellRefusal();
 }
 
 int WBOrv::xboard(InputReader& reader) {
@@ -111,7 +139,7 @@ WBOrv::Outcome WBOrv::handleLine(const std::string& text) {
   const Outcome outcome = handleCommand(cmd);
   if (outcome == Outcome::Quit) {
     stopAnalysis();
-  } else if (analyzing && !editing && !analysis.joinable()) {
+  } else if (analyzing && !editing && !positionRefused && !analysis.joinable()) {
     startAnalysis();
   }
   return outcome;
@@ -222,6 +250,8 @@ WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
   if (line == "edit") {
     editing = true;
     editWhite = true;
+    // After a refusal the GUI still shows the refused set-up: edit from it.
+    if (positionRefused) return Outcome::Continue;
     for (int rank = 0; rank < 8; ++rank)
       for (int file = 0; file < 8; ++file) {
         const char c = cb.board[rank + 2][file + 2];
@@ -246,6 +276,7 @@ WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
   if (line == "analyze") {
     if (!analyzing) bookBeforeAnalysis = orv.conf.useBook;
     analyzing = true;  // handleLine starts the search
+    if (positionRefused) tellRefusal();
     return Outcome::Continue;
   }
   if (line == "exit") {
@@ -257,6 +288,11 @@ WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
     return Outcome::Continue;
   }
   if (line == "." && analyzing) return Outcome::Continue;  // a status request: none is given
+
+  if (positionRefused) {
+    handleWithoutPosition(line, first);
+    return Outcome::Continue;
+  }
 
   // While analysing the engine plays neither side and claims nothing: a move
   // only changes the position under analysis.
@@ -345,6 +381,7 @@ bool WBOrv::computers_move(int32_t limitMs) {
 
 bool WBOrv::moveNowWithin(int ms) {
   const auto slice = std::chrono::milliseconds(ms);
+  if (keyb != nullptr && keyb->exhausted()) return true;
   if (keyb == nullptr || keyb->ended()) {
     std::this_thread::sleep_for(slice);
     return false;
@@ -401,7 +438,7 @@ std::string WBOrv::editedFen() const {
   // The side to move stays as it was: a GUI that sets up a position with
   // Black to move plays a move before "edit". Castling is taken to be
   // possible wherever king and rook stand on their home squares.
-  fen += cb.wturn ? " w " : " b ";
+  fen += (positionRefused ? refusedWhiteToMove : cb.wturn) ? " w " : " b ";
   std::string castling;
   const auto& first = editGrid[0];
   const auto& last = editGrid[7];
@@ -417,27 +454,24 @@ std::string WBOrv::editedFen() const {
 void WBOrv::leaveEditMode() {
   editing = false;
   const std::string fen = editedFen();
-  // A refused set-up leaves the board in the start position: keep the moves
-  // of the game so far to put it back.
-  const std::vector<Move*> played(cb.movelist.begin() + static_cast<std::ptrdiff_t>(setupMoves),
-                                  cb.movelist.end());
+  const bool whiteToMove = positionRefused ? refusedWhiteToMove : cb.wturn;
   std::string error;
   if (cb.setPosition(fen, &error)) {
     setupFen = fen;
     setupMoves = cb.movelist.size();
+    positionRefused = false;
+    refusal.clear();
     return;
   }
-  // The board's reason names the FEN first; the user set up no FEN.
+  // The GUI now shows a position Orv cannot play: it must not answer from
+  // any other, so it takes no side and says why in a dialog. The board's
+  // reason names the FEN first; the user set up no FEN.
   const size_t why = error.find("\": ");
-  const std::string reason = why == std::string::npos ? error : error.substr(why + 3);
-  printLine(withoutMoveComplaint("Error (position refused): " + reason + " (" + fen + ")"));
-  if (setupFen.empty()) {
-    cb.reset();
-  } else {
-    std::string ignored;
-    cb.setPosition(setupFen, &ignored);
-  }
-  for (Move* m : played) cb.doMove(m);
+  refusal = withoutMoveComplaint((why == std::string::npos ? error : error.substr(why + 3)) + ": " + fen);
+  positionRefused = true;
+  refusedWhiteToMove = whiteToMove;
+  program_turn = NO_SIDE;
+  printLine("tellusererror Orv cannot play the position set up: " + refusal);
 }
 
 // ---------------------------------------------------------------------------

@@ -74,6 +74,13 @@ class WBOrv {
   // never taken back.
   std::string setupFen;
   size_t setupMoves = 0;
+  // A set-up the board refused: the GUI shows a position Orv does not have.
+  // Until a playable one arrives ("new", a set-up that is accepted) Orv
+  // neither moves nor takes moves; "go" and a move it should answer bring
+  // the reason up again in a dialog.
+  bool positionRefused = false;
+  std::string refusal;           // why, as the user is told
+  bool refusedWhiteToMove = true;  // the side to move on the GUI's board
 
  private:
   void swapSides() { std::swap(SIDE, OSIDE); }
@@ -82,6 +89,11 @@ class WBOrv {
   void resetBoard();
   // Takes back the last game move, if the game has one.
   void takeBack();
+
+  // Tells the user in a dialog why Orv does not move.
+  void tellRefusal() const;
+  // A line while the position is refused: "go", a move, or anything else.
+  void handleWithoutPosition(const std::string& line, const std::string& first);
 
   // Edit mode: one line between "edit" and ".".
   Outcome editLine(const std::string& line);
@@ -99,7 +111,9 @@ class WBOrv {
   std::thread analysis;
   bool bookBeforeAnalysis = false;
 
-  // Waits up to `ms` for a "?" (move now); sleeps instead when there is no reader.
+  // Waits up to `ms` for a "?" (move now); sleeps instead when there is no
+  // reader. True also once the input is exhausted: the GUI is gone, nobody
+  // can stop the search any more, and it may have no end of its own.
   bool moveNowWithin(int ms);
   // One engine move: search with the given backstop, then play and print.
   // False when no move could be played.

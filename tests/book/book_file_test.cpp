@@ -285,12 +285,13 @@ TEST(BookLoad, BadFilesLeaveNoBook) {
     EXPECT_FALSE(book.loaded());
     EXPECT_EQ(book.find(0x463b96181691fc9cLL), nullptr);
   }
-  // A directory is not a file.
+  // A directory is not a file, and the reason says so (not a size).
   Book book;
   CapturedOutput io;
   EXPECT_FALSE(book.load(tmp.dir.string()));
   EXPECT_EQ(io.out.str(), "reading bookfile: " + tmp.dir.string() + "...ERROR: Could not read" +
                               tmp.dir.string() + "\n");
+  EXPECT_EQ(io.err.str(), "opening book: " + tmp.dir.string() + " is a directory, not a book file\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -212,6 +213,22 @@ TEST(DataSearch, EngineLooksInOrder) {
   }
 }
 
+// What stands under the book's name in the working directory is the book
+// meant, even when it is no file: a directory there is reported as one,
+// not passed over for the program's own book.
+TEST(DataSearch, ABookNameThatIsADirectoryIsReported) {
+  Scratch s;
+  const std::string cwd = s.dir("elsewhere");
+  s.dir("elsewhere/book64d104.bin");
+  const ProgramRun run = runInDirectory(cwd, binary("orv"), {}, "new\ne2e4\nquit\n", {"ORV_DATA"});
+  ASSERT_TRUE(run.exited) << "killed by signal " << run.signal;
+  EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+  EXPECT_TRUE(hasLine(run.out, "reading bookfile: ./book64d104.bin...ERROR: Could not read./book64d104.bin"))
+      << run.out;
+  EXPECT_TRUE(hasLine(run.err, "opening book: ./book64d104.bin is a directory, not a book file")) << run.err;
+  EXPECT_NE(run.out.find("\nmove "), std::string::npos) << run.out;  // it plays on without a book
+}
+
 TEST(DataSearch, ProgramsFindTheDataBesideThemselves) {
   // A copy of the engine in a tree of its own: the data is found from the
   // executable's location, whatever the layout and wherever it is started.
@@ -292,6 +309,20 @@ TEST(CommandLine, EngineOptions) {
   }
 }
 
+// A newcomer reading --help learns both protocols and how one is chosen,
+// and where the book comes from.
+TEST(CommandLine, HelpNamesBothProtocolsAndTheBooksPlace) {
+  const std::string usage = engineUsage();
+  for (const char* words : {"xboard", "UCI", "\"uci\"", "book"})
+    EXPECT_NE(usage.find(words), std::string::npos) << words;
+  // The manual page says the same.
+  std::ifstream in(std::string(ORV_SOURCE_DIR) + "/dist/orv.6");
+  const std::string manual{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(manual.empty());
+  for (const char* words : {"UCI", "uci", "isready", "BookFile", "info string", "tellusererror"})
+    EXPECT_NE(manual.find(words), std::string::npos) << words;
+}
+
 TEST(CommandLine, HelpVersionAndWrongArguments) {
   struct Case {
     const char* program;
@@ -352,6 +383,34 @@ TEST(CommandLine, MissingFileNamesThePath) {
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.err, "orv-bench: cannot open the EPD file no-such-suite.epd\n");
+}
+
+// A suite that is no file, or holds nothing to search, tests nothing: a
+// clear message and a failure, never "Solved: 0/0".
+TEST(CommandLine, EpdSuiteWithNothingToSearchFails) {
+  Scratch s;
+  const std::string dir = s.dir("suite");
+  const std::string empty = (s.root / "empty.epd").string();
+  std::ofstream(empty) << "# remarks only\n\n";
+  const std::string bad = (s.root / "bad.epd").string();
+  std::ofstream(bad) << "not an epd line\n";
+  struct Case {
+    std::string file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {dir, "orv-bench: " + dir + " is a directory, not an EPD file"},
+      {empty, "orv-bench: the EPD file " + empty + " holds no position to search"},
+      {bad, "orv-bench: the EPD file " + bad + " holds no position to search"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ProgramRun run = runInDirectory(s.root.string(), binary("orv-bench"), {"--epd", c.file, "--depth", "1"}, "");
+    ASSERT_TRUE(run.exited) << "killed by signal " << run.signal;
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(hasLine(run.err, c.message)) << run.err;
+    EXPECT_EQ(run.out.find("Solved:"), std::string::npos) << run.out;
+  }
 }
 
 // --- progress on stderr ---

@@ -69,6 +69,9 @@ TEST(SettingsReader, ValuesAndFailures) {
       {"key alone stops reading", "contempt=0.5\nhashsize=\nuseBook=false\n", true, d.hashsize, 0.5f, d.book,
        true, true, true, true, true},
       {"key and blanks only", "hashsize=   \n", true, d.hashsize, d.contempt, d.book, true, true, true, true, true},
+      // Blanks name no book: the default stays and reading stops there.
+      {"book name of blanks only", "useLMR=false\nbookFile=  \t \nuseBook=false\n", true, d.hashsize, d.contempt,
+       d.book, true, true, true, false, true},
       {"bad int stops reading", "useLMR=false\nhashsize=12ab\nuseBook=false\n", true, d.hashsize, d.contempt,
        d.book, true, true, true, false, true},
       {"fractional int", "hashsize=1.5\n", true, d.hashsize, d.contempt, d.book, true, true, true, true, true},

@@ -79,6 +79,11 @@ const char* const GENERATION_POSITIONS[] = {
     "4k3/8/8/8/8/8/4q3/4K3 w - - 0 1",
 };
 
+std::vector<char> concat(std::vector<char> a, const std::vector<char>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 class DamagedFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -222,6 +227,27 @@ TEST_F(DamagedFiles, TruncationsForeignBytesAndGarbageRecordsAreRefused) {
     } else {
       EXPECT_EQ(out, "ERROR: could not read wnmoves.bin\n");
     }
+  }
+}
+
+// The header counts the records: bytes after the last one are damage too
+// (a file appended to, two files run together), and the file is refused
+// whole like any other damaged one.
+TEST_F(DamagedFiles, BytesAfterTheLastRecordAreRefused) {
+  std::vector<char> twice = original;
+  twice.insert(twice.end(), original.begin() + movefile::HEADER_SIZE, original.end());
+  std::vector<char> oneRecordMore = original;
+  oneRecordMore.insert(oneRecordMore.end(), record(original, 0), record(original, 0) + movefile::RECORD_SIZE);
+  const std::vector<std::vector<char>> variants = {
+      concat(original, {'\0'}), concat(original, {'\n'}), oneRecordMore, twice};
+  for (const auto& v : variants) {
+    SCOPED_TRACE(v.size() - original.size());
+    write("wnmoves.bin", v);
+    int knightMoves = -1;
+    bool allRead = true;
+    EXPECT_EQ(load(&knightMoves, &allRead), "ERROR: could not read wnmoves.bin\n");
+    EXPECT_EQ(knightMoves, 0);
+    EXPECT_FALSE(allRead);
   }
 }
 

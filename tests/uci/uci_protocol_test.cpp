@@ -132,6 +132,8 @@ TEST(UciProtocol, SetoptionTakesNamesInAnyCaseAndSurvivesBadValues) {
                         "setoption name UseNullMove value false", "setoption name usefutility value FALSE",
                         "setoption name UseLMR value true", "setoption name Ponder value true",
                         "setoption name Hash value lots", "setoption name No Such Thing value 1", "setoption",
+                        // Beyond 64 bits: clamped to the option's range, no complaint.
+                        "setoption name Contempt value -99999999999999999999999",
                         "setoption name OwnBook value maybe"})
     e.p.send(l);
   const std::string best = e.searchFor({"position startpos", "go depth 4"}, &seen);
@@ -173,18 +175,18 @@ TEST(UciProtocol, PositionsFromMovesAndFens) {
       {"castling both ways", castleFen, {"e1g1", "e8c8"}, nullptr, castleFen, {"e1g1", "e8c8"}},
       {"promotion with a letter", "8/4P1k1/8/8/8/8/6K1/8 w - - 0 1", {"e7e8n"}, nullptr,
        "8/4P1k1/8/8/8/8/6K1/8 w - - 0 1", {"e7e8n"}},
+      // Without its letter a promotion is the queen's: she checks along the
+      // diagonal, and the king's answer must leave it.
+      {"promotion without a letter", "8/4P3/8/1k6/8/8/8/K7 w - - 0 1", {"e7e8"}, nullptr,
+       "8/4P3/8/1k6/8/8/8/K7 w - - 0 1", {"e7e8q"}},
       {"en passant from the FEN", "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", {"e5f6"},
        nullptr, "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", {"e5f6"}},
       {"an en-passant square no push explains is dropped", "4k3/8/8/8/8/8/8/4K3 w - e6 0 1", {}, "en-passant",
        "4k3/8/8/8/8/8/8/4K3 w - - 0 1", {}},
       {"counters missing", "4k3/8/8/8/8/8/8/4K2R w K", {"e1g1"}, nullptr, "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
        {"e1g1"}},
-      {"illegal move stops the list", "", {"e2e4", "e7e5", "e1e3", "d7d5"}, "illegal move e1e3", "", {"e2e4", "e7e5"}},
-      {"garbage move", "", {"e2e4", "zz99"}, "illegal move zz99", "", {"e2e4"}},
-      {"bad FEN", "rnbqkbnr/pppppppp/8/8 w KQkq - 0 1", {"e2e4"}, "illegal FEN", "", {}},
-      {"two white kings", "4k3/8/8/8/8/8/8/K3K3 w - - 0 1", {}, "illegal FEN", "", {}},
-      {"side not to move in check", "4k3/8/8/8/8/8/8/4KR2 b - - 0 1", {}, nullptr, "4k3/8/8/8/8/8/8/4KR2 b - - 0 1", {}},
-      {"nine white queens", "QQQQQQQQ/Q7/8/8/8/8/8/k6K w - - 0 1", {}, "illegal FEN", "", {}},
+      {"side not to move attacked by nothing", "4k3/8/8/8/8/8/8/4KR2 b - - 0 1", {}, nullptr,
+       "4k3/8/8/8/8/8/8/4KR2 b - - 0 1", {}},
   };
   UciEngine e;
   for (const Case& c : cases) {
@@ -205,6 +207,58 @@ TEST(UciProtocol, PositionsFromMovesAndFens) {
       if (c.expectInfo && startsWith(l, "info string") && l.find(c.expectInfo) != std::string::npos) infoSeen = true;
     }
     EXPECT_TRUE(infoSeen) << c.expectInfo;
+  }
+  EXPECT_TRUE(e.ready());
+}
+
+// A position the engine cannot set up is one the GUI has and the engine
+// does not: it says why once, then answers every "go" with no move until a
+// position it can play arrives.
+TEST(UciProtocol, RefusedPositionsGetNoMove) {
+  // A game as long as the board's history allows: knights out and back.
+  std::string longGame = "position startpos moves";
+  for (int i = 0; i < 1000; ++i) longGame += " g1f3 g8f6 f3g1 f6g8";
+  struct Case {
+    const char* name;
+    std::string position;
+    const char* reason;  // in the one info string that says why
+  };
+  const Case cases[] = {
+      {"bad FEN", "position fen rnbqkbnr/pppppppp/8/8 w KQkq - 0 1 moves e2e4", "illegal FEN"},
+      {"two white kings", "position fen 4k3/8/8/8/8/8/8/K3K3 w - - 0 1", "illegal FEN"},
+      {"side not to move in check", "position fen 4k3/8/8/8/8/8/8/r3K3 b - - 0 1", "not to move is in check"},
+      {"nine white queens", "position fen QQQQQQQQ/Q7/8/8/8/8/8/k6K w - - 0 1", "illegal FEN"},
+      {"FEN missing", "position fen", "without a FEN"},
+      {"neither startpos nor fen", "position e2e4", "startpos or fen"},
+      {"nothing at all", "position", "startpos or fen"},
+      {"illegal move in the list", "position startpos moves e2e4 e7e5 e1e3 d7d5", "move 3 (e1e3)"},
+      {"garbage move", "position startpos moves e2e4 zz99", "move 2 (zz99)"},
+      {"a promotion letter on a quiet move", "position startpos moves e2e4q", "move 1 (e2e4q)"},
+      {"a game too long to search", longGame, "longer than"},
+  };
+  UciEngine e;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> seen;
+    EXPECT_EQ(e.searchFor({c.position, "go depth 3"}, &seen), "bestmove 0000");
+    int why = 0;
+    for (const auto& l : seen) {
+      EXPECT_TRUE(isUciLine(l)) << l;
+      if (startsWith(l, "info string position refused: ")) {
+        ++why;
+        EXPECT_NE(l.find(c.reason), std::string::npos) << l;
+      }
+      EXPECT_EQ(l.find("score"), std::string::npos) << l;  // nothing was searched
+    }
+    EXPECT_EQ(why, 1);
+    // Still no move for any kind of go, until a good position comes.
+    for (const char* go : {"go wtime 1000 btime 1000", "go movetime 50", "go infinite", "go"}) {
+      seen.clear();
+      EXPECT_EQ(e.searchFor({go}, &seen), "bestmove 0000") << go;
+    }
+    EXPECT_EQ(bestOf(e.searchFor({"ucinewgame", "go depth 2"})), "0000");
+    const std::string answer = e.searchFor({"position startpos moves d2d4", "go depth 2"});
+    EXPECT_TRUE(contains(legalMovesAt("", {"d2d4"}), bestOf(answer))) << answer;
   }
   EXPECT_TRUE(e.ready());
 }
@@ -329,6 +383,64 @@ TEST(UciProtocol, PonderHitAndPonderMiss) {
   EXPECT_EQ(bestmoves, 2);
 }
 
+// The budget of a ponder search that the opponent's move confirms starts
+// at the ponderhit: pondering longer than the budget must not make the
+// answer come at once.
+TEST(UciProtocol, PonderhitBudgetCountsFromThePonderhit) {
+  UciEngine e;
+  e.p.send("setoption name Ponder value true");
+  e.p.send("position fen " + MIDDLEGAME);
+  e.p.send("go ponder wtime 30000 btime 30000");  // a budget of 30000 / 60 = 500 ms
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::vector<std::string> seen;
+  const long hitMs = e.answerTime("ponderhit", isBestmove, &seen);
+  std::cout << "ponderhit to bestmove: " << hitMs << " ms\n";
+  EXPECT_GE(hitMs, 400);
+  EXPECT_LT(hitMs, 1400);
+  EXPECT_TRUE(contains(legalMovesAt(MIDDLEGAME), bestOf(seen.back())));
+}
+
+// A position line of millions of words (a GUI's fault, or a fuzzer's) is
+// read as a stream: its moves are played as they come and the refusal at
+// the game-length limit ends the reading. Time and memory stay near what
+// the line itself costs.
+TEST(UciProtocol, HugePositionLineCostsLittle) {
+  struct Run {
+    long peakKb;
+    long ms;
+  };
+  auto run = [](const std::string& line) {
+    EngineProcess p(NO_BOOK);
+    p.send("uci");
+    EXPECT_TRUE(p.readUntil([](const std::string& l) { return l == "uciok"; }, nullptr, 10000));
+    const auto sent = Clock::now();
+    p.send(line);
+    p.send("isready");
+    std::vector<std::string> seen;
+    EXPECT_TRUE(p.readUntil([](const std::string& l) { return l == "readyok"; }, &seen, 20000));
+    const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
+    p.send("go depth 2");
+    auto best = p.readUntil(isBestmove, &seen, 10000);
+    EXPECT_TRUE(best.has_value());
+    p.send("quit");
+    EXPECT_EQ(p.waitExit(10000), 0);
+    for (const auto& l : seen) EXPECT_TRUE(isUciLine(l)) << l.substr(0, 200);
+    return Run{p.maxRssKb(), ms};
+  };
+  const Run small = run("position startpos moves g1f3 g8f6 f3g1 f6g8");
+  std::string huge = "position startpos moves";
+  huge.reserve(8000100);
+  while (huge.size() < 8000000) huge += " g1f3 g8f6 f3g1 f6g8";  // 1.6 million moves
+  const Run big = run(huge);
+  ASSERT_GT(small.peakKb, 0);
+  std::cout << "8 MB position line: " << big.ms << " ms, peak " << big.peakKb << " KB against " << small.peakKb
+            << " KB for a short one\n";
+  // The line, its copy in the reader, at most once more: well under 40 MB.
+  // Keeping every word as a string costs more than 80.
+  EXPECT_LT(big.peakKb - small.peakKb, 40 * 1024);
+  EXPECT_LT(big.ms, 3000);
+}
+
 TEST(UciProtocol, BadInputNeverBreaksTheEngine) {
   UciEngine e;
   std::vector<std::string> seen;
@@ -362,16 +474,27 @@ TEST(UciProtocol, GoWithoutStopIsAnsweredBeforeTheNextCommand) {
   EXPECT_EQ(e.p.waitExit(2000), 0);
 }
 
-TEST(UciProtocol, EndOfInputEndsAnInfiniteSearchWithItsAnswer) {
-  UciEngine e;
-  e.p.send("position startpos");
-  e.p.send("go infinite");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  e.p.closeInput();
-  const std::vector<std::string> rest = e.p.readAll(5000);
-  ASSERT_FALSE(rest.empty());
-  EXPECT_TRUE(isBestmove(rest.back()));
-  EXPECT_EQ(e.p.waitExit(5000), 0);
+// With its input closed the GUI is gone: no "stop" can come, so a search
+// with no end of its own must end at once, answer, and the process exit.
+TEST(UciProtocol, EndOfInputEndsEverySearchWithItsAnswer) {
+  for (const char* go : {"go infinite", "go", "go depth 1000", "go nodes 0", "go ponder wtime 100000 btime 100000",
+                         "go mate 9223372036854775807", "go movetime 2147483647"}) {
+    SCOPED_TRACE(go);
+    UciEngine e;
+    e.p.send("position fen " + MIDDLEGAME);
+    e.p.send(go);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto closed = Clock::now();
+    e.p.closeInput();
+    const std::vector<std::string> rest = e.p.readAll(5000);
+    EXPECT_EQ(e.p.waitExit(5000), 0);
+    const long ms = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closed).count());
+    EXPECT_LT(ms, 2000);
+    ASSERT_FALSE(rest.empty());
+    EXPECT_TRUE(isBestmove(rest.back())) << rest.back();
+    EXPECT_TRUE(contains(legalMovesAt(MIDDLEGAME), bestOf(rest.back()))) << rest.back();
+  }
 }
 
 TEST(UciProtocol, XboardStartIsUnchanged) {

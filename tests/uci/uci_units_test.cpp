@@ -2,6 +2,9 @@
 // the engine's budget, the score text, and FEN positions from a game.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "uci/uci_go.h"
 #include "uci/uci_info.h"
 #include "uci/uci_orv.h"
+#include "util/output.h"
 
 namespace orv {
 namespace {
@@ -20,25 +24,10 @@ Chessboard& board() {
   return b;
 }
 
-std::vector<std::string> words(const std::string& s) {
-  std::vector<std::string> w;
-  std::string cur;
-  for (char c : s) {
-    if (c == ' ') {
-      if (!cur.empty()) w.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) w.push_back(cur);
-  return w;
-}
-
 TEST(UciGo, ParsesEveryParameterAndSkipsJunk) {
-  const GoParams p = parseGo(words(
+  const GoParams p = parseGo(
       "wtime 60000 btime 55000 winc 1000 binc 900 movestogo 12 depth 7 nodes 5000 mate 3 movetime 250 "
-      "ponder infinite bogus 17 searchmoves e2e4 d2d4 wtime x"));
+      "ponder infinite bogus 17 searchmoves e2e4 d2d4 wtime x");
   EXPECT_EQ(p.wtime, 60000);
   EXPECT_EQ(p.btime, 55000);
   EXPECT_EQ(p.winc, 1000);
@@ -52,10 +41,100 @@ TEST(UciGo, ParsesEveryParameterAndSkipsJunk) {
   EXPECT_TRUE(p.infinite);
   EXPECT_EQ(p.searchmoves, (std::vector<std::string>{"e2e4", "d2d4"}));
 
-  const GoParams empty = parseGo({});
+  const GoParams empty = parseGo("");
   EXPECT_EQ(empty.wtime, -1);
   EXPECT_FALSE(empty.infinite);
-  EXPECT_EQ(parseGo(words("wtime -300")).wtime, 0);  // a flagged clock reads as empty
+  EXPECT_EQ(parseGo("wtime -300").wtime, 0);  // a flagged clock reads as empty
+}
+
+// Every number is clamped where it is read, before anything is worked out
+// from it: "mate N" becomes a depth of 2N, a clock a 32-bit budget.
+TEST(UciGo, NumbersAreClampedBeforeUse) {
+  constexpr int64_t most = GoParams::MAX_VALUE;
+  constexpr int64_t mostNodes = std::numeric_limits<int64_t>::max();
+  struct Case {
+    const char* go;
+    int64_t GoParams::*field;
+    int64_t expected;
+  };
+  const Case cases[] = {
+      {"mate 9223372036854775807", &GoParams::mate, most},
+      {"mate 99999999999999999999999", &GoParams::mate, most},
+      {"depth 9223372036854775807", &GoParams::depth, most},
+      {"wtime 9223372036854775807", &GoParams::wtime, most},
+      {"btime 2147483648", &GoParams::btime, most},
+      {"winc 99999999999999999999", &GoParams::winc, most},
+      {"binc -99999999999999999999", &GoParams::binc, 0},
+      {"movestogo 9223372036854775807", &GoParams::movestogo, most},
+      {"movetime 9223372036854775807", &GoParams::movetime, most},
+      {"nodes 9223372036854775807", &GoParams::nodes, mostNodes},
+      {"nodes 99999999999999999999", &GoParams::nodes, mostNodes},
+      {"mate -5", &GoParams::mate, 0},
+      {"depth 2147483647", &GoParams::depth, most},
+      {"depth 12", &GoParams::depth, 12},
+      // Not numbers: left as not given.
+      {"mate 1e9", &GoParams::mate, -1},
+      {"depth +5", &GoParams::depth, -1},
+      {"nodes -", &GoParams::nodes, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.go);
+    EXPECT_EQ(parseGo(c.go).*c.field, c.expected);
+  }
+  // The clock inputs of the largest clocks fit the engine's 32-bit times.
+  const ClockInputs in = clockInputs(parseGo("wtime 9223372036854775807 btime 9223372036854775807 "
+                                             "winc 9223372036854775807 movestogo 9223372036854775807"),
+                                     true, 4000);
+  EXPECT_EQ(in.orvsTime, most);
+  EXPECT_EQ(in.oppTime, most);
+  EXPECT_EQ(in.inc, most);
+  EXPECT_GT(in.moves, 0);
+}
+
+// A GUI may send a line of millions of searchmoves words; only as many are
+// kept as a position can have moves.
+TEST(UciGo, SearchmovesKeptUpToAPositionsWorth) {
+  std::string line = "depth 3 searchmoves";
+  for (int i = 0; i < 100000; ++i) line += " e2e4";
+  const GoParams p = parseGo(line);
+  EXPECT_EQ(p.searchmoves.size(), GoParams::MAX_SEARCHMOVES);
+  EXPECT_EQ(p.depth, 3);
+}
+
+// Each side's own clock and increment: White's when White is to move,
+// Black's when Black is. Every value differs, so a swap anywhere shows.
+TEST(UciGo, EachSideReadsItsOwnClockAndIncrement) {
+  const GoParams p = parseGo("wtime 61000 btime 47000 winc 3000 binc 900");
+  struct Case {
+    bool white;
+    int32_t movenr;
+    int32_t mine, theirs, inc;
+    int32_t budget;
+  };
+  const Case cases[] = {
+      // Sudden death share of the clock, plus 2/3 of the increment.
+      {true, 1, 61000, 47000, 3000, 61000 / 60 + 2 * (3000 / 3)},
+      {false, 2, 47000, 61000, 900, 47000 / 60 + 2 * (900 / 3)},
+      {true, 41, 61000, 47000, 3000, 61000 / 35 + 2 * (3000 / 3)},
+      {false, 42, 47000, 61000, 900, 47000 / 35 + 2 * (900 / 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.white ? "White" : "Black");
+    SCOPED_TRACE(c.movenr);
+    const ClockInputs in = clockInputs(p, c.white, c.movenr);
+    EXPECT_EQ(in.orvsTime, c.mine);
+    EXPECT_EQ(in.oppTime, c.theirs);
+    EXPECT_EQ(in.inc, c.inc);
+    ClockState s{in.orvsTime, in.oppTime, in.moves, in.base, in.inc};
+    EXPECT_EQ(maxTimeFor(s, in.orvsTime, in.oppTime, c.movenr, c.white, 0.0f), c.budget);
+  }
+  // An increment given for one side only is that side's alone.
+  const GoParams whiteOnly = parseGo("wtime 61000 btime 61000 winc 3000");
+  EXPECT_EQ(clockInputs(whiteOnly, true, 1).inc, 3000);
+  EXPECT_EQ(clockInputs(whiteOnly, false, 2).inc, 0);
+  const GoParams blackOnly = parseGo("wtime 61000 btime 61000 binc 3000");
+  EXPECT_EQ(clockInputs(blackOnly, true, 1).inc, 0);
+  EXPECT_EQ(clockInputs(blackOnly, false, 2).inc, 3000);
 }
 
 TEST(UciGo, ClockMapsOntoTheEnginesBudget) {
@@ -80,7 +159,7 @@ TEST(UciGo, ClockMapsOntoTheEnginesBudget) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.go);
     SCOPED_TRACE(c.movenr);
-    const ClockInputs in = clockInputs(parseGo(words(c.go)), c.white, c.movenr);
+    const ClockInputs in = clockInputs(parseGo(c.go), c.white, c.movenr);
     ClockState s{in.orvsTime, in.oppTime, in.moves, in.base, in.inc};
     EXPECT_EQ(maxTimeFor(s, in.orvsTime, in.oppTime, c.movenr, c.white, 0.0f), c.budget);
   }
@@ -110,6 +189,72 @@ TEST(UciInfo, MateDistanceComesFromTheProvingLine) {
   EXPECT_EQ(uciScore(Orv::INFINITE, cut, 5, b), "mate 3");
   EXPECT_EQ(uciScore(-Orv::INFINITE, cut, 4, b), "mate -2");
   EXPECT_EQ(b.movenr, 1);  // the board is left as found
+}
+
+// UCI move text against the legal moves: the promotion letter in either
+// case, and a promotion written without one taken as the queen's.
+TEST(UciMoves, TextNamesTheLegalMove) {
+  Chessboard& b = board();
+  // White: a pawn on e7 with e8 free and d8 to take; Black: a pawn on b2.
+  ASSERT_TRUE(b.setGamePosition("3r2k1/4P3/8/8/8/8/1p6/4K3 w - - 0 1"));
+  struct Case {
+    const char* text;
+    bool found;
+    char promotion;  // upper or lower case as the board keeps it, compared without case
+    bool capture;
+  };
+  const Case cases[] = {
+      {"e7e8", true, 'q', false}, {"e7e8q", true, 'q', false}, {"e7e8Q", true, 'q', false},
+      {"e7e8r", true, 'r', false}, {"e7e8b", true, 'b', false}, {"e7e8n", true, 'n', false},
+      {"e7d8", true, 'q', true},  {"e7d8n", true, 'n', true},  {"e7e8k", false, 0, false},
+      {"e7e8p", false, 0, false}, {"e1e2q", false, 0, false},  {"e7f8", false, 0, false},
+      {"e7e8qq", false, 0, false}, {"e7", false, 0, false},    {"", false, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Move* m = findUciMove(b, c.text);
+    ASSERT_EQ(m != nullptr, c.found);
+    if (!m) continue;
+    EXPECT_TRUE(m->promote);
+    EXPECT_EQ(std::tolower(static_cast<unsigned char>(m->promotion)), c.promotion);
+    EXPECT_EQ(m->capture != '.', c.capture);
+  }
+  // Black's promotion without a letter is Black's queen.
+  ASSERT_TRUE(b.setGamePosition("4k3/8/8/8/8/8/1p6/4K3 b - - 0 1"));
+  const Move* black = findUciMove(b, "b2b1");
+  ASSERT_NE(black, nullptr);
+  EXPECT_EQ(black->promotion, 'Q');
+  EXPECT_EQ(uciMove(*black), "b2b1q");
+}
+
+// In UCI mode nothing but UCI lines reaches standard output: a diagnostic
+// from anywhere in the engine goes out as an info string.
+TEST(UciOutput, EveryOtherLineBecomesAnInfoString) {
+  std::ostringstream out, err;
+  setOutputStreams(&out, &err);
+  setUciOutput(true);
+  printLine("Error (line too long): move e2e4 refused");
+  printLine("ERROR: could not read wqmoves.bin");
+  printLine("bestmove e2e4 ponder e7e5");
+  printLine("info depth 3 score cp 10");
+  printLine("readyok");
+  printLine("identity");
+  printPartial("reading bookfile: b.bin...");
+  printLine("done.");
+  printError("a failure described on standard error");
+  setUciOutput(false);
+  printLine("feature done=1");
+  setOutputStreams(nullptr, nullptr);
+  EXPECT_EQ(out.str(),
+            "info string Error (line too long): move e2e4 refused\n"
+            "info string ERROR: could not read wqmoves.bin\n"
+            "bestmove e2e4 ponder e7e5\n"
+            "info depth 3 score cp 10\n"
+            "readyok\n"
+            "info string identity\n"
+            "info string reading bookfile: b.bin...done.\n"
+            "feature done=1\n");
+  EXPECT_EQ(err.str(), "a failure described on standard error\n");
 }
 
 TEST(UciHash, MegabytesAndEntries) {

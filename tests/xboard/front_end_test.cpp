@@ -106,6 +106,19 @@ TEST(FrontEndLines, CarriageReturnBeforeTheLineEnd) {
   EXPECT_TRUE(f.send({"quit\r"}));
 }
 
+// A CR inside a line separates words as a blank does.
+TEST(FrontEndLines, CarriageReturnBetweenWords) {
+  FrontEnd f;
+  f.send({"new", "time\r6000", "otim\r\r4500", "level\r40\r5\r3", "st\r7", "force\r", "e2e4\r"});
+  EXPECT_EQ(f.front.availableTime, 60000);
+  EXPECT_EQ(f.front.opponentTime, 45000);
+  EXPECT_EQ(f.front.moves, 40);
+  EXPECT_EQ(f.front.base, 300000);
+  EXPECT_EQ(f.front.inc, 3000);
+  EXPECT_EQ(f.front.secondsPerMove, 7);
+  EXPECT_EQ(f.take(), (std::vector<std::string>{"e2e4"}));
+}
+
 TEST(FrontEndLines, WordsAfterTheArgumentsAreNotLookedAt) {
   FrontEnd f;
   std::string level = "level 40 5 3";
@@ -320,57 +333,98 @@ TEST(FrontEndEdit, BlackToMoveSetUpAfterADummyMove) {
   EXPECT_TRUE(f.board.wcastleshort);
 }
 
-// A position that cannot be played is refused with an Error line that xboard
-// does not take for a move complaint, and the game goes on where it was.
-TEST(FrontEndEdit, RefusedPositionsKeepTheGame) {
+bool startsWith(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
+
+// A set-up that cannot be played shows the user why in a dialog. xboard
+// now shows that position and Orv has none: it plays no move from any
+// other position and takes none, until a new game or a playable set-up.
+TEST(FrontEndEdit, RefusedPositionsGetADialogAndNoMove) {
   struct Case {
     const char* name;
     std::vector<std::string> edit;
+    const char* reason;
   };
   const Case cases[] = {
-      {"no black king", {"edit", "#", "Ke1", "Qd1", "."}},
-      {"two white kings", {"edit", "#", "Ke1", "Kh1", "c", "Ke8", "."}},
+      {"no black king", {"edit", "#", "Ke1", "Qd1", "."}, "exactly one king"},
+      {"two white kings", {"edit", "#", "Ke1", "Kh1", "c", "Ke8", "."}, "exactly one king"},
       // Black is to move in the game.
-      {"White, not to move, in check", {"edit", "#", "Ke1", "c", "Ke8", "Ra1", "."}},
-      {"a pawn on the last rank", {"edit", "#", "Ke1", "Pa8", "c", "Ke8", "."}},
-      {"an empty board", {"edit", "#", "."}},
+      {"White, not to move, in check", {"edit", "#", "Ke1", "c", "Ke8", "Ra1", "."}, "in check"},
+      {"a pawn on the last rank", {"edit", "#", "Ke1", "Pa8", "c", "Ke8", "."}, "rank"},
+      {"an empty board", {"edit", "#", "."}, "king"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FrontEnd f;
     f.send({"new", "force", "e2e4", "e7e5", "g1f3"});
     f.take();
-    const std::vector<Move*> before = f.board.movelist;
-    const int64_t key = f.board.getHashKey();
     f.send(c.edit);
-    const auto out = f.take();
+    auto out = f.take();
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].rfind("Error (position refused): ", 0), 0u) << out[0];
-    EXPECT_EQ(out[0].find("llegal"), std::string::npos) << out[0];
+    EXPECT_TRUE(startsWith(out[0], "tellusererror Orv cannot play the position set up: ")) << out[0];
+    EXPECT_NE(out[0].find(c.reason), std::string::npos) << out[0];
+    EXPECT_EQ(out[0].find("llegal"), std::string::npos) << out[0];  // xboard would take back its move
     EXPECT_FALSE(f.front.editing);
-    EXPECT_EQ(f.board.movelist, before);
-    EXPECT_EQ(f.board.getHashKey(), key);
-    EXPECT_FALSE(f.board.wturn);
-    f.send({"b8c6", "undo", "undo"});
-    EXPECT_EQ(f.take(), (std::vector<std::string>{"b8c6"}));
-    EXPECT_EQ(f.board.movenr, 3);
+    EXPECT_TRUE(f.front.positionRefused);
+    EXPECT_EQ(f.front.program_turn, WBOrv::NO_SIDE);
+    // "go" brings the reason up again and plays nothing; moves are not
+    // played, take-backs take nothing back.
+    f.send({"time 100", "otim 100", "go", "b8c6", "undo", "remove", "black", "d2d4"});
+    out = f.take();
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_TRUE(startsWith(out[0], "tellusererror Orv plays no move: it refused the position set up (")) << out[0];
+    EXPECT_EQ(out[1], "Error (no position): b8c6 not played, the position set up was refused");
+    EXPECT_EQ(out[2], "Error (no position): d2d4 not played, the position set up was refused");
+    EXPECT_TRUE(startsWith(out[3], "tellusererror Orv plays no move")) << out[3];  // it was Orv's turn
+    for (const auto& l : out) EXPECT_EQ(l.find("llegal"), std::string::npos) << l;
+    // Analysis has no position to search either.
+    f.send({"analyze"});
+    EXPECT_EQ(f.take().size(), 1u);
+    f.send({"exit"});
+    // A new game is a position again: Orv answers e2e4 as Black.
+    f.send({"new", "e2e4"});
+    EXPECT_FALSE(f.front.positionRefused);
+    out = f.take();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], "e2e4");
+    EXPECT_TRUE(isMoveLine(out[1])) << out[1];
   }
 }
 
-TEST(FrontEndEdit, RefusedAfterASetUpReturnsToTheSetUpGame) {
+// xboard's board after a refusal is the refused set-up: the next edit
+// starts from it (xboard may send only the changes), and a dummy move made
+// to hand the move to Black counts on that board.
+TEST(FrontEndEdit, TheNextSetUpStartsFromTheRefusedOne) {
+  FrontEnd f;
+  f.send({"new", "force", "edit", "#", "Ke1", "Qd1", "."});  // no black king
+  ASSERT_TRUE(f.front.positionRefused);
+  f.send({"a2a3", "edit", "c", "Ke8", "."});
+  EXPECT_FALSE(f.front.positionRefused);
+  EXPECT_EQ(f.front.setupFen, "4k3/8/8/8/8/8/8/3QK3 b - - 0 1");
+  EXPECT_FALSE(f.board.wturn);
+  f.take();
+  f.send({"e8e7", "d1d7"});
+  EXPECT_EQ(f.take(), (std::vector<std::string>{"e8e7", "d1d7"}));
+  EXPECT_EQ(f.board.board[8][5], 'q');
+}
+
+TEST(FrontEndEdit, RefusedAfterASetUpWaitsForTheNextPosition) {
   FrontEnd f;
   f.send(concat({"new", "force"}, editLines("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1")));
   f.send({"a1a7", "e8f8", "edit", "xe1", "."});
-  const auto out = f.take();
+  auto out = f.take();
   ASSERT_EQ(out.size(), 3u);
-  EXPECT_EQ(out[2].rfind("Error (position refused): ", 0), 0u) << out[2];
-  EXPECT_EQ(f.board.board[8][2], 'r');
-  EXPECT_EQ(f.board.board[9][7], 'K');
-  EXPECT_TRUE(f.board.wturn);
-  f.send({"remove", "remove"});
-  EXPECT_EQ(f.board.board[2][2], 'r');
-  EXPECT_EQ(f.board.board[9][6], 'K');
-  EXPECT_TRUE(f.board.wcastlelong);
+  EXPECT_TRUE(startsWith(out[2], "tellusererror Orv cannot play the position set up: ")) << out[2];
+  // The refused board is the set-up game's with the white king gone.
+  EXPECT_NE(out[2].find("5k2/R7/8/8/8/8/8/8 w"), std::string::npos) << out[2];
+  f.send({"time 100", "otim 100", "white", "go"});
+  out = f.take();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_TRUE(startsWith(out[0], "tellusererror Orv plays no move")) << out[0];
+  // Putting the king back makes a position Orv plays from.
+  f.send({"force", "edit", "Kc1", ".", "white", "go"});
+  out = f.take();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_TRUE(isMoveLine(out[0])) << out[0];
 }
 
 TEST(FrontEndEdit, LinesThatAreNotPiecesOnSquares) {

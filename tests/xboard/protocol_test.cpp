@@ -331,6 +331,38 @@ TEST(ProtocolFailures, MalformedArgumentsAndBlankLines) {
   for (const char* bad : {"not found", "No such file", "Permission denied"}) EXPECT_EQ(err.find(bad), std::string::npos);
 }
 
+// With its input closed xboard is gone: a search that would run on (a
+// time per move of 24 days, clocks of weeks) ends at once with its move,
+// and the process ends.
+TEST(ProtocolFailures, EndOfInputEndsASearchWithNoEndOfItsOwn) {
+  const std::vector<std::string> clocks[] = {
+      {"st 2147483"},
+      {"time 214748364", "otim 214748364"},
+      {"level 1 35791 0", "time 214748364", "otim 214748364", "sd 99999999999999999999"},
+      {"level 0 35791:23 2147483.647", "time 214748364", "otim -214748364"},
+  };
+  for (const auto& setup : clocks) {
+    SCOPED_TRACE(setup.front());
+    EngineProcess engine(QUIET);
+    engine.send("new");
+    engine.send("force");
+    for (const auto& l : setup) engine.send(l);
+    engine.send("white");
+    engine.send("go");
+    ASSERT_EQ(engine.readLine(), START);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto closed = std::chrono::steady_clock::now();
+    engine.closeInput();
+    const auto out = withoutThinking(engine.readAll(5000));
+    EXPECT_EQ(engine.waitExit(5000), 1);
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed).count();
+    EXPECT_LT(ms, 2000);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(isEngineMove(out[0])) << out[0];
+    EXPECT_NE(engine.errorText().find("end of input"), std::string::npos);
+  }
+}
+
 TEST(ProtocolFailures, DecimalIncrementIsAccepted) {
   EngineProcess engine(QUIET);
   for (std::string l : {"level 0 2 0.5", "level 0 4:57 3.0", "level 40 0:20 0", "quit"}) engine.send(l);
@@ -524,10 +556,14 @@ TEST(ProtocolBook, SwitchedOffBookIsNeitherReadNorMentioned) {
 
 TEST(ProtocolUserActions, EditRemoveAndMoveNowWithoutASearch) {
   const Transcript cases[] = {
-      {"a refused set-up keeps the game",
-       {"new", "force", "e2e4", "edit", "#", "Ke1", ".", "e7e5", "undo", "undo", "e2e4", "quit"},
-       {"e2e4", "Error (position refused): each side needs exactly one king (8/8/8/8/8/8/8/4K3 b - - 0 1)",
-        "e7e5", "e2e4"},
+      {"a refused set-up: a dialog, and no move until a new game",
+       {"new", "force", "e2e4", "edit", "#", "Ke1", ".", "e7e5", "undo", "white", "go", "new", "e2e4", "quit"},
+       {"e2e4", "tellusererror Orv cannot play the position set up: each side needs exactly one king: "
+                "8/8/8/8/8/8/8/4K3 b - - 0 1",
+        "Error (no position): e7e5 not played, the position set up was refused",
+        "tellusererror Orv plays no move: it refused the position set up (each side needs exactly one king: "
+        "8/8/8/8/8/8/8/4K3 b - - 0 1). Set up a legal position or start a new game.",
+        "e2e4", ANY_MOVE},
        0},
       // xboard's Black-to-move set-up: a dummy move, then the pieces.
       {"Black to move mates in one from a set-up",
