@@ -26,11 +26,14 @@
 #               combinations of opponent, protocol, time control and opening
 #   SOAK_DIR    where the matches' files go (default a new /tmp directory);
 #               the PGN, xboard's debug log, polyglot's log and Orv's memory
-#               record of every match stay there
+#               record of every match stay there. Matches already played
+#               there are kept: a stopped run started again goes on.
 #   TABLE_FROM  print the table of an earlier run's SOAK_DIR instead of playing
 #   LOSS_THRESHOLD  xboard ends a game as lost when both engines see the score
 #               below minus this many centipawns (default 1000; 0 switches
 #               it off)
+#   IDLE        a match whose xboard log stays unchanged this many seconds
+#               has stalled (default 120)
 #   OPPONENT_FAULTS_FAIL=1 also fails on opponents' abnormal endings
 #
 # Installs xboard, xvfb, polyglot and the opponents with apt-get when missing.
@@ -125,6 +128,7 @@ play_match() {
   local tc=${tcs[$(((m / (n_opp * n_proto)) % n_tc))]}
   local pos=$((m % N_POSITIONS + 1))
   local dir="$SOAK_DIR/match-$(printf %04d "$m")"
+  rm -rf "$dir"
   mkdir -p "$dir/orv" "$dir/opponent" "$dir/memory"
   prepare_engine_dir "$BUILD" "$dir/orv"
   local opts bound
@@ -142,19 +146,21 @@ play_match() {
   if [ "$proto" = uci ]; then
     uci=(-fUCI -adapterCommand "/usr/games/polyglot -noini -log true -lf $dir/polyglot.log -ec \"%fcp\" -ed \"%fd\"")
   fi
-  # A fresh engine for every game: its memory record is that game's alone.
+  # A fresh Orv for every game: its memory record is that game's alone. The
+  # opponent stays (GNU Chess restarted at once may not answer for minutes).
   XVFB_SERVER=$((150 + slot)) start_xboard "$dir" \
     -noGUI -xexit -saveSettingsOnExit false \
     -fcp "$ROOT/tools/soak.sh --watch $dir/memory $ENGINE" -fd "$dir/orv" -fn Orv \
     -scp "$(opponent_command "$opp")" -sd "$dir/opponent" -sn "$opp" \
-    -reuseFirst false -reuseSecond false \
+    -reuseFirst false \
     -matchGames 2 -saveGameFile "$dir/games.pgn" \
     "${clock[@]}" -lpf "$POSITIONS" -lpi "$pos" ${features[@]+"${features[@]}"} \
     -testClaims true -checkMates true -materialDraws true -trivialDraws true -autoCallFlag true \
     -adjudicateLossThreshold "${LOSS_THRESHOLD:-1000}" \
     -xponder -debugMode true -nameOfDebugFile "$dir/xboard.debug" "${uci[@]}"
   local wrapper=$XBOARD_WRAPPER
-  wait_for_games "$dir/games.pgn" 2 "$wrapper" $(($(date +%s) + 2 * bound)) 2>>"$dir/soak.log" || true
+  wait_for_games "$dir/games.pgn" 2 "$wrapper" $(($(date +%s) + 2 * bound)) "$dir/xboard.debug" "${IDLE:-120}" \
+    2>>"$dir/soak.log" || true
   sleep 1
   stop_xboard "$dir/xboard.pid" "$wrapper"
 }
@@ -238,7 +244,7 @@ print_table() {
     if (!(row in games)) order[++rows] = row
     games[row]++
     res[row, $4]++
-    if ($5 != "ok") { bad[row, $5, ($6 == "Orv" ? "o" : "x")]++; if ($6 == "Orv" || $6 == "-") orvbad[row]++ }
+    if ($5 != "ok") bad[row, $5, ($6 == "opp" ? "x" : "o")]++
     if ($7 != "-") { n = ++mem[row]; kb[row, n] = $7 + 0 }
   }
   function pct(row, p,   n, i, j, t, a) {
@@ -260,7 +266,7 @@ print_table() {
     for (i = 1; i <= rows; i++) if (order[i] != "all" && order[i] !~ /^tc /) line(order[i])
     for (i = 1; i <= rows; i++) if (order[i] ~ /^tc /) line(order[i])
     line("all")
-    print "(W/D/L are Orv'"'"'s; an abnormal ending counts as Orv'"'"'s/the opponent'"'"'s, by who lost it; a stall has no result)"
+    print "(W/D/L are Orv'"'"'s; an abnormal ending counts as Orv'"'"'s/the opponent'"'"'s, by who lost it; a stall, with no result, as Orv'"'"'s)"
   }' "$SOAK_DIR/games.tsv"
   local abnormal
   abnormal=$(awk -F'\t' '$5 != "ok" { print "  " $5 " (" $6 "): " $2 " " $1 " " $3 ", " $8 }' "$SOAK_DIR/games.tsv")
@@ -312,6 +318,8 @@ echo "soak: $GAMES games ($matches matches of two) against ${opponents[*]}, prot
 # Matches run PARALLEL at a time; each slot has its own X display.
 declare -A slot_pid=()
 for ((m = FIRST; m < FIRST + matches; m++)); do
+  # A match already played in SOAK_DIR stays (a stopped run goes on).
+  [ "$(games_saved "$SOAK_DIR/match-$(printf %04d "$m")/games.pgn")" -ge 2 ] && continue
   while :; do
     free=-1
     for ((s = 0; s < PARALLEL; s++)); do

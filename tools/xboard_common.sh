@@ -52,9 +52,12 @@ start_xboard() {
 games_saved() { [ -f "$1" ] && grep -c '^\[Result ' "$1" || echo 0; }
 
 # Waits until the PGN file holds GAMES games, xboard has ended, or the clock
-# passes DEADLINE (seconds since the epoch). Returns 1 in the last two cases.
+# passes DEADLINE (seconds since the epoch); with LOG and IDLE, also when the
+# file LOG (xboard's debug log) has not grown for IDLE seconds: nobody is
+# moving. Returns 1 in all but the first case.
 wait_for_games() {
-  local pgn=$1 games=$2 wrapper=$3 deadline=$4 saved
+  local pgn=$1 games=$2 wrapper=$3 deadline=$4 log=${5:-} idle=${6:-0} saved size last_size=-1 since
+  since=$(date +%s)
   while :; do
     saved=$(games_saved "$pgn")
     [ "$saved" -ge "$games" ] && return 0
@@ -65,6 +68,14 @@ wait_for_games() {
     if [ "$(date +%s)" -gt "$deadline" ]; then
       echo "match did not finish in time ($saved of $games games saved)" >&2
       return 1
+    fi
+    if [ -n "$log" ] && [ "$idle" -gt 0 ]; then
+      size=$(stat -c %s "$log" 2>/dev/null || echo 0)
+      [ "$size" != "$last_size" ] && { last_size=$size; since=$(date +%s); }
+      if [ $(($(date +%s) - since)) -gt "$idle" ]; then
+        echo "no engine output for $idle seconds ($saved of $games games saved)" >&2
+        return 1
+      fi
     fi
     sleep 2
   done
