@@ -29,9 +29,6 @@
 #               record of every match stay there. Matches already played
 #               there are kept: a stopped run started again goes on.
 #   TABLE_FROM  print the table of an earlier run's SOAK_DIR instead of playing
-#   LOSS_THRESHOLD  xboard ends a game as lost when both engines see the score
-#               below minus this many centipawns (default 1000; 0 switches
-#               it off)
 #   IDLE        a match whose xboard log stays unchanged this many seconds
 #               has stalled (default 120)
 #   OPPONENT_FAULTS_FAIL=1 also fails on opponents' abnormal endings
@@ -156,9 +153,11 @@ play_match() {
     -matchGames 2 -saveGameFile "$dir/games.pgn" \
     "${clock[@]}" -lpf "$POSITIONS" -lpi "$pos" ${features[@]+"${features[@]}"} \
     -testClaims true -checkMates true -materialDraws true -trivialDraws true -autoCallFlag true \
-    -adjudicateLossThreshold "${LOSS_THRESHOLD:-1000}" \
     -xponder -debugMode true -nameOfDebugFile "$dir/xboard.debug" "${uci[@]}"
   local wrapper=$XBOARD_WRAPPER
+  # The machine's load while the match runs: a flag that falls on a busy
+  # machine is a measurement, not a fault.
+  (while kill -0 "$wrapper" 2>/dev/null; do cut -d' ' -f1 /proc/loadavg >>"$dir/load"; sleep 10; done) &
   wait_for_games "$dir/games.pgn" 2 "$wrapper" $(($(date +%s) + 2 * bound)) "$dir/xboard.debug" "${IDLE:-120}" \
     2>>"$dir/soak.log" || true
   sleep 1
@@ -179,11 +178,13 @@ exit_is_normal() {
 # control, Orv's result (W, D, L or -), the kind of ending, who is at fault
 # (Orv, opp or -), Orv's peak memory in KB, and the game's description.
 game_lines() {
-  local dir info opp proto tc pos fen g skip startup peak status white black result reason kind fault score
+  local dir info opp proto tc pos fen load g skip startup peak status white black result reason kind fault score
   local -a records
   for dir in "$SOAK_DIR"/match-*; do
     [ -f "$dir/match.info" ] || continue
     IFS=$'\t' read -r opp proto tc pos fen <"$dir/match.info"
+    load=""
+    [ -s "$dir/load" ] && load=$(sort -n "$dir/load" | awk '{ a[NR] = $1 } END { printf ", load %s to %s", a[1], a[NR] }')
     mapfile -t records < <(ls "$dir/memory" 2>/dev/null | sort)
     # xboard starts an engine once before the match and once for every game:
     # the last records are the games'.
@@ -227,7 +228,7 @@ game_lines() {
       if [ $g = 0 ] && [ -n "$startup" ]; then kind=crash fault=Orv reason="$reason; $startup"; fi
       g=$((g + 1))
       printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$opp" "$proto" "$tc" "$score" "$kind" "$fault" "$peak" \
-        "$(basename "$dir") game $g: $white-$black $result {$reason}"
+        "$(basename "$dir") game $g: $white-$black $result {$reason}$load"
     done < <(pgn_endings "$dir/games.pgn")
     # Games that never ended count as stalls.
     while [ $g -lt 2 ]; do
