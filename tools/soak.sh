@@ -143,9 +143,28 @@ play_match() {
   if [ "$proto" = uci ]; then
     uci=(-fUCI -adapterCommand "/usr/games/polyglot -noini -log true -lf $dir/polyglot.log -ec \"%fcp\" -ed \"%fd\"")
   fi
+  local try
+  for try in 1 2 3; do
+    # (a display taken by another program: xvfb-run then picks a free one)
+    [ "$try" = 1 ] && XVFB_SERVER=$((150 + slot)) || XVFB_SERVER=
+    start_match "$dir" "$opp" "$proto" "$pos" "$bound" "${clock[@]}"
+    if [ "$(games_saved "$dir/games.pgn")" = 0 ] && grep -q 'Xvfb failed to start' "$dir/xboard.out"; then
+      sleep 2
+      continue
+    fi
+    break
+  done
+}
+
+# start_match DIR OPPONENT PROTOCOL POSITION BOUND CLOCK-OPTIONS...: one
+# xboard run of two games, until both are saved or the match has stalled.
+start_match() {
+  local dir=$1 opp=$2 proto=$3 pos=$4 bound=$5
+  shift 5
+  local -a clock=("$@")
   # A fresh Orv for every game: its memory record is that game's alone. The
   # opponent stays (GNU Chess restarted at once may not answer for minutes).
-  XVFB_SERVER=$((150 + slot)) start_xboard "$dir" \
+  start_xboard "$dir" \
     -noGUI -xexit -saveSettingsOnExit false \
     -fcp "$ROOT/tools/soak.sh --watch $dir/memory $ENGINE" -fd "$dir/orv" -fn Orv \
     -scp "$(opponent_command "$opp")" -sd "$dir/opponent" -sn "$opp" \
@@ -320,7 +339,7 @@ echo "soak: $GAMES games ($matches matches of two) against ${opponents[*]}, prot
 declare -A slot_pid=()
 for ((m = FIRST; m < FIRST + matches; m++)); do
   # A match already played in SOAK_DIR stays (a stopped run goes on).
-  [ "$(games_saved "$SOAK_DIR/match-$(printf %04d "$m")/games.pgn")" -ge 2 ] && continue
+  [ "$(grep -c '^\[Result "[^*]' "$SOAK_DIR/match-$(printf %04d "$m")/games.pgn" 2>/dev/null)" -ge 2 ] && continue
   while :; do
     free=-1
     for ((s = 0; s < PARALLEL; s++)); do
