@@ -189,6 +189,19 @@ std::vector<Row> rows() {
     r.push_back(row);
   }
   {
+    // A position with Black to move, as xboard 4.9.1 sets it up when the
+    // opponent takes positions by setboard: "black" before "edit" puts Black
+    // on move, and the edit keeps the side to move.
+    Row row{"xb_black_before_edit_puts_black_on_move", Protocol::Xboard,
+            join(XB, {"black", "edit", "#", "Pe5", "Pd4", "Pa3", "Pc3", "Pc2", "Pf2", "Pg2", "Ph2", "Ra1", "Bc1",
+                      "Qd1", "Ke1", "Bf1", "Ng1", "Rh1", "c", "Ra8", "Nb8", "Bc8", "Qd8", "Ke8", "Ng8", "Rh8", "Pa7",
+                      "Pb7", "Pf7", "Pg7", "Ph7", "Pe6", "Pc5", "Pd5", ".", "g8e7", "quit"}),
+            {"^g8e7$"}};
+    row.never = "wrong move or unknown command";
+    row.awaits = "black and white must set the side on move, also before edit";
+    r.push_back(row);
+  }
+  {
     Row row{"xb_moves_after_mate", Protocol::Xboard,
             join(join(XB, FOOLS_MATE), {"a2a3", "white", "go", "black", "go", "@sleep 1000", "quit"}),
             {"^0-1 \\{Black mates\\}", "^(Illegal move|wrong move or unknown command).*a2a3"}};
