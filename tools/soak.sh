@@ -240,7 +240,7 @@ game_lines() {
       peak=- status=-
       if [ $((skip + g)) -lt ${#records[@]} ]; then
         read -r peak status <"$dir/memory/${records[$((skip + g))]}" || true
-        if ! exit_is_normal "$status" || { [ "$status" != 0 ] && [ "$kind $fault" = "time Orv" ]; }; then
+        if ! exit_is_normal "$status" || { { [ "$status" = 1 ] || [ "$status" = 141 ]; } && [ "$kind $fault" = "time Orv" ]; }; then
           kind=crash fault=Orv reason="$reason; Orv exited with status $status"
         fi
       fi
