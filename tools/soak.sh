@@ -3,7 +3,9 @@
 # xboard GUI, headless, in both of its protocols (xboard natively, UCI through
 # polyglot), across several time controls and from varied openings, and the
 # script prints one table: games, Orv's results, abnormal endings by kind and
-# Orv's peak memory per game. It fails when any game ended abnormally.
+# Orv's peak memory per game. It fails when a game ended abnormally by Orv's
+# doing (it lost by a flag, an illegal move, a false claim or a crash) or
+# has no result at all.
 #
 #   tools/soak.sh                 # GAMES games with the defaults below
 #   GAMES=8 TCS="5+0.05" OPPONENTS=fairymax tools/soak.sh
