@@ -251,10 +251,19 @@ game_lines() {
       printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$opp" "$proto" "$tc" "$score" "$kind" "$fault" "$peak" \
         "$(basename "$dir") game $g: $white-$black $result {$reason}$load"
     done < <(pgn_endings "$dir/games.pgn")
-    # Games that never ended count as stalls.
+    # Games that were never saved: xboard lost an engine (its debug log
+    # names which), or nobody moved.
+    local lost kind fault
+    lost=$(grep -o 'Error writing to \(first\|second\) chess program' "$dir/xboard.debug" 2>/dev/null | head -1 || true)
+    kind=stall fault=-
+    case "$lost" in
+      *first*) kind=crash fault=Orv ;;
+      *second*) kind=crash fault=opp ;;
+    esac
     while [ $g -lt 2 ]; do
       g=$((g + 1))
-      printf '%s\t%s\t%s\t-\tstall\t-\t-\t%s\n' "$opp" "$proto" "$tc" "$(basename "$dir") game $g: no result"
+      printf '%s\t%s\t%s\t-\t%s\t%s\t-\t%s\n' "$opp" "$proto" "$tc" "$kind" "$fault" \
+        "$(basename "$dir") game $g: no result${lost:+ ($lost)}$load"
     done
   done
 }
