@@ -251,14 +251,28 @@ game_lines() {
       printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$opp" "$proto" "$tc" "$score" "$kind" "$fault" "$peak" \
         "$(basename "$dir") game $g: $white-$black $result {$reason}$load"
     done < <(pgn_endings "$dir/games.pgn")
-    # Games that were never saved: xboard lost an engine (its debug log
-    # names which), or nobody moved.
-    local lost kind fault
+    # Games that were never saved. xboard's debug log tells why: it lost an
+    # engine, an engine's move was refused (the log names who sent it), an
+    # engine never answered xboard's ping; otherwise nobody moved.
+    local lost kind fault who
+    kind=stall fault=- who=""
     lost=$(grep -o 'Error writing to \(first\|second\) chess program' "$dir/xboard.debug" 2>/dev/null | head -1 || true)
-    kind=stall fault=-
-    case "$lost" in
-      *first*) kind=crash fault=Orv ;;
-      *second*) kind=crash fault=opp ;;
+    if [ -n "$lost" ]; then
+      kind=crash who=$lost
+    else
+      lost=$(grep -o 'Forfeit due to invalid move: [a-h1-8qrbn]*' "$dir/xboard.debug" 2>/dev/null | tail -1 || true)
+      if [ -n "$lost" ]; then
+        kind=illegal
+        who=$(grep -o "<\(first\|second\) *: move ${lost##* }\$" "$dir/xboard.debug" | tail -1 || true)
+      else
+        who=$(awk '/>(first|second) *: ping / { n[$2] = $NF; e = $2 } /<(first|second) *: pong / { if ($NF == n[$2]) delete n[$2] }
+                   END { for (k in n) { e = k; gsub(/[>:]/, "", e); print e " engine never answered ping " n[k] } }' "$dir/xboard.debug" 2>/dev/null | head -1)
+        lost=$who
+      fi
+    fi
+    case "$who" in
+      *first*) fault=Orv ;;
+      *second*) fault=opp ;;
     esac
     while [ $g -lt 2 ]; do
       g=$((g + 1))
