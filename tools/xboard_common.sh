@@ -104,7 +104,8 @@ pgn_endings() {
 }
 
 # How a game ended, from its result and xboard's comment: "ok" for mate, a
-# draw rule, a resignation or xboard's adjudication; otherwise the kind of
+# draw rule or a draw claim xboard checked, a resignation or xboard's
+# adjudication; otherwise the kind of
 # abnormal ending: claim (a false claim of a result or of an illegal move),
 # illegal (an illegal move), time (a forfeit on time), crash (an engine
 # that ended or lost its connection), stall (no result at all, or a reason
@@ -117,7 +118,7 @@ ending_kind() {
     *llegal*) echo illegal ;;
     *time*|*Time*|*forfeit*) echo time ;;
     *exit*|*crash*|*disconnect*|*abort*|*terminat*) echo crash ;;
-    *mate*|*Mate*|*[Ss]talemate*|*repetition*|*50*|*fifty*|*material*|*adjudication*|*[Rr]esign*) echo ok ;;
+    *mate*|*Mate*|*[Ss]talemate*|*repetition*|*50*|*fifty*|*material*|*adjudication*|*[Rr]esign*|"Drawn game") echo ok ;;
     *) echo stall ;;
   esac
 }
