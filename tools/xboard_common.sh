@@ -21,3 +21,113 @@ stop_xboard() {
   fi
   wait "$wrapper" 2>/dev/null || true
 }
+
+# Copies the engine's run directory (move tables, and the book and settings
+# if any) from BUILD/run into DIR.
+prepare_engine_dir() {
+  local build=$1 dir=$2
+  mkdir -p "$dir"
+  cp "$build"/run/* "$dir"/ 2>/dev/null || true
+  [ -f "$dir/wqmoves.bin" ] || { echo "no move tables in $build/run" >&2; return 2; }
+}
+
+# Starts xboard headless in the background with the arguments given: HOME is
+# WORK (the user's own xboard settings stay untouched), xboard's id goes to
+# WORK/xboard.pid and its output to WORK/xboard.out. XBOARD_WRAPPER is set to
+# the id of the xvfb-run wrapper, for stop_xboard. XVFB_SERVER=N picks the X
+# display number (for xboards started side by side); otherwise a free one.
+start_xboard() {
+  local work=$1
+  shift
+  local display=(-a)
+  [ -n "${XVFB_SERVER:-}" ] && display=(-n "$XVFB_SERVER")
+  HOME="$work" xvfb-run "${display[@]}" sh -c '
+    pidfile=$1; shift
+    /usr/games/xboard "$@" & echo $! > "$pidfile"; wait' xboard "$work/xboard.pid" "$@" \
+    >"$work/xboard.out" 2>&1 &
+  XBOARD_WRAPPER=$!
+}
+
+# The number of games saved in the PGN file PGN so far.
+games_saved() { [ -f "$1" ] && grep -c '^\[Result ' "$1" || echo 0; }
+
+# Waits until the PGN file holds GAMES games, xboard has ended, or the clock
+# passes DEADLINE (seconds since the epoch); with LOG and IDLE, also when the
+# file LOG (xboard's debug log) has not grown for IDLE seconds: nobody is
+# moving. Returns 1 in all but the first case.
+wait_for_games() {
+  local pgn=$1 games=$2 wrapper=$3 deadline=$4 log=${5:-} idle=${6:-0} saved size last_size=-1 since
+  since=$(date +%s)
+  while :; do
+    saved=$(games_saved "$pgn")
+    [ "$saved" -ge "$games" ] && return 0
+    if ! kill -0 "$wrapper" 2>/dev/null; then
+      echo "xboard ended after $saved of $games games" >&2
+      return 1
+    fi
+    if [ "$(date +%s)" -gt "$deadline" ]; then
+      echo "match did not finish in time ($saved of $games games saved)" >&2
+      return 1
+    fi
+    if [ -n "$log" ] && [ "$idle" -gt 0 ]; then
+      size=$(stat -c %s "$log" 2>/dev/null || echo 0)
+      [ "$size" != "$last_size" ] && { last_size=$size; since=$(date +%s); }
+      if [ $(($(date +%s) - since)) -gt "$idle" ]; then
+        echo "no engine output for $idle seconds ($saved of $games games saved)" >&2
+        return 1
+      fi
+    fi
+    sleep 2
+  done
+}
+
+# One line per game of the PGN file: White, Black, the result and the game's
+# last comment (xboard's reason for the end), separated by tabs.
+pgn_endings() {
+  awk '
+  function flush(   reason, t) {
+    if (w != "") {
+      reason = ""; t = text
+      while (match(t, /\{[^}]*\}/)) { reason = substr(t, RSTART + 1, RLENGTH - 2); t = substr(t, RSTART + RLENGTH) }
+      print w "\t" b "\t" r "\t" reason
+    }
+    w = ""; text = ""
+  }
+  /^\[Event / { flush() }
+  /^\[White "/ { w = $0; sub(/^\[White "/, "", w); sub(/[ "].*/, "", w) }
+  /^\[Black "/ { b = $0; sub(/^\[Black "/, "", b); sub(/[ "].*/, "", b) }
+  /^\[Result "/ { r = $0; sub(/^\[Result "/, "", r); sub(/".*/, "", r) }
+  /^\[/ { next }
+  { text = text " " $0 }
+  END { flush() }
+  ' "$1" 2>/dev/null || true
+}
+
+# How a game ended, from its result and xboard's comment: "ok" for mate, a
+# draw rule or a draw claim xboard checked, a resignation or xboard's
+# adjudication; otherwise the kind of
+# abnormal ending: claim (a false claim of a result or of an illegal move),
+# illegal (an illegal move), time (a forfeit on time), crash (an engine
+# that ended or lost its connection), stall (no result at all, or a reason
+# not known here).
+ending_kind() {
+  local result=$1 reason=$2
+  [ "$result" = "*" ] && { echo stall; return; }
+  case "$reason" in
+    *"False"*|*"false"*) echo claim ;;
+    *llegal*) echo illegal ;;
+    *time*|*Time*|*forfeit*) echo time ;;
+    *exit*|*crash*|*disconnect*|*abort*|*terminat*) echo crash ;;
+    *mate*|*Mate*|*[Ss]talemate*|*repetition*|*50*|*fifty*|*material*|*adjudication*|*[Rr]esign*|"Drawn game") echo ok ;;
+    *) echo stall ;;
+  esac
+}
+
+# Protocol lines that the first engine answered with a complaint, counted,
+# from xboard's debug log DEBUG. (The settings message at start-up answers no
+# line; it appears whenever the run directory has no settings.ini.)
+first_engine_complaints() {
+  [ -f "$1" ] || return 0
+  grep -E '<first *: *(wrong move or unknown command|Error|could not parse)' "$1" |
+    grep -v 'Error in settings file' | sed 's/^[0-9]* *//' | sort | uniq -c || true
+}

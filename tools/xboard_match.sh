@@ -55,10 +55,7 @@ WORK=$(mktemp -d /tmp/orv-xboard-XXXXXX)
 ENGINE_DIR="$WORK/orv"
 mkdir -p "$ENGINE_DIR"
 # The engine's run directory: move tables, and the book and settings if any.
-if [ -z "$ENGINE" ]; then
-cp "$BUILD"/run/* "$ENGINE_DIR"/ 2>/dev/null || true
-[ -f "$ENGINE_DIR/wqmoves.bin" ] || { echo "no move tables in $BUILD/run" >&2; exit 2; }
-fi
+[ -n "$ENGINE" ] || prepare_engine_dir "$BUILD" "$ENGINE_DIR"
 
 PGN="$WORK/games.pgn"
 DEBUG="$WORK/xboard.debug"
@@ -79,9 +76,7 @@ per_game=$(( 2 * (minutes * 60 + seconds) * 4 + 120 ))
 deadline=$(( $(date +%s) + GAMES * per_game ))
 
 echo "xboard match: $GAMES games, $MPS moves in $TC${POSITIONS:+, positions from $POSITIONS}, work directory $WORK"
-# xboard's own settings file lives in HOME: keep the user's untouched.
-HOME="$WORK" xvfb-run -a sh -c '
-  /usr/games/xboard "$@" & echo $! > "'"$PIDFILE"'"; wait' xboard \
+start_xboard "$WORK" \
   -noGUI -xexit -saveSettingsOnExit false \
   -fcp "${ENGINE:-$BUILD/orv}" -fd "$ENGINE_DIR" \
   -fn Orv -scp "$OPPONENT" -sd "${OPPONENT_DIR:-$WORK}" ${OPPONENT_NAME:+-sn "$OPPONENT_NAME"} \
@@ -89,25 +84,10 @@ HOME="$WORK" xvfb-run -a sh -c '
   -tc "$TC" -mps "$MPS" -inc -1 \
   ${POSITIONS:+-lpf "$POSITIONS" -lpi -1} \
   -testClaims true -checkMates true -materialDraws true -autoCallFlag true \
-  -xponder -debugMode true -nameOfDebugFile "$DEBUG" ${EXTRA[@]+"${EXTRA[@]}"} \
-  >"$WORK/xboard.out" 2>&1 &
-WRAPPER=$!
+  -xponder -debugMode true -nameOfDebugFile "$DEBUG" ${EXTRA[@]+"${EXTRA[@]}"}
+WRAPPER=$XBOARD_WRAPPER
 
-games_saved() { [ -f "$PGN" ] && grep -c '^\[Result ' "$PGN" || echo 0; }
-
-while :; do
-  saved=$(games_saved)
-  [ "$saved" -ge "$GAMES" ] && break
-  if ! kill -0 "$WRAPPER" 2>/dev/null; then
-    echo "xboard ended after $saved of $GAMES games" >&2
-    break
-  fi
-  if [ "$(date +%s)" -gt "$deadline" ]; then
-    echo "match did not finish in time ($saved of $GAMES games saved)" >&2
-    break
-  fi
-  sleep 2
-done
+wait_for_games "$PGN" "$GAMES" "$WRAPPER" "$deadline" || true
 
 # In -noGUI mode xboard may stay up after the match: end it by its id.
 sleep 1
@@ -115,7 +95,7 @@ stop_xboard "$PIDFILE" "$WRAPPER"
 
 # --- verdict ---
 status=0
-saved=$(games_saved)
+saved=$(games_saved "$PGN")
 if [ "$saved" -lt "$GAMES" ]; then
   echo "FAIL: only $saved of $GAMES games were saved" >&2
   status=1
@@ -130,45 +110,20 @@ while IFS=$'\t' read -r white black result reason; do
     0-1) [ "$black" = Orv ] && wins=$((wins + 1)) || losses=$((losses + 1)) ;;
     1/2-1/2) draws=$((draws + 1)) ;;
   esac
+  kind=$(ending_kind "$result" "$reason")
   verdict=ok
-  case "$reason" in
-    *llegal*|*"False"*|*"false"*|*time*|*Time*|*forfeit*|*exit*|*crash*|*disconnect*|*abort*) verdict=BAD ;;
-    *mate*|*Mate*|*[Ss]talemate*|*repetition*|*50*|*fifty*|*material*|*adjudication*|*[Rr]esign*) ;;
-    *) verdict=BAD ;;
-  esac
-  [ "$result" = "*" ] && verdict=BAD
+  [ "$kind" = ok ] || verdict="BAD ($kind)"
   printf 'game %d: %s - %s %s {%s} %s\n' "$n" "$white" "$black" "$result" "$reason" "$verdict"
   [ "$verdict" = ok ] || status=1
-done < <(awk '
-  function flush(   reason, t) {
-    if (w != "") {
-      reason = ""; t = text
-      while (match(t, /\{[^}]*\}/)) { reason = substr(t, RSTART + 1, RLENGTH - 2); t = substr(t, RSTART + RLENGTH) }
-      print w "\t" b "\t" r "\t" reason
-    }
-    w = ""; text = ""
-  }
-  /^\[Event / { flush() }
-  /^\[White "/ { w = $0; sub(/^\[White "/, "", w); sub(/[ "].*/, "", w) }
-  /^\[Black "/ { b = $0; sub(/^\[Black "/, "", b); sub(/[ "].*/, "", b) }
-  /^\[Result "/ { r = $0; sub(/^\[Result "/, "", r); sub(/".*/, "", r) }
-  /^\[/ { next }
-  { text = text " " $0 }
-  END { flush() }
-  ' "$PGN" 2>/dev/null || true)
+done < <(pgn_endings "$PGN")
 
 echo "Orv: +$wins =$draws -$losses"
 
 # Protocol lines that Orv answered with a complaint (first engine is Orv).
-if [ -f "$DEBUG" ]; then
-  # (the settings message at start-up answers no line; it appears whenever
-  # the run directory has no settings.ini)
-  complaints=$(grep -E '<first *: *(wrong move or unknown command|Error|could not parse)' "$DEBUG" |
-    grep -v 'Error in settings file' | sed 's/^[0-9]* *//' || true)
-  if [ -n "$complaints" ]; then
-    echo "Orv complained about these lines from xboard:"
-    echo "$complaints" | sort | uniq -c
-  fi
+complaints=$(first_engine_complaints "$DEBUG")
+if [ -n "$complaints" ]; then
+  echo "Orv complained about these lines from xboard:"
+  echo "$complaints"
 fi
 
 if [ "$status" -ne 0 ]; then

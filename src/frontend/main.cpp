@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
   // Every output line is flushed under the output lock as it is written; a
   // tie would make the input thread flush standard output behind that lock.
   std::cin.tie(nullptr);
+  // A GUI that closes its end of the pipe must not kill the engine by a
+  // signal: the failed write ends it with a message instead.
+  std::signal(SIGPIPE, SIG_IGN);
   const orv::EngineOptions options = orv::parseEngineArgs(std::vector<std::string>(argv + 1, argv + argc));
   if (options.action != orv::EngineOptions::Action::Play) return orv::answerWithoutPlaying(options);
   // Where the data is: the working directory, else ORV_DATA or the program's own.

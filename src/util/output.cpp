@@ -1,5 +1,6 @@
 #include "util/output.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 
@@ -44,6 +45,13 @@ void emit(bool error, std::string_view text, bool lineEnd) {
   s << text;
   if (lineEnd) s << '\n';
   s.flush();
+  // Nobody reads the protocol lines any more (the GUI closed the pipe):
+  // say so and end at once, from whichever thread wrote. A failed standard
+  // error is left alone.
+  if (!error && !s && !outStream) {
+    err() << "standard output is closed, Orv stops" << std::endl;
+    std::_Exit(1);
+  }
 }
 }  // namespace
 

@@ -71,7 +71,7 @@ EngineProcess::~EngineProcess() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  close(out_);
+  if (out_ >= 0) close(out_);
   close(err_);
   std::error_code ec;
   fs::remove_all(dir_, ec);
@@ -90,6 +90,12 @@ void EngineProcess::send(const std::string& line) {
 void EngineProcess::closeInput() {
   if (in_ >= 0) close(in_);
   in_ = -1;
+}
+
+void EngineProcess::closeOutput() {
+  if (out_ >= 0) close(out_);
+  out_ = -1;
+  outEof_ = true;
 }
 
 bool EngineProcess::fill(int timeoutMs) {
@@ -153,6 +159,7 @@ int EngineProcess::waitExit(int timeoutMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  termSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   maxRssKb_ = usage.ru_maxrss;
   return status_;
 }
@@ -178,6 +185,7 @@ bool EngineProcess::running() {
   pid_t r = wait4(pid_, &status, WNOHANG, &usage);
   if (r == pid_) {
     status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    termSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     maxRssKb_ = usage.ru_maxrss;
     return false;
   }

@@ -21,6 +21,9 @@ class EngineProcess {
 
   void send(const std::string& line);
   void closeInput();
+  // Closes the reading end of the engine's standard output, as a GUI that
+  // has gone away: the engine's next line finds nobody to read it.
+  void closeOutput();
   // Next line on stdout; nullopt at end of output or after the timeout.
   std::optional<std::string> readLine(int timeoutMs = 30000);
   // Reads stdout lines until one satisfies `pred`; returns it, or nullopt.
@@ -39,6 +42,8 @@ class EngineProcess {
   // Exit status once the process has ended; -1 after the timeout (the
   // process is then killed), 128 + n for a death by signal n.
   int waitExit(int timeoutMs = 30000);
+  // The signal that ended the process, 0 when it exited (after waitExit).
+  int termSignal() const { return termSignal_; }
   // Peak resident memory of the ended process in KB (after waitExit), -1 before.
   long maxRssKb() const { return maxRssKb_; }
   // Everything written to stderr so far (drained without blocking).
@@ -55,6 +60,7 @@ class EngineProcess {
   std::string outBuf_, errBuf_;
   bool outEof_ = false, errEof_ = false;
   int status_ = -2;
+  int termSignal_ = 0;
   long maxRssKb_ = -1;
 };
 
