@@ -83,6 +83,7 @@ void WBOrv::resetBoard() {
   setupMoves = 0;
   positionRefused = false;
   refusal.clear();
+  namedSideToMove = -1;
 }
 
 void WBOrv::takeBack() {
@@ -110,6 +111,7 @@ void WBOrv::handleWithoutPosition(const std::string& line, const std::string& fi
   // The GUI played it on its board: follow the side to move, so that a
   // set-up that comes after it (a dummy move turns the side) is right.
   refusedWhiteToMove = !refusedWhiteToMove;
+  namedSideToMove = -1;
   swapSides();
   printLine("Error (no position): " + line + " not played, the position set up was refused");
   if (SIDE == program_turn && !analyzing) tellRefusal();
@@ -185,16 +187,13 @@ WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
     program_turn = NO_SIDE;
     return Outcome::Continue;
   }
-  if (line == "white") {
-    SIDE = 1;
-    OSIDE = 0;
-    program_turn = 0;
-    return Outcome::Continue;
-  }
-  if (line == "black") {
-    SIDE = 0;
-    OSIDE = 1;
-    program_turn = 1;
+  if (line == "white" || line == "black") {
+    const bool white = line == "white";
+    SIDE = white ? 1 : 0;
+    OSIDE = white ? 0 : 1;
+    program_turn = white ? 0 : 1;
+    namedSideToMove = white ? 1 : 0;
+    namedAtPly = cb.movelist.size();
     return Outcome::Continue;
   }
   if (first == "time" || first == "otim") {
@@ -419,6 +418,11 @@ WBOrv::Outcome WBOrv::editLine(const std::string& line) {
   return Outcome::Continue;
 }
 
+bool WBOrv::editWhiteToMove() const {
+  if (namedSideToMove >= 0 && namedAtPly == cb.movelist.size()) return namedSideToMove == 1;
+  return positionRefused ? refusedWhiteToMove : cb.wturn;
+}
+
 std::string WBOrv::editedFen() const {
   std::string fen;
   for (int rank = 7; rank >= 0; --rank) {
@@ -438,7 +442,7 @@ std::string WBOrv::editedFen() const {
   // The side to move stays as it was: a GUI that sets up a position with
   // Black to move plays a move before "edit". Castling is taken to be
   // possible wherever king and rook stand on their home squares.
-  fen += (positionRefused ? refusedWhiteToMove : cb.wturn) ? " w " : " b ";
+  fen += editWhiteToMove() ? " w " : " b ";
   std::string castling;
   const auto& first = editGrid[0];
   const auto& last = editGrid[7];
@@ -454,7 +458,8 @@ std::string WBOrv::editedFen() const {
 void WBOrv::leaveEditMode() {
   editing = false;
   const std::string fen = editedFen();
-  const bool whiteToMove = positionRefused ? refusedWhiteToMove : cb.wturn;
+  const bool whiteToMove = editWhiteToMove();
+  namedSideToMove = -1;  // used up: the set-up carries its side to move
   std::string error;
   if (cb.setPosition(fen, &error)) {
     setupFen = fen;

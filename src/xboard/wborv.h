@@ -81,6 +81,12 @@ class WBOrv {
   bool positionRefused = false;
   std::string refusal;           // why, as the user is told
   bool refusedWhiteToMove = true;  // the side to move on the GUI's board
+  // "white" and "black" also name the side to move of a set-up that follows
+  // before any move: xboard may send "black" before "edit" for a position
+  // with Black to move instead of playing a dummy move first. 1 White,
+  // 0 Black, -1 none; it lapses once the board's move count leaves namedAtPly.
+  int namedSideToMove = -1;
+  size_t namedAtPly = 0;
 
  private:
   void swapSides() { std::swap(SIDE, OSIDE); }
@@ -99,7 +105,10 @@ class WBOrv {
   Outcome editLine(const std::string& line);
   // "." in edit mode: set up the edited board, or refuse it and keep the game.
   void leaveEditMode();
-  // FEN of the edited board; the side to move is the board's.
+  // The side to move of an edited board: the one "white"/"black" named at
+  // this ply, else the board's (or the GUI's, after a refusal).
+  [[nodiscard]] bool editWhiteToMove() const;
+  // FEN of the edited board, with editWhiteToMove's side to move.
   [[nodiscard]] std::string editedFen() const;
   std::array<std::array<char, 8>, 8> editGrid{};  // [rank][file], FEN letters, '.' empty
   bool editWhite = true;                           // colour of the pieces being placed

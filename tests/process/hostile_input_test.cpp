@@ -101,8 +101,6 @@ Row uciEofDuring(const std::string& name, const std::string& go, const std::stri
   return row;
 }
 
-const std::string ENDLESS = "end of input must stop a search that has no end of its own";
-
 std::vector<Row> rows() {
   std::vector<Row> r;
   const std::string megabyte(1 << 20, 'x');
@@ -141,7 +139,6 @@ std::vector<Row> rows() {
   {
     Row row{"xb_level_negative", Protocol::Xboard, join(XB, {"level -5 -5 -5", "quit"})};
     row.stderrText = "level";
-    row.awaits = "level with negative numbers must be refused with a message";
     r.push_back(row);
   }
   {
@@ -167,7 +164,6 @@ std::vector<Row> rows() {
     row.stderrText = "end of input";
     row.exitStatus = 1;
     row.withinMs = 15000;
-    row.awaits = ENDLESS;
     r.push_back(row);
   }
   {
@@ -185,7 +181,6 @@ std::vector<Row> rows() {
                       "quit"}),
             {"^(Error \\(position refused\\)|tellusererror)"}};
     row.never = "^move ";
-    row.awaits = "after a refused position no move may come from another position";
     r.push_back(row);
   }
   {
@@ -198,7 +193,6 @@ std::vector<Row> rows() {
                       "Pb7", "Pf7", "Pg7", "Ph7", "Pe6", "Pc5", "Pd5", ".", "g8e7", "quit"}),
             {"^g8e7$"}};
     row.never = "wrong move or unknown command";
-    row.awaits = "black and white must set the side on move, also before edit";
     r.push_back(row);
   }
   {
@@ -234,14 +228,13 @@ std::vector<Row> rows() {
   r.push_back(uciField("movetime", "position startpos", ""));
   r.push_back(uciField("depth", "position startpos", ""));
   r.push_back(uciField("nodes", "position startpos", ""));
-  r.push_back(uciField("mate", "position startpos", "",
-                       "the mate limit must be clamped before arithmetic (2 * N overflows)"));
+  r.push_back(uciField("mate", "position startpos", ""));
   r.push_back(uciEofDuring("infinite", "go infinite"));
-  r.push_back(uciEofDuring("plain_go", "go", ENDLESS));
-  r.push_back(uciEofDuring("depth_1000", "go depth 1000", ENDLESS));
-  r.push_back(uciEofDuring("nodes_0", "go nodes 0", ENDLESS));
-  r.push_back(uciEofDuring("huge_movetime", "go movetime 9223372036854775807", ENDLESS));
-  r.push_back(uciEofDuring("huge_clocks", "go wtime 9223372036854775807 btime 9223372036854775807", ENDLESS));
+  r.push_back(uciEofDuring("plain_go", "go"));
+  r.push_back(uciEofDuring("depth_1000", "go depth 1000"));
+  r.push_back(uciEofDuring("nodes_0", "go nodes 0"));
+  r.push_back(uciEofDuring("huge_movetime", "go movetime 9223372036854775807"));
+  r.push_back(uciEofDuring("huge_clocks", "go wtime 9223372036854775807 btime 9223372036854775807"));
   {
     const std::vector<std::string> fens = {
         "4k3/8/8/8/8/8/8/4KK2 w - - 0 1",                               // two white kings
@@ -270,7 +263,6 @@ std::vector<Row> rows() {
     Row row{"uci_refused_fen_gets_no_search", Protocol::Uci,
             join(UCI, {"position fen 4k3/8/8/8/8/8/8/r3K3 b - - 0 1", "go depth 3", "@sleep 3000", "quit"}),
             {"^info string ", "^bestmove 0000$"}};
-    row.awaits = "after a refused position go must answer bestmove 0000";
     r.push_back(row);
   }
   {
@@ -286,7 +278,6 @@ std::vector<Row> rows() {
     for (int i = 0; i < 4100; ++i) moves += dance[i % 4];
     Row row{"uci_overlong_game", Protocol::Uci, join(UCI, {moves, "isready", "@sleep 500", "quit"}),
             {"^info string ", "^readyok$"}};
-    row.awaits = "in UCI mode every diagnostic must be an info string";
     r.push_back(row);
   }
   {
