@@ -61,12 +61,16 @@ int Orv::hashfull() const {
   return static_cast<int>(static_cast<int64_t>(hashpool.used()) * 1000 / size);
 }
 
-int Orv::restrictRoot(Move** list, int n) const {
+int Orv::restrictRoot(Move** list, int n) {
   int kept = 0;
+  bool* checks = cb->listChecks.data();
   for (int i = 0; i < n; ++i) {
     bool allowed = false;
     for (int j = 0; j < rootMoveCount && !allowed; ++j) allowed = rootMoves[j] == list[i];
-    if (allowed) list[kept++] = list[i];
+    if (allowed) {
+      checks[kept] = checks[i];
+      list[kept++] = list[i];
+    }
   }
   if (kept < n) list[kept] = nullptr;
   return kept;

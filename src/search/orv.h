@@ -112,10 +112,16 @@ class Orv {
                  HashValue* known = nullptr);
 
   // --- move ordering ---
-  // Scores the first n moves of list and sorts them, lowest score first.
+  // Scores the first n moves of list and sorts them, lowest score first,
+  // leaving each score in the move's `score` (a plain-list form for tools
+  // and tests: it writes the shared moves, so the search never calls it).
+  // The list is the one the board's last generation call filled: its check
+  // flags are the board's listChecks.
   void templistSort(Move** list, int ply, int n);
   // The search's form: scores the first n moves of list and keeps their
-  // check flags as the generator left them, but sorts only as far as
+  // check flags as the generator left them (list must be the list the
+  // board's last generation call filled, whose flags are in the board's
+  // listChecks), but sorts only as far as
   // orderedMove asks; the moves it hands out come in templistSort's order.
   // The list itself stays as it is.
   void orderMoves(Move** list, int ply, int n, const HashValue* known = nullptr);
@@ -241,7 +247,7 @@ class Orv {
  private:
   void printIterationLine(int depth);
   // Keeps the first n moves of list that are among rootMoves; returns how many.
-  int restrictRoot(Move** list, int n) const;
+  int restrictRoot(Move** list, int n);
   [[nodiscard]] RowContext rowContext(int ply, const HashValue* known) const;
   // Whether the table move's score is below every other score the current
   // ordering and evaluation weights can give (tableMoveBound), remembered
@@ -254,7 +260,8 @@ class Orv {
   // (with the check flags to use), otherwise they are made from the moves.
   // Without TableMoves the context's table moves must both be null.
   template <bool RefsGiven, bool TableMoves>
-  void scoreMoves(Move** list, int ply, int n, OrderEntry* out, const RowContext& c);
+  // checks[i]: whether list[i] gives check (read only without RefsGiven).
+  void scoreMoves(Move** list, const bool* checks, int ply, int n, OrderEntry* out, const RowContext& c);
   void settleOrder(RowOrder& o, int k);
   std::unique_ptr<RowOrder[]> rowOrder{new RowOrder[MAX_PLY]};
   void recoverFromFailure(const char* what);
