@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <new>
 
 #include "eval/evaluation.h"
 #include "hashing/zobrist.h"
@@ -23,12 +24,18 @@ bool isPawn(char c) { return c == 'p' || c == 'P'; }
 
 Orv::Orv(const Settings& settings)
     : conf(settings),
-      htable64(settings.hashsize),
+      htable64(1),
       hashpool(htable64.getMod()),
       generator(wallClockSeed()),
       contempt(settings.contempt),
       contemptBase(settings.contempt),
       postThinking(settings.postThinking) {
+  if (!resizeTable(settings.hashsize)) {
+    const int32_t fallback = Settings{}.hashsize;
+    printLine("Error: no memory for a hash table of " + std::to_string(settings.hashsize) +
+              " entries; using " + std::to_string(fallback));
+    if (!resizeTable(fallback)) conf.hashsize = 1;
+  }
   if (conf.useBook) book.load(conf.book);
 }
 
@@ -49,10 +56,35 @@ void Orv::setTime(int orvsTime, int oppTime, int moves, int base, int inc) {
   timedGame = true;
 }
 
-void Orv::resizeTable(int32_t hashsize) {
-  htable64 = Hashtable64<HashValue>(hashsize);
-  hashpool = HashValPool(htable64.getMod());
+bool Orv::resizeTable(int32_t hashsize) {
+  try {
+    Hashtable64<HashValue> table(hashsize);
+    HashValPool pool(table.getMod());
+    htable64 = std::move(table);
+    hashpool = std::move(pool);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   conf.hashsize = hashsize;
+  return true;
+}
+
+int64_t Orv::tableBytes(int32_t hashsize) {
+  const int mod = Hashtable64<HashValue>::getPrime(Hashtable64<HashValue>::getNotPowerOfTwo(hashsize));
+  return static_cast<int64_t>(mod) * TABLE_BYTES_PER_BUCKET;
+}
+
+int32_t Orv::hashsizeForBytes(int64_t bytes) {
+  // The bucket count never falls as the size grows: search for the last
+  // size that fits.
+  int32_t lo = 1, hi = std::numeric_limits<int32_t>::max() / 2;
+  if (tableBytes(hi) <= bytes) return hi;
+  while (hi - lo > 1) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (tableBytes(mid) <= bytes) lo = mid;
+    else hi = mid;
+  }
+  return lo;
 }
 
 int Orv::hashfull() const {

@@ -82,8 +82,18 @@ class Orv {
   // legal in the root position) and the book is not consulted.
   std::array<Move*, MAX_MOVES> rootMoves{};
   int32_t rootMoveCount = 0;
-  // Replaces the table by one sized for `hashsize` entries (between searches).
-  void resizeTable(int32_t hashsize);
+  // Replaces the table by one sized for `hashsize` entries (between
+  // searches). The new table is built before the old one goes, untouched
+  // pages and all; when the system cannot give it, the old table stays and
+  // the answer is false.
+  bool resizeTable(int32_t hashsize);
+  // Memory of the table per bucket: the bucket, its pool entry and record.
+  static constexpr int64_t TABLE_BYTES_PER_BUCKET = Hashtable64<HashValue>::BYTES_PER_BUCKET + sizeof(HashValue);
+  // The memory the table built for `hashsize` takes (its bucket count is
+  // the prime above the size moved off a power of two, up to 1.26 x it).
+  [[nodiscard]] static int64_t tableBytes(int32_t hashsize);
+  // The largest hashsize whose table takes at most `bytes` (at least 1).
+  [[nodiscard]] static int32_t hashsizeForBytes(int64_t bytes);
   // Per mille of the table's entry pool in use.
   [[nodiscard]] int hashfull() const;
 

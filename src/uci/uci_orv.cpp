@@ -103,12 +103,13 @@ UCIOrv::~UCIOrv() {
 }
 
 int32_t UCIOrv::entriesForMb(int64_t mb) {
-  const int64_t entries = mb * 1024 * 1024 / BYTES_PER_ENTRY;
-  return static_cast<int32_t>(std::clamp<int64_t>(entries, 1, MAX_HASHSIZE));
+  const int32_t entries = Orv::hashsizeForBytes(mb * 1024 * 1024);
+  return std::clamp<int32_t>(entries, 1, MAX_HASHSIZE);
 }
 
 int64_t UCIOrv::mbForEntries(int64_t entries) {
-  const int64_t mb = (entries * BYTES_PER_ENTRY + 512 * 1024) / (1024 * 1024);
+  const int64_t mb =
+      (Orv::tableBytes(static_cast<int32_t>(std::clamp<int64_t>(entries, 1, MAX_HASHSIZE))) + 512 * 1024) / (1024 * 1024);
   return std::clamp<int64_t>(mb, 1, MAX_HASH_MB);
 }
 
@@ -193,8 +194,11 @@ void UCIOrv::setOption(const std::string& line) {
   if (name == "hash") {
     int64_t mb = 0;
     if (intValue(1, MAX_HASH_MB, mb) && mb != hashMb_) {
-      orv.resizeTable(entriesForMb(mb));
-      hashMb_ = mb;
+      if (orv.resizeTable(entriesForMb(mb)))
+        hashMb_ = mb;
+      else
+        printLine("info string no memory for Hash " + std::to_string(mb) + " MB; the table stays at " +
+                  std::to_string(hashMb_) + " MB");
     }
   } else if (name == "clear hash") {
     orv.htable64.clear();

@@ -28,9 +28,6 @@ class UCIOrv {
   static constexpr int POLL_MS = 2;           // how often a running search is looked at
   static constexpr int CLOCK_SEARCH_DEPTH = 20;  // the depth limit of a timed search, as in xboard play
   static constexpr int64_t MAX_HASH_MB = 4096;
-  // Memory of one table entry: bucket head and tail, chain entry, record.
-  static constexpr int64_t BYTES_PER_ENTRY =
-      2 * sizeof(void*) + sizeof(Hashtable64<HashValue>::HashEntry) + sizeof(HashValue);
 
   // `startTexts`: what the process start printed while the protocol was
   // not yet known; written as "info string" lines before the first answer.
