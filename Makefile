@@ -1,9 +1,10 @@
 # The README's two commands. Both configure and build from scratch when needed.
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
+TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 
-.PHONY: all configure build run test sanitize bench speed clean gtest install deb
+.PHONY: all configure build run test sanitize tsan bench speed clean gtest install deb
 
 all: build
 
@@ -29,6 +30,14 @@ sanitize: gtest
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
+# The search threads under ThreadSanitizer: multi-thread searches, stops,
+# ponderhits and Threads/Hash changes between searches (tests/threads), in
+# the engine and through the UCI front end. Any report fails the run.
+tsan: gtest
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON >/dev/null
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_threads
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --output-on-failure --no-tests=error -R '^Threads\.'
+
 # GoogleTest for the tests; playing never needs it.
 gtest:
 	@if [ ! -e /usr/include/gtest/gtest.h ] && [ ! -e /usr/local/include/gtest/gtest.h ]; then \
@@ -51,4 +60,4 @@ speed: build
 	tools/speed.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD)

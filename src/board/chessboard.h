@@ -81,6 +81,11 @@ class Chessboard {
   // FEN reports. The made-up history is capped at FEN_HISTORY_CAP moves.
   bool setGamePosition(const std::string& fen, std::string* error = nullptr);
   static constexpr int FEN_HISTORY_CAP = 120;
+  // Makes this board the same position as `other`, with the same line of
+  // moves behind it (for repetitions and the fifty-move rule), in this
+  // board's own move instances: a search thread's private copy of the
+  // root. Both boards must have read the same move tables.
+  void copyPositionFrom(const Chessboard& other);
 
   // --- make and take back ---
   // Plays m for the side to move. Returns false, changing nothing, when the

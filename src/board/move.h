@@ -34,6 +34,10 @@ struct Move {
   uint8_t from144;
   uint8_t to144;
   uint16_t fromTo;
+  // The move's place in its MoveTable: boards built from the same files
+  // number their moves alike, so one search thread can name a move to
+  // another (the shared transposition table stores these numbers).
+  uint16_t id = 0;
 
   Move(int orow, int ocol, int drow, int dcol, char piece, char capture, char promotion,
        bool enpassant, bool promote, bool castle)

@@ -160,7 +160,12 @@ void sortEntries(Orv::OrderEntry* e, int lo, int hi) {
 
 Orv::RowContext Orv::rowContext(int ply, const HashValue* known) const {
   RowContext c;
-  if (const HashValue* e = known != nullptr ? known : htable64.get(cb->getHashKey())) {
+  const HashValue* e = known;
+  if (e == nullptr) {
+    if (shared == nullptr) e = htable64.get(cb->getHashKey());
+    else if (shared->probe(cb->getHashKey(), cb->movetable, rowProbe)) e = &rowProbe;
+  }
+  if (e != nullptr) {
     c.tableMove = e->move;
     c.secondMove = e->nextBestMove;
   }

@@ -1,6 +1,7 @@
 #include "search/orv.h"
 
 #include <chrono>
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -21,6 +22,16 @@ uint32_t wallClockSeed() {
 bool isPawn(char c) { return c == 'p' || c == 'P'; }
 
 }  // namespace
+
+// A helper thread's own board and engine (see setThreads).
+struct Orv::Helper {
+  Chessboard board;
+  Orv engine;
+  std::thread thread;
+  Helper(const std::string& tableDir, const Settings& settings) : board(tableDir), engine(settings) {}
+};
+
+Orv::~Orv() { stopHelpers(); }
 
 Orv::Orv(const Settings& settings)
     : conf(settings),
@@ -58,6 +69,14 @@ void Orv::setTime(int orvsTime, int oppTime, int moves, int base, int inc) {
 
 bool Orv::resizeTable(int32_t hashsize) {
   try {
+    if (sharedTable) {
+      // Several threads: the shared form, with the same memory.
+      sharedTable = std::make_unique<SharedTable>(tableBytes(hashsize));
+      shared = sharedTable.get();
+      for (auto& h : helpers) h->engine.shared = shared;
+      conf.hashsize = hashsize;
+      return true;
+    }
     Hashtable64<HashValue> table(hashsize);
     HashValPool pool(table.getMod());
     htable64 = std::move(table);
@@ -88,6 +107,7 @@ int32_t Orv::hashsizeForBytes(int64_t bytes) {
 }
 
 int Orv::hashfull() const {
+  if (shared) return shared->hashfull();
   const int size = hashpool.getSize();
   if (size <= 0 || hashpool.extraInUse() > 0) return 1000;
   return static_cast<int>(static_cast<int64_t>(hashpool.used()) * 1000 / size);
@@ -208,10 +228,20 @@ Move* Orv::getMove() {
   Move* const firstLegal = rootList[0];
 
   topcaller = b.wturn;
-  htable64.clear();
-  hashpool.reset();
+  if (shared) {
+    shared->clear();
+  } else {
+    htable64.clear();
+    hashpool.reset();
+  }
   history.clear();
   evalCache.clear();
+  // The helpers search until this search ends, however it ends.
+  struct HelperRun {
+    Orv& main;
+    ~HelperRun() { main.stopHelpers(); }
+  } helperRun{*this};
+  startHelpers();
 
   const int lastDepth = depthLimit < 2 ? 2 : (depthLimit > MAX_PLY ? MAX_PLY : depthLimit);
   for (int i = 2; i <= lastDepth; ++i) {
@@ -230,16 +260,148 @@ Move* Orv::getMove() {
     if (postThinking) printIterationLine(i);
     if (afterIteration) afterIteration(i);
     if (poseval == INFINITE || poseval == -INFINITE) {
+      stopHelpers();
       done.store(true);
       return computers_move;
     }
     if (stop.load()) break;
-    if (nodeLimit > 0 && nodes + qnodes >= nodeLimit) break;
+    if (nodeLimit > 0 && searchedNodes() >= nodeLimit) break;
     if (timer.elapsed() > maximumTime && i > 3) break;
   }
   bestSoFar = computers_move;
+  stopHelpers();
   done.store(true);
   return computers_move;
+}
+
+// ---------------------------------------------------------------------------
+// Threads
+// ---------------------------------------------------------------------------
+
+bool Orv::setThreads(int n, const std::string& tableDir) {
+  n = std::clamp(n, 1, MAX_THREADS);
+  if (n == threadCount()) return true;
+  try {
+    // The table changes form first: the shared one with the memory the
+    // settings give the table, or the chained one again.
+    if (n > 1 && !sharedTable) {
+      auto table = std::make_unique<SharedTable>(tableBytes(conf.hashsize));
+      const int32_t size = conf.hashsize;
+      htable64 = Hashtable64<HashValue>(1);
+      hashpool = HashValPool(htable64.getMod());
+      conf.hashsize = size;
+      sharedTable = std::move(table);
+      shared = sharedTable.get();
+    } else if (n == 1 && sharedTable) {
+      Hashtable64<HashValue> table(conf.hashsize);
+      HashValPool pool(table.getMod());
+      sharedTable.reset();
+      shared = nullptr;
+      htable64 = std::move(table);
+      hashpool = std::move(pool);
+    }
+    Settings helperConf = conf;
+    helperConf.useBook = false;
+    helperConf.hashsize = 1;  // a helper uses the shared table only
+    while (threadCount() > n) helpers.pop_back();
+    while (threadCount() < n) {
+      auto h = std::make_unique<Helper>(tableDir, helperConf);
+      h->engine.isHelper = true;
+      h->engine.helperIndex = threadCount();
+      h->engine.postThinking = false;
+      helpers.push_back(std::move(h));
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (auto& h : helpers) h->engine.shared = shared;
+  return true;
+}
+
+void Orv::startHelpers() {
+  for (auto& hp : helpers) {
+    Helper& h = *hp;
+    Orv& e = h.engine;
+    h.board.copyPositionFrom(*cb);
+    e.cb = &h.board;
+    e.shared = shared;
+    e.conf.useNullMove = conf.useNullMove;
+    e.conf.useLMR = conf.useLMR;
+    e.conf.useFutility = conf.useFutility;
+    e.conf.bestMovesDepth = conf.bestMovesDepth;
+    e.weights = weights;
+    e.sort = sort;
+    e.contempt = contempt;
+    e.contemptBase = contemptBase;
+    e.depthLimit = depthLimit;
+    e.rootMoveCount = rootMoveCount;
+    for (int i = 0; i < rootMoveCount; ++i) e.rootMoves[i] = h.board.movetable.byId(rootMoves[i]->id);
+    e.stop.store(false);
+    e.publishedNodes.store(0, std::memory_order_relaxed);
+    h.thread = std::thread([&e] { e.runHelper(); });
+  }
+}
+
+void Orv::stopHelpers() {
+  for (auto& h : helpers) h->engine.stop.store(true);
+  for (auto& h : helpers)
+    if (h->thread.joinable()) h->thread.join();
+}
+
+int64_t Orv::helperNodes() const {
+  int64_t sum = 0;
+  for (const auto& h : helpers) sum += h->engine.publishedNodes.load(std::memory_order_relaxed);
+  return sum;
+}
+
+// A helper's search: the main thread's iterations without the clock, the
+// book or any output, until the main thread says stop. Every second helper
+// starts one ply deeper, so that the threads spread over two depths and
+// fill the table ahead of the main thread instead of repeating its work.
+void Orv::runHelper() {
+  try {
+    Chessboard& b = *cb;
+    nodes = 0;
+    qnodes = 0;
+    deepestPly = 0;
+    maximumTime = std::numeric_limits<int32_t>::max();
+    aborted = false;
+    pollCountdown = STOP_POLL_NODES;
+    topcaller = b.wturn;
+    currmove = nullptr;
+    history.clear();
+    evalCache.clear();
+    const int lastDepth = depthLimit < 2 ? 2 : (depthLimit > MAX_PLY ? MAX_PLY : depthLimit);
+    for (int i = 2 + helperIndex % 2; i <= lastDepth && !stop.load(std::memory_order_relaxed); ++i) {
+      comdepth = i;
+      castle = 0.0f;
+      rootHasMove = false;
+      abe(i, -INFINITE, INFINITE, i, 0.0f, false, false, false);
+      if (aborted) break;
+    }
+    // An unwound line may leave trial moves on the board: the next search
+    // copies its root afresh anyway.
+  } catch (...) {
+  }
+  publishedNodes.store(nodes + qnodes, std::memory_order_relaxed);
+}
+
+void Orv::clearTable() {
+  if (shared) {
+    shared->clear();
+  } else {
+    htable64.clear();
+    hashpool.reset();
+  }
+}
+
+Move* Orv::tableMove(Chessboard& board) {
+  if (shared) {
+    HashValue copy;
+    return shared->probe(board.getHashKey(), board.movetable, copy) ? copy.move : nullptr;
+  }
+  const HashValue* e = htable64.get(board.getHashKey());
+  return e != nullptr ? e->move : nullptr;
 }
 
 std::span<Move* const> Orv::bestline() {
@@ -249,7 +411,9 @@ std::span<Move* const> Orv::bestline() {
   for (int j = 0; j < len; ++j) line[j] = nullptr;
   int made = 0;
   for (int j = 0; j < len; ++j) {
-    HashValue* e = htable64.get(b.getHashKey());
+    HashValue copy;
+    HashValue* e = shared ? (shared->probe(b.getHashKey(), b.movetable, copy) ? &copy : nullptr)
+                          : htable64.get(b.getHashKey());
     if (e == nullptr || e->move == nullptr) break;
     // A stored move always fits its own position; the test guards the board
     // and the line against a position of another placement with the same key.
@@ -268,7 +432,7 @@ void Orv::printIterationLine(int depth) {
   r.selDepth = deepestPly;
   r.whiteScore = poseval;
   r.score = cb->wturn ? poseval : -poseval;
-  r.nodes = nodes + qnodes;
+  r.nodes = searchedNodes();
   r.elapsedMs = timer.elapsed();
   r.hashfull = hashfull();
   r.pv = bestline();
@@ -315,7 +479,7 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
   // C. Table. A record found here is this position's record from now on.
   HashValue* record = nullptr;
   if (!inNullMove && !root) {
-    record = htable64.get(b.getHashKey());
+    record = shared ? probeShared(ply) : htable64.get(b.getHashKey());
     const float v = probeRecord(record, effDepth, alpha, beta);
     if (v != NOHASH) return v;
   }
@@ -454,9 +618,9 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
         if (i != 0 && postThinking && comdepth > 2) {
           const float whiteScore = b.wturn ? alpha : -alpha;
           if (listener)
-            listener->rootLead({comdepth, whiteScore, nodes + qnodes, timer.elapsed(), m, i + 1, n});
+            listener->rootLead({comdepth, whiteScore, searchedNodes(), timer.elapsed(), m, i + 1, n});
           else
-            printLine(rootProgressLine(comdepth, whiteScore, timer.elapsed(), nodes + qnodes, *m, i + 1, n));
+            printLine(rootProgressLine(comdepth, whiteScore, timer.elapsed(), searchedNodes(), *m, i + 1, n));
         }
       }
       bestMove = m;
@@ -527,8 +691,14 @@ float Orv::quiscentSearch(float alpha, float beta, int level, const HashValue* k
 // 2 is never cut (neither is it by the root time check).
 bool Orv::pollStop() {
   pollCountdown = STOP_POLL_NODES;
+  if (isHelper) {
+    // A helper ends at the main thread's word alone, at any depth.
+    publishedNodes.store(nodes + qnodes, std::memory_order_relaxed);
+    if (stop.load(std::memory_order_relaxed)) aborted = true;
+    return aborted;
+  }
   if (comdepth <= 2) return false;
-  if (stop.load() || (nodeLimit > 0 && nodes + qnodes >= nodeLimit) ||
+  if (stop.load() || (nodeLimit > 0 && searchedNodes() >= nodeLimit) ||
       (rootHasMove && timer.elapsed() > maximumTime))
     aborted = true;
   return aborted;
@@ -539,6 +709,7 @@ bool Orv::pollStop() {
 // ---------------------------------------------------------------------------
 
 float Orv::probeHash(int depth, float alpha, float beta) {
+  if (shared) return probeRecord(probeShared(0), depth, alpha, beta);
   return probeRecord(htable64.get(cb->getHashKey()), depth, alpha, beta);
 }
 
@@ -559,6 +730,10 @@ float Orv::probeRecord(const HashValue* e, int depth, float alpha, float beta) {
 void Orv::storeHash(float score, int depth, Move* move, int nodetype, Move* nextBestMove,
                     HashValue* known) {
   const int64_t key = cb->getHashKey();
+  if (shared) {
+    shared->store(key, move, nextBestMove, score, depth, nodetype);
+    return;
+  }
   if (HashValue* e = known != nullptr ? known : htable64.get(key)) {
     // A shallower result replaces a deeper one only to add a missing move.
     if (depth < e->depth && (e->move != nullptr || move == nullptr)) return;

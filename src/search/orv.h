@@ -18,6 +18,8 @@
 #include <random>
 #include <span>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "board/chessboard.h"
 #include "eval/pawn_structure.h"
@@ -30,6 +32,7 @@
 #include "search/killer_moves.h"
 #include "search/search_report.h"
 #include "search/settings.h"
+#include "search/shared_table.h"
 #include "search/time_manager.h"
 #include "search/timer.h"
 
@@ -51,6 +54,7 @@ class Orv {
   // Sizes the table from conf.hashsize, copies contempt and postThinking and,
   // when conf.useBook is set, loads the book (which prints its own messages).
   explicit Orv(const Settings& conf);
+  ~Orv();
   Orv(const Orv&) = delete;
   Orv& operator=(const Orv&) = delete;
 
@@ -96,6 +100,28 @@ class Orv {
   [[nodiscard]] static int32_t hashsizeForBytes(int64_t bytes);
   // Per mille of the table's entry pool in use.
   [[nodiscard]] int hashfull() const;
+  // Empties the transposition table (in either form).
+  void clearTable();
+  // The table's best move for the position on `board`, as a move of that
+  // board (not yet tested for legality), or null.
+  [[nodiscard]] Move* tableMove(Chessboard& board);
+
+  // --- threads ---
+  // One thread is the engine described above, unchanged. With n > 1 the
+  // search runs Lazy SMP: n - 1 helper threads search the same root, each
+  // on its own board (built from the move tables in `tableDir`) with its
+  // own move lists, killers, history, pawn summary and evaluation cache,
+  // and share only the transposition table, which takes its shared form
+  // (SharedTable) with the same memory, and the stop signal. The main
+  // thread alone chooses the move, reports and keeps the clock; it stops
+  // the helpers when it ends. Between searches only; false, with nothing
+  // changed, when the memory for it cannot be had.
+  bool setThreads(int n, const std::string& tableDir);
+  [[nodiscard]] int threadCount() const { return 1 + static_cast<int>(helpers.size()); }
+  // A documented ceiling, whatever the machine reports.
+  static constexpr int MAX_THREADS = 64;
+  // Nodes of the current search, every thread's (alpha-beta and quiescence).
+  [[nodiscard]] int64_t searchedNodes() const { return nodes + qnodes + helperNodes(); }
 
   // --- search entry points ---
   // One full search of the board given to `set`; returns computers_move.
@@ -287,6 +313,29 @@ class Orv {
   bool rootHasMove = false;  // a root move of this iteration raised alpha
 
   std::array<Move*, MAX_PLY + 1> line{};  // bestline's storage
+
+  // --- threads (see setThreads) ---
+  struct Helper;
+  std::vector<std::unique_ptr<Helper>> helpers;  // main thread only
+  std::unique_ptr<SharedTable> sharedTable;      // owned by the main thread
+  // The table all threads use when more than one searches; null with one.
+  SharedTable* shared = nullptr;
+  bool isHelper = false;
+  int helperIndex = 0;
+  // A helper's node count, stored by it at every poll and read by the main
+  // thread (relaxed: a count, ordered by nothing else).
+  std::atomic<int64_t> publishedNodes{0};
+  // The shared table's records are copies: this thread's, per ply index
+  // (a null-move child may sit 3 plies below the last row).
+  std::array<HashValue, MAX_PLY + 4> probed{};
+  mutable HashValue rowProbe;  // rowContext's copy
+  [[nodiscard]] int64_t helperNodes() const;
+  HashValue* probeShared(int ply) {
+    return shared->probe(cb->getHashKey(), cb->movetable, probed[ply]) ? &probed[ply] : nullptr;
+  }
+  void startHelpers();
+  void stopHelpers();
+  void runHelper();
   int32_t rootMovenr = 0;
   bool rootWturn = true;
   int64_t rootKey = 0;

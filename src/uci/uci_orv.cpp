@@ -142,6 +142,7 @@ void UCIOrv::handshake() {
   printLine("option name Hash type spin default " + std::to_string(mbForEntries(orv.conf.hashsize)) +
             " min 1 max " + std::to_string(MAX_HASH_MB));
   printLine("option name Clear Hash type button");
+  printLine("option name Threads type spin default 1 min 1 max " + std::to_string(maxThreads()));
   printLine(std::string("option name Ponder type check default ") + check(ponderOption));
   printLine(std::string("option name OwnBook type check default ") + check(orv.conf.useBook));
   printLine("option name BookFile type string default " + (bookFile_.empty() ? std::string("<empty>") : bookFile_));
@@ -200,9 +201,13 @@ void UCIOrv::setOption(const std::string& line) {
         printLine("info string no memory for Hash " + std::to_string(mb) + " MB; the table stays at " +
                   std::to_string(hashMb_) + " MB");
     }
+  } else if (name == "threads") {
+    int64_t n = 0;
+    if (intValue(1, maxThreads(), n) && !orv.setThreads(static_cast<int>(n), cb.movetable.directory()))
+      printLine("info string no memory for " + std::to_string(n) + " threads; searching with " +
+                std::to_string(orv.threadCount()));
   } else if (name == "clear hash") {
-    orv.htable64.clear();
-    orv.hashpool.reset();
+    orv.clearTable();
   } else if (name == "ponder") {
     boolValue(ponderOption);
   } else if (name == "ownbook") {
@@ -415,9 +420,9 @@ void UCIOrv::finishSearch(bool answer) {
   // The expected reply: the table's move for the position after ours.
   std::string ponder;
   if (cb.doMove(best)) {
-    if (const HashValue* e = orv.htable64.get(cb.getHashKey()); e != nullptr && e->move != nullptr) {
+    if (Move* expected = orv.tableMove(cb); expected != nullptr) {
       for (Move* reply : cb.legalMoves())
-        if (reply == e->move) ponder = " ponder " + uciMove(*reply);
+        if (reply == expected) ponder = " ponder " + uciMove(*reply);
     }
     cb.undoMove();
   }
@@ -464,8 +469,7 @@ UCIOrv::Outcome UCIOrv::handleLine(const std::string& line) {
   } else if (first == "ucinewgame") {
     cb.reset();
     orv.poseval = 0.0f;  // the last game's score must not steer this game's clock
-    orv.htable64.clear();
-    orv.hashpool.reset();
+    orv.clearTable();
   } else if (first == "setoption") {
     setOption(line);
   } else if (first == "position") {

@@ -3,6 +3,7 @@
 // the options, and runs one engine search per "go" on a thread of its own
 // while it goes on reading: "isready", "stop", "ponderhit" and "quit" are
 // answered while the engine thinks.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -45,6 +46,10 @@ class UCIOrv {
 
   // Table entries for a Hash value in MB, and back.
   [[nodiscard]] static int32_t entriesForMb(int64_t mb);
+  // The Threads option's maximum: the machine's hardware threads, at most Orv::MAX_THREADS.
+  [[nodiscard]] static int maxThreads() {
+    return static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, Orv::MAX_THREADS));
+  }
   [[nodiscard]] static int64_t mbForEntries(int64_t entries);
 
   // --- state ---
