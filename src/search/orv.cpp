@@ -194,7 +194,7 @@ Move* Orv::getMove() {
   }
   done.store(false);
   aborted = false;
-  pollCountdown = STOP_POLL_NODES;
+  pollCountdown = nextPoll();
   thinkingLine = "Thinking...";
 
   // Opening book.
@@ -251,7 +251,11 @@ Move* Orv::getMove() {
     const float score = abe(i, -INFINITE, INFINITE, i, 0.0f, false, false, false);
     // Cut before any root move of this iteration raised alpha: nothing of it
     // is kept, and the last completed iteration's move, score and line stand.
-    if (aborted && !rootHasMove) break;
+    if (aborted && !rootHasMove) {
+      // Only a node limit cuts depth 2: no move of this search is known yet.
+      if (i == 2) computers_move = firstLegal;
+      break;
+    }
     poseval = b.wturn ? score : -score;
     if (computers_move == nullptr) computers_move = firstLegal;
     // The shared instance itself, not a copy: the front end plays it and the
@@ -689,16 +693,23 @@ float Orv::quiscentSearch(float alpha, float beta, int level, const HashValue* k
 // does so only once the root holds a move of this iteration, which is when
 // the root time check would end it before the next root move anyway. Depth
 // 2 is never cut (neither is it by the root time check).
+int32_t Orv::nextPoll() const {
+  if (nodeLimit <= 0 || isHelper) return STOP_POLL_NODES;
+  const int64_t left = nodeLimit - searchedNodes();
+  return left <= 1 ? 1 : (left < STOP_POLL_NODES ? static_cast<int32_t>(left) : STOP_POLL_NODES);
+}
+
 bool Orv::pollStop() {
-  pollCountdown = STOP_POLL_NODES;
+  pollCountdown = nextPoll();
   if (isHelper) {
     // A helper ends at the main thread's word alone, at any depth.
     publishedNodes.store(nodes + qnodes, std::memory_order_relaxed);
     if (stop.load(std::memory_order_relaxed)) aborted = true;
     return aborted;
   }
-  if (comdepth <= 2) return false;
-  if (stop.load() || (nodeLimit > 0 && searchedNodes() >= nodeLimit) ||
+  const bool limitReached = nodeLimit > 0 && searchedNodes() >= nodeLimit;
+  if (comdepth <= 2 && !limitReached) return false;
+  if (stop.load() || limitReached ||
       (rootHasMove && timer.elapsed() > maximumTime))
     aborted = true;
   return aborted;

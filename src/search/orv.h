@@ -80,7 +80,12 @@ class Orv {
 
   // --- limits besides the clock (each off at its default) ---
   // Ends the search like a stop request once this many nodes (alpha-beta and
-  // quiescence) are searched; 0: no limit. Looked at every STOP_POLL_NODES.
+  // quiescence, every thread's) are searched, even inside depth 2 (the move
+  // is then the first legal one until a root move is searched); 0: no limit.
+  // The main thread looks at the count in time to stop exactly at the limit
+  // by its own nodes; a helper posts its count every STOP_POLL_NODES of its
+  // nodes and ends within STOP_POLL_NODES of the stop, so with n threads
+  // the search ends within nodeLimit + 2 x (n - 1) x STOP_POLL_NODES.
   int64_t nodeLimit = 0;
   // When rootMoveCount > 0, the root searches only these moves (each must be
   // legal in the root position) and the book is not consulted.
@@ -304,6 +309,8 @@ class Orv {
   // The look at `stop` and the budget made every STOP_POLL_NODES nodes;
   // true (and `aborted` set) when the iteration must unwind now.
   bool pollStop();
+  // Nodes until the next such look: fewer when a node limit is that close.
+  [[nodiscard]] int32_t nextPoll() const;
 
   // Hard stop state. While `aborted` is set every node returns at once,
   // without storing, ordering updates or output: the scores of a cut

@@ -333,6 +333,7 @@ void UCIOrv::go(const std::vector<std::string>& words) {
   if (p.depth > 0) depth = static_cast<int>(std::min<int64_t>(p.depth, Orv::MAX_PLY));
   else if (p.mate > 0) depth = static_cast<int>(std::min<int64_t>(2 * p.mate, Orv::MAX_PLY));
   else if (p.infinite) depth = Orv::MAX_PLY;
+  if (p.depth == 1) printLine("info string depth 2 is the least depth Orv searches");
   orv.set(cb, depth);
   orv.nodeLimit = p.nodes > 0 ? p.nodes : 0;
   orv.moveTimeLimit = 0;
