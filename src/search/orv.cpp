@@ -430,6 +430,31 @@ std::span<Move* const> Orv::bestline() {
   return {line.data(), static_cast<std::size_t>(len)};
 }
 
+std::span<Move* const> Orv::scoredLine(Move* first, float score) {
+  Chessboard& b = *cb;
+  const bool mate = score == INFINITE || score == -INFINITE;
+  const bool rootMated = score == -INFINITE;
+  uciLine.fill(nullptr);
+  int made = 0;
+  Move* next = first;
+  while (made < MAX_PLY && next != nullptr) {
+    bool legal = false;
+    for (Move* m : b.legalMoves()) legal = legal || m == next;
+    if (!legal || !b.doMove(next)) break;
+    uciLine[made++] = next;
+    next = tableMove(b);
+    if (mate && b.checkMate() == 1) break;
+    // The side that is mated plays on with any move where the table has none.
+    const bool matedToMove = (made % 2 == 0) == rootMated;
+    if (mate && matedToMove && next == nullptr) {
+      const std::vector<Move*> moves = b.legalMoves();
+      if (!moves.empty()) next = moves.front();
+    }
+  }
+  for (int j = 0; j < made; ++j) b.undoMove();
+  return {uciLine.data(), static_cast<std::size_t>(made)};
+}
+
 void Orv::printIterationLine(int depth) {
   IterationReport r;
   r.depth = depth;
@@ -440,6 +465,7 @@ void Orv::printIterationLine(int depth) {
   r.elapsedMs = timer.elapsed();
   r.hashfull = hashfull();
   r.pv = bestline();
+  if (listener) r.scoredLine = scoredLine(computers_move, r.score);
   thinkingLine = iterationLine(r);
   if (listener) listener->iteration(r);
   else printLine(thinkingLine);

@@ -136,6 +136,9 @@ class Orv {
   // The principal variation read back from the table: comdepth entries,
   // empty after the first gap; an empty span after a book move.
   std::span<Move* const> bestline();
+  // IterationReport::scoredLine for the root move `first` and root score
+  // `score` (side to move's view).
+  std::span<Move* const> scoredLine(Move* first, float score);
 
   float abe(int depth, float alpha, float beta, int level, float castleAtEntry, bool extend,
             bool inNullMove, bool noNullMove);
@@ -320,6 +323,7 @@ class Orv {
   bool rootHasMove = false;  // a root move of this iteration raised alpha
 
   std::array<Move*, MAX_PLY + 1> line{};  // bestline's storage
+  std::array<Move*, MAX_PLY + 1> uciLine{};  // scoredLine's storage
 
   // --- threads (see setThreads) ---
   struct Helper;

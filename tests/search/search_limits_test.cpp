@@ -1,6 +1,7 @@
 // Search limits a GUI sets: a node count and the least depth.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,56 @@ TEST(SearchLimits, UciGoNodesAndGoDepthOne) {
   bool said = false;
   for (const auto& l : seen) said |= l == "info string depth 2 is the least depth Orv searches";
   EXPECT_TRUE(said);
+  p.send("quit");
+  EXPECT_EQ(p.waitExit(10000), 0);
+}
+
+// Every UCI line with a score shows the line it scores, legal move by move;
+// a mate line runs to the mate (here Orv is mated whatever it plays).
+TEST(SearchLimits, UciMateLinesShowTheirMoves) {
+  struct Case {
+    const char* fen;
+    const char* score;
+  } cases[] = {
+      {"7k/p4Q2/6K1/8/8/8/8/8 b - - 0 1", "mate -1"},
+      {"7k/p7/6K1/8/8/8/8/5Q2 w - - 0 1", "mate 1"},
+      {MIDDLEGAME, nullptr},
+  };
+  test::EngineProcess p(std::string("useBook=false\n"));
+  p.send("uci");
+  ASSERT_TRUE(p.readUntil([](const std::string& l) { return l == "uciok"; }, nullptr, 20000));
+  Chessboard& b = boardAt(MIDDLEGAME);
+  for (const Case& c : cases) {
+    std::vector<std::string> seen;
+    p.send(std::string("position fen ") + c.fen);
+    p.send("go depth 4");
+    ASSERT_TRUE(p.readUntil([](const std::string& l) { return l.rfind("bestmove ", 0) == 0; }, &seen, 30000));
+    bool mateShown = false;
+    for (const std::string& l : seen) {
+      if (l.find(" score ") == std::string::npos) continue;
+      const std::size_t at = l.find(" pv ");
+      ASSERT_NE(at, std::string::npos) << l;
+      ASSERT_TRUE(b.setPosition(c.fen));
+      std::istringstream words(l.substr(at + 4));
+      std::string text;
+      int made = 0;
+      while (words >> text) {
+        Move* m = nullptr;
+        for (Move* l2 : b.legalMoves())
+          if (coordinateText(*l2) == text) m = l2;
+        ASSERT_NE(m, nullptr) << l << ": " << text << " is legal";
+        ASSERT_TRUE(b.doMove(m));
+        ++made;
+      }
+      if (c.score != nullptr && l.find(std::string(" score ") + c.score + " ") != std::string::npos) {
+        mateShown = true;
+        EXPECT_EQ(b.checkMate(), 1) << l << ": the line ends in mate";
+      }
+    }
+    if (c.score != nullptr) {
+      EXPECT_TRUE(mateShown) << c.fen;
+    }
+  }
   p.send("quit");
   EXPECT_EQ(p.waitExit(10000), 0);
 }
