@@ -3,9 +3,10 @@ BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 
-.PHONY: all configure build run test sanitize fuzz clang bench speed clean gtest install deb
+.PHONY: all configure build run test sanitize tsan fuzz clang bench speed clean gtest install deb
 
 all: build
 
@@ -49,6 +50,14 @@ clang:
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-dev >/dev/null; \
 	fi
 
+# The search threads under ThreadSanitizer: multi-thread searches, stops,
+# ponderhits and Threads/Hash changes between searches (tests/threads), in
+# the engine and through the UCI front end. Any report fails the run.
+tsan: gtest
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON >/dev/null
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_threads
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --output-on-failure --no-tests=error -R '^Threads\.'
+
 # GoogleTest for the tests; playing never needs it.
 gtest:
 	@if [ ! -e /usr/include/gtest/gtest.h ] && [ ! -e /usr/local/include/gtest/gtest.h ]; then \
@@ -71,4 +80,4 @@ speed: build
 	tools/speed.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)

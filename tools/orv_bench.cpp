@@ -1,6 +1,6 @@
 // orv-bench: the engine's speed and behaviour signature, and an EPD runner.
 //
-//   orv-bench [DEPTH]                                  fixed positions to DEPTH
+//   orv-bench [--threads N] [DEPTH]                    fixed positions to DEPTH
 //   orv-bench --epd FILE [--depth D | --movetime MS]   test suite, prints Solved: K/N
 //
 // The move tables are found as the engine finds them (or --data DIR).
@@ -26,18 +26,21 @@ namespace {
 constexpr int DEFAULT_DEPTH = 6;
 
 constexpr const char* USAGE =
-    "usage: orv-bench [--data DIR] [DEPTH]\n"
-    "       orv-bench [--data DIR] --epd FILE [--depth D | --movetime MS]\n"
+    "usage: orv-bench [--data DIR] [--threads N] [DEPTH]\n"
+    "       orv-bench [--data DIR] [--threads N] --epd FILE [--depth D | --movetime MS]\n"
     "Searches the fixed bench positions to DEPTH (default 6) and ends with\n"
     "\"Nodes searched: N\", Orv's behaviour signature; or runs an EPD test\n"
     "suite (bm/am in SAN) and ends with \"Solved: K/N\".\n"
     "  --data DIR   read the move tables from DIR (default: the working\n"
     "               directory, then $ORV_DATA, then the program's own data)\n"
+    "  --threads N  search with N threads (default 1; the signature is\n"
+    "               for one thread, more threads give other counts)\n"
     "  -h, --help   print this text";
 
 int usageError(const std::string& what) { return orv::usageError("orv-bench", what, USAGE); }
 
 std::string dataDir;  // --data
+int threads = 1;      // --threads
 
 bool parseInt(const char* text, int& out) {
   char* end = nullptr;
@@ -68,6 +71,10 @@ int runSignature(int depth) {
   if (!tablesRead(board, data)) return 1;
   orv::Orv engine(benchSettings());
   engine.setPost(false);
+  if (!engine.setThreads(threads, data.tableDir)) {
+    orv::printError("orv-bench: no memory for " + std::to_string(threads) + " threads");
+    return 1;
+  }
   orv::Progress progress;
   const size_t count = orv::benchPositions().size();
   progress.show("positions done 0/" + std::to_string(count));
@@ -104,6 +111,10 @@ int runEpd(const std::string& file, int depth, int movetime) {
   if (!tablesRead(board, data)) return 1;
   orv::Orv engine(benchSettings());
   engine.setPost(false);
+  if (!engine.setThreads(threads, data.tableDir)) {
+    orv::printError("orv-bench: no memory for " + std::to_string(threads) + " threads");
+    return 1;
+  }
   int solved = 0, total = 0, lineNo = 0;
   orv::Progress progress;
   std::string text;
@@ -155,13 +166,17 @@ int main(int argc, char** argv) {
     const bool hasValue = i + 1 < argc;
     if (arg == "-h" || arg == "--help") {
       return orv::printUsage(USAGE);
-    } else if (arg == "--epd" || arg == "--depth" || arg == "--movetime" || arg == "--data") {
+    } else if (arg == "--epd" || arg == "--depth" || arg == "--movetime" || arg == "--data" || arg == "--threads") {
       if (!hasValue) return usageError(arg + " needs a value");
       const std::string value = argv[++i];
       if (arg == "--epd") {
         epd = value;
       } else if (arg == "--data") {
         dataDir = value;
+      } else if (arg == "--threads") {
+        if (!parseInt(value.c_str(), threads) || threads > orv::Orv::MAX_THREADS)
+          return usageError("the thread count must be a whole number from 1 to " +
+                            std::to_string(orv::Orv::MAX_THREADS) + ", not '" + value + "'");
       } else if (arg == "--depth") {
         if (!parseInt(value.c_str(), depth)) return usageError("the depth must be a positive whole number, not '" + value + "'");
         depthGiven = true;

@@ -16,6 +16,11 @@
 #    The profile is kept in BUILD_DIR/speed/callgrind.out for callgrind_annotate.
 # 2. Nodes per second: one plain run of `orv-bench DEPTH` (wall clock, noisy on a
 #    shared machine).
+# 2b. Threads: `orv-bench --threads 1` and `--threads 2` to SPEED_TTD_DEPTH
+#    (default 7) back to back: nodes/second of each (every thread's nodes) and
+#    the time to reach that depth over the bench positions, 1 thread over 2.
+#    Both runs share the machine with whatever else runs: on a busy machine
+#    the second thread has no core of its own and the ratio shows it.
 # 3. Perft: start-position perft 6 by `orv-perft 6` and by Debian's stockfish
 #    (`go perft 6`), run back to back and each timed as a whole process
 #    (start-up included for both), with the ratio orv / stockfish.
@@ -24,6 +29,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 depth=${SPEED_DEPTH:-5}
+ttd_depth=${SPEED_TTD_DEPTH:-7}
 top=${SPEED_TOP:-12}
 rundir=$build/run
 outdir=$build/speed
@@ -54,6 +60,14 @@ plain=$(cd "$rundir" && ../orv-bench "$depth")
 nodes=$(awk '/^Nodes searched:/ {print $3}' <<<"$plain")
 nps=$(awk '/^Nodes\/second:/ {print $2}' <<<"$plain")
 
+# --- 2b. one and two threads ----------------------------------------------------
+one=$(cd "$rundir" && ../orv-bench --threads 1 "$ttd_depth")
+two=$(cd "$rundir" && ../orv-bench --threads 2 "$ttd_depth")
+one_ms=$(awk '/^Total time \(ms\):/ {print $4}' <<<"$one")
+two_ms=$(awk '/^Total time \(ms\):/ {print $4}' <<<"$two")
+one_nps=$(awk '/^Nodes\/second:/ {print $2}' <<<"$one")
+two_nps=$(awk '/^Nodes\/second:/ {print $2}' <<<"$two")
+
 # --- 3. perft 6 beside stockfish -----------------------------------------------
 t0=$(now_ms)
 orv_perft=$(cd "$rundir" && ../orv-perft 6 | awk '/^Nodes searched:/ {print $3}')
@@ -69,6 +83,12 @@ echo "  instructions in search   $instructions"
 awk -v i="$instructions" -v n="$cg_nodes" 'BEGIN { printf "  instructions per node    %.1f\n", i / n }'
 echo "  nodes/second (plain run) $nps"
 [ "$nodes" = "$cg_nodes" ] || echo "  WARNING: plain run searched $nodes nodes, callgrind run $cg_nodes"
+echo "threads, bench depth $ttd_depth ($(nproc) hardware threads)"
+echo "  nodes/second, 1 thread   $one_nps"
+echo "  nodes/second, 2 threads  $two_nps"
+echo "  time to depth, 1 thread  $one_ms ms"
+echo "  time to depth, 2 threads $two_ms ms"
+awk -v a="$one_ms" -v b="$two_ms" 'BEGIN { r = 0; if (b > 0) r = a / b; printf "  time-to-depth ratio 1/2  %.2f\n", r }'
 echo "perft 6 (start position)"
 echo "  orv-perft   $orv_ms ms  ($orv_perft nodes)"
 echo "  stockfish   $sf_ms ms  ($sf_perft nodes)"

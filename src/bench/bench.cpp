@@ -73,7 +73,7 @@ BenchTotals runBench(Orv& engine, Chessboard& board, int depth,
     engine.set(board, depth);
     engine.run();
     line.milliseconds = watch.elapsed();
-    line.nodes = engine.nodes + engine.qnodes;
+    line.nodes = engine.searchedNodes();
     line.move = engine.bestSoFar ? coordinateText(*engine.bestSoFar) : "none";
     totals.nodes += line.nodes;
     totals.milliseconds += line.milliseconds;

@@ -461,7 +461,7 @@ bool Chessboard::checkAfterMove(Move* m) {
   return attacked;
 }
 
-bool Chessboard::checkAfterMoveOld(Move* m) {
+bool Chessboard::checkAfterMoveOld(Move* m, bool* givesCheck) {
   if (m == nullptr) return true;
   hash = false;
   const bool moverWhite = wturn;
@@ -475,7 +475,8 @@ bool Chessboard::checkAfterMoveOld(Move* m) {
     result = true;
   } else {
     result = false;
-    m->check = moverWhite ? wthreats[bkingrow][bkingcol] != 0 : bthreats[wkingrow][wkingcol] != 0;
+    if (givesCheck != nullptr)
+      *givesCheck = moverWhite ? wthreats[bkingrow][bkingcol] != 0 : bthreats[wkingrow][wkingcol] != 0;
   }
   undoMove();
   hash = true;

@@ -378,3 +378,35 @@ std::string Chessboard::toString() const {
 }
 
 }  // namespace orv
+
+namespace orv {
+
+void Chessboard::copyPositionFrom(const Chessboard& other) {
+  std::memcpy(board, other.board, sizeof board);
+  const auto positions = static_cast<std::size_t>(other.movenr) + 1;
+  std::memcpy(oldwthreats.get(), other.oldwthreats.get(), positions * sizeof(ThreatMap));
+  std::memcpy(oldbthreats.get(), other.oldbthreats.get(), positions * sizeof(ThreatMap));
+  std::memcpy(sliderRays.get(), other.sliderRays.get(), positions * sizeof(SliderRayMap));
+  std::memcpy(hashKey.get(), other.hashKey.get(), positions * sizeof(int64_t));
+  movelist.clear();
+  for (const Move* m : other.movelist) movelist.push_back(movetable.byId(m->id));
+  castleStatus.clear();
+  for (const CastleStatus* c : other.castleStatus) castleStatus.push_back(&cStats[static_cast<std::size_t>(c - other.cStats.data())]);
+  depth = other.depth;
+  movenr = other.movenr;
+  wkingrow = other.wkingrow; wkingcol = other.wkingcol;
+  bkingrow = other.bkingrow; bkingcol = other.bkingcol;
+  fiftyMovesCount = other.fiftyMovesCount;
+  movecount = 0;
+  whiteMaterial = other.whiteMaterial;
+  blackMaterial = other.blackMaterial;
+  wturn = other.wturn;
+  wcastleshort = other.wcastleshort; wcastlelong = other.wcastlelong;
+  bcastleshort = other.bcastleshort; bcastlelong = other.bcastlelong;
+  lastMoveUndo = other.lastMoveUndo;
+  hash = other.hash;
+  wthreats = oldwthreats[movenr];
+  bthreats = oldbthreats[movenr];
+}
+
+}  // namespace orv

@@ -81,6 +81,11 @@ class Chessboard {
   // FEN reports. The made-up history is capped at FEN_HISTORY_CAP moves.
   bool setGamePosition(const std::string& fen, std::string* error = nullptr);
   static constexpr int FEN_HISTORY_CAP = 120;
+  // Makes this board the same position as `other`, with the same line of
+  // moves behind it (for repetitions and the fifty-move rule), in this
+  // board's own move instances: a search thread's private copy of the
+  // root. Both boards must have read the same move tables.
+  void copyPositionFrom(const Chessboard& other);
 
   // --- make and take back ---
   // Plays m for the side to move. Returns false, changing nothing, when the
@@ -113,9 +118,13 @@ class Chessboard {
   int legalMoves(Move** list);
   // The same moves in the same order, as a new list.
   [[nodiscard]] std::vector<Move*> legalMoves();
+  // Whether each move of the list the last generation call filled (either
+  // legalMoves form, goodCaptures, addMove) gives check, by its index in
+  // that list. The moves themselves are shared and never written.
+  std::array<bool, MOVE_LIST_SIZE> listChecks{};
   // The legality gate: appends m to list[movecount] unless it leaves the
-  // mover's king in check, and sets m->check to whether m gives check. A
-  // missing move (a table cell a damaged file left empty) is skipped.
+  // mover's king in check, and sets listChecks[movecount] to whether m gives
+  // check. A missing move (a table cell a damaged file left empty) is skipped.
   void addMove(Move** list, Move* m) { addMoveGated(list, m, gateContext()); }
   [[nodiscard]] bool canMoveTo(int row, int col) const;
   // Quick test that a stored move still fits: colour, origin, destination.
@@ -154,7 +163,9 @@ class Chessboard {
   // discovered one through a square the move empties (the origin, and for
   // en passant the taken pawn's square).
   [[nodiscard]] bool givesCheck(const Move* m) const;
-  bool checkAfterMoveOld(Move* m);
+  // The same by a full make and take-back; when givesCheck is given and the
+  // move is legal, it receives whether m checks the opponent.
+  bool checkAfterMoveOld(Move* m, bool* givesCheck = nullptr);
 
   // --- mate and draw ---
   // 0: a legal move exists; 1: mate; 2: stalemate.
@@ -300,7 +311,7 @@ class Chessboard {
   [[gnu::always_inline]] void addMoveGated(Move** list, Move* m, const GateContext& g) {
     if (m == nullptr) return;
     if (!keepsKingSafe(m, g)) return;
-    m->check = givesCheckGated(m, g);
+    listChecks[movecount] = givesCheckGated(m, g);
     list[movecount++] = m;
   }
   // The gate for an ordinary move (no castling, en passant or promotion) of
@@ -317,7 +328,7 @@ class Chessboard {
       addOrdinaryGatedSlow(list, m, g, pg, to);
       return;
     }
-    m->check = ((pg.checks >> to) & 1) != 0;
+    listChecks[movecount] = ((pg.checks >> to) & 1) != 0;
     list[movecount++] = m;
   }
   // The same for a pinned piece, a discoverer, a king in check or an

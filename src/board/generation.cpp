@@ -378,8 +378,9 @@ void Chessboard::addOrdinaryGatedSlow(Move** list, Move* m, const GateContext& g
   } else if (((g.pinned >> from) & 1) != 0 && !onRayThrough(g.kr, g.kc, m->orow, m->ocol, m->drow, m->dcol)) {
     return;
   }
-  m->check = ((pg.checks >> to) & 1) != 0 || (((g.discoverers >> from) & 1) != 0 &&
-                                              !onRayThrough(g.ekr, g.ekc, m->orow, m->ocol, m->drow, m->dcol));
+  listChecks[movecount] = ((pg.checks >> to) & 1) != 0 ||
+                          (((g.discoverers >> from) & 1) != 0 &&
+                           !onRayThrough(g.ekr, g.ekc, m->orow, m->ocol, m->drow, m->dcol));
   list[movecount++] = m;
 }
 
@@ -405,9 +406,8 @@ std::vector<Move*> Chessboard::legalMoves() {
     Move* m = candidates[i];
     if (potentialCheckAfterMove(m) && checkAfterMove(m))
       candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
-    else
-      m->check = givesCheck(m);
   }
+  for (std::size_t i = 0; i < candidates.size(); ++i) listChecks[i] = givesCheck(candidates[i]);
   return candidates;
 }
 

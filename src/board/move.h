@@ -11,8 +11,12 @@
 namespace orv {
 
 // One move of one side. Every move exists once, owned by the MoveTable, and
-// is shared by pointer everywhere else; `score` and `check` are scratch fields
-// that the last writer (ordering, search, legality test) leaves behind.
+// is shared by pointer everywhere else, and read-only while a search runs
+// (several search threads share them): facts about a move in one position,
+// such as whether it gives check there or its ordering score, live in the
+// lists of whoever generated it. `score` is a sort key for records that are
+// not shared: the book's own move copies keep their weight in it, and the
+// plain-list form of the ordering (Orv::templistSort) writes it.
 struct Move {
   int32_t orow;
   int32_t ocol;
@@ -25,12 +29,15 @@ struct Move {
   bool enpassant;
   bool promote;
   bool castle;      // given as the king's move; the rook's part is implied
-  bool check = false;
   // The squares again, for table lookups: grid index row * 12 + col of the
   // origin and the destination, and 64 x origin + destination square number.
   uint8_t from144;
   uint8_t to144;
   uint16_t fromTo;
+  // The move's place in its MoveTable: boards built from the same files
+  // number their moves alike, so one search thread can name a move to
+  // another (the shared transposition table stores these numbers).
+  uint16_t id = 0;
 
   Move(int orow, int ocol, int drow, int dcol, char piece, char capture, char promotion,
        bool enpassant, bool promote, bool castle)
@@ -39,7 +46,6 @@ struct Move {
         from144(static_cast<uint8_t>(orow * 12 + ocol)), to144(static_cast<uint8_t>(drow * 12 + dcol)),
         fromTo(static_cast<uint16_t>((8 * (orow - 2) + (ocol - 2)) * 64 + 8 * (drow - 2) + (dcol - 2))) {}
 
-  void setCheck() { check = true; }
   // 1 if this score is greater, -1 if smaller, 0 if equal or either is NaN.
   [[nodiscard]] int compareTo(const Move& other) const {
     if (score > other.score) return 1;

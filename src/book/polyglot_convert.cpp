@@ -53,7 +53,6 @@ class Walker {
       bookMoves[found++] = m;  // distinct legal moves: at most 218
       Move stored = *m;
       stored.score = static_cast<float>(e.weight);
-      stored.check = false;
       position.moves.push_back(stored);
     }
     if (first) {

@@ -85,7 +85,7 @@ Settings readSettings(const std::string& path) {
   static const Key keys[] = {
       {"hashsize=", Kind::Int},    {"contempt=", Kind::Float},   {"useNullMove=", Kind::Bool},
       {"useBook=", Kind::Bool},    {"postThinking=", Kind::Bool}, {"bookFile=", Kind::Text},
-      {"useFutility=", Kind::Bool}, {"useLMR=", Kind::Bool},
+      {"useFutility=", Kind::Bool}, {"useLMR=", Kind::Bool},  {"threads=", Kind::Int},
   };
 
   std::string line;
@@ -110,6 +110,12 @@ Settings readSettings(const std::string& path) {
       case Kind::Int: {
         int32_t v = 0;
         if (!parseInt(value, v)) return fail(where + ": not a whole number: " + value);
+        if (name == "threads=") {
+          if (v <= 0 || v > MAX_THREADS)
+            return fail(where + ": threads must be between 1 and " + std::to_string(MAX_THREADS));
+          conf.threads = v;
+          break;
+        }
         if (v <= 0 || v > MAX_HASHSIZE)
           return fail(where + ": hashsize must be between 1 and " + std::to_string(MAX_HASHSIZE));
         conf.hashsize = v;

@@ -10,10 +10,17 @@
 // grow memory. clear() does not touch the buckets: each bucket carries the
 // clear-generation it was last written in, and one from an older generation
 // reads as empty (the search clears a large table before every move).
+//
+// Every array is taken zeroed from the system (ZeroedArray), where zero is
+// an empty bucket, a clear generation 0 and a blank pool entry: a table of
+// any size is built at once and its pages are touched as it fills. A size
+// the system cannot give throws std::bad_alloc from the constructor.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <deque>
-#include <vector>
+
+#include "hashing/zeroed_array.h"
 
 namespace orv {
 
@@ -33,10 +40,13 @@ class Hashtable64 {
 
   explicit Hashtable64(int size)
       : mod(getPrime(getNotPowerOfTwo(size))),
-        heads(mod, nullptr),
-        tails(mod, nullptr),
-        stamps(mod, 0),
-        hashEntries(mod) {}
+        heads(static_cast<std::size_t>(mod)),
+        tails(static_cast<std::size_t>(mod)),
+        stamps(static_cast<std::size_t>(mod)),
+        hashEntries(static_cast<std::size_t>(mod)) {}
+
+  // Memory of the table per bucket: head, tail, clear stamp and pool entry.
+  static constexpr int64_t BYTES_PER_BUCKET = 2 * sizeof(HashEntry*) + sizeof(uint32_t) + sizeof(HashEntry);
 
   [[nodiscard]] int size() const { return entries; }
 
@@ -100,8 +110,8 @@ class Hashtable64 {
   // Empties every bucket; the pool (and any overflow entries) are whole again.
   void clear() {
     if (++generation == 0) {  // the stamps wrapped: empty every bucket for real
-      std::fill(heads.begin(), heads.end(), nullptr);
-      std::fill(tails.begin(), tails.end(), nullptr);
+      std::fill(heads.begin(), heads.end(), static_cast<HashEntry*>(nullptr));
+      std::fill(tails.begin(), tails.end(), static_cast<HashEntry*>(nullptr));
       std::fill(stamps.begin(), stamps.end(), 0u);
     }
     nextEntry = 0;
@@ -129,11 +139,11 @@ class Hashtable64 {
   [[nodiscard]] HashEntry* head(int b) const { return stamps[b] == generation ? heads[b] : nullptr; }
 
   int mod;
-  std::vector<HashEntry*> heads;
-  std::vector<HashEntry*> tails;
-  std::vector<uint32_t> stamps;  // clear-generation each bucket was last written in
+  ZeroedArray<HashEntry*> heads;
+  ZeroedArray<HashEntry*> tails;
+  ZeroedArray<uint32_t> stamps;  // clear-generation each bucket was last written in
   uint32_t generation = 0;
-  std::vector<HashEntry> hashEntries;
+  ZeroedArray<HashEntry> hashEntries;
   int nextEntry = 0;
   int entries = 0;
   std::deque<HashEntry> overflow;  // stable addresses; reused after clear()

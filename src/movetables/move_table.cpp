@@ -1,5 +1,7 @@
 #include "movetables/move_table.h"
 
+#include <stdexcept>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -77,7 +79,10 @@ MoveTable::MoveTable(const std::string& dir) {
 
 Move* MoveTable::make(int orow, int ocol, int drow, int dcol, char piece, char capture, char promotion,
                       bool enpassant, bool promote, bool castle) {
-  return &storage.emplace_back(orow, ocol, drow, dcol, piece, capture, promotion, enpassant, promote, castle);
+  if (storage.size() >= MAX_MOVES_STORED) throw std::length_error("more moves than Move::id can number");
+  Move& m = storage.emplace_back(orow, ocol, drow, dcol, piece, capture, promotion, enpassant, promote, castle);
+  m.id = static_cast<uint16_t>(storage.size() - 1);
+  return &m;
 }
 
 void MoveTable::buildComputedMoves() {

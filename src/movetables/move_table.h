@@ -94,6 +94,10 @@ class MoveTable {
 
   // Every move made or read, in creation order (stable addresses).
   [[nodiscard]] const std::deque<Move>& allMoves() const { return storage; }
+  // The move numbered `id` (Move::id) in this table.
+  [[nodiscard]] Move* byId(uint16_t id) { return &storage[id]; }
+  // Every move numbered; ids are 16 bits (and the shared table stores id + 1).
+  static constexpr std::size_t MAX_MOVES_STORED = 65535;
 
   // Reads one move-table file into the matching arrays. Returns false (after
   // printing the error line) when the file is missing, short or malformed, or

@@ -9,9 +9,9 @@
 // so memory does not grow from search to search.
 #include <cstdint>
 #include <deque>
-#include <vector>
 
 #include "board/move.h"
+#include "hashing/zeroed_array.h"
 
 namespace orv {
 
@@ -37,6 +37,8 @@ struct HashValue {
 
 class HashValPool {
  public:
+  // The records come zeroed (an empty record) and untouched until used;
+  // throws std::bad_alloc when the system cannot give them.
   explicit HashValPool(int size) : pool(static_cast<std::size_t>(size)), size(size) {}
 
   // The next unused pool record, or nullptr once all `size` are out.
@@ -60,7 +62,7 @@ class HashValPool {
   [[nodiscard]] std::size_t extraInUse() const { return extraUsed; }
 
  private:
-  std::vector<HashValue> pool;
+  ZeroedArray<HashValue> pool;
   int next = 0;
   int size;
   std::deque<HashValue> extra;  // stable addresses: the table points into it

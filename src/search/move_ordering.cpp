@@ -160,7 +160,12 @@ void sortEntries(Orv::OrderEntry* e, int lo, int hi) {
 
 Orv::RowContext Orv::rowContext(int ply, const HashValue* known) const {
   RowContext c;
-  if (const HashValue* e = known != nullptr ? known : htable64.get(cb->getHashKey())) {
+  const HashValue* e = known;
+  if (e == nullptr) {
+    if (shared == nullptr) e = htable64.get(cb->getHashKey());
+    else if (shared->probe(cb->getHashKey(), cb->movetable, rowProbe)) e = &rowProbe;
+  }
+  if (e != nullptr) {
     c.tableMove = e->move;
     c.secondMove = e->nextBestMove;
   }
@@ -223,7 +228,7 @@ void Orv::templistSort(Move** list, int ply, int n) {
   OrderEntry slots[MAX_MOVES + 1];
   OrderEntry* entries = slots + 1;
   Move* unsorted[MAX_MOVES];
-  scoreMoves<false, true>(list, ply, n, entries, rowContext(ply, nullptr));
+  scoreMoves<false, true>(list, cb->listChecks.data(), ply, n, entries, rowContext(ply, nullptr));
   if (n != 1) sortEntries(entries, 0, n - 1);
   for (int i = 0; i < n; ++i) unsorted[i] = list[i];
   for (int i = 0; i < n; ++i) {
@@ -234,7 +239,7 @@ void Orv::templistSort(Move** list, int ply, int n) {
 }
 
 template <bool RefsGiven, bool TableMoves>
-void Orv::scoreMoves(Move** list, int ply, int n, OrderEntry* out, const RowContext& c) {
+void Orv::scoreMoves(Move** list, const bool* checks, int ply, int n, OrderEntry* out, const RowContext& c) {
   const Chessboard& b = *cb;
   const bool white = b.wturn;
   // Flat views of the attack maps and the grid: square = row * 12 + col.
@@ -257,7 +262,7 @@ void Orv::scoreMoves(Move** list, int ply, int n, OrderEntry* out, const RowCont
 
   for (int i = 0; i < n; ++i) {
     Move* m = list[i];
-    const int32_t ref = RefsGiven ? out[i].ref : 2 * i + (m->check ? 1 : 0);
+    const int32_t ref = RefsGiven ? out[i].ref : 2 * i + (checks[i] ? 1 : 0);
     if (TableMoves) {
       if (m == tableMove) {
         out[i] = {TABLE_MOVE, ref};
@@ -397,9 +402,10 @@ void Orv::orderMoves(Move** list, int ply, int n, const HashValue* known) {
   o.deferred = false;
   if (n <= 0) return;
   OrderEntry* e = o.entries();
+  const bool* checks = cb->listChecks.data();
   if (n == 1) {
     // A lone move needs no score.
-    e[0] = {0.0f, list[0]->check ? 1 : 0};
+    e[0] = {0.0f, checks[0] ? 1 : 0};
     return;
   }
   const RowContext c = rowContext(ply, known);
@@ -407,7 +413,7 @@ void Orv::orderMoves(Move** list, int ply, int n, const HashValue* known) {
     int at = -1;
     for (int i = 0; i < n; ++i) {
       Move* m = list[i];
-      e[i].ref = 2 * i + (m->check ? 1 : 0);
+      e[i].ref = 2 * i + (checks[i] ? 1 : 0);
       if (m == c.tableMove) at = i;
     }
     if (at >= 0) {
@@ -420,13 +426,13 @@ void Orv::orderMoves(Move** list, int ply, int n, const HashValue* known) {
       o.ready = 1;
       return;
     }
-    scoreMoves<true, true>(list, ply, n, e, c);
+    scoreMoves<true, true>(list, nullptr, ply, n, e, c);
   } else {
     // Most rows have no table moves: their scoring skips the two tests.
     if (c.tableMove != nullptr || c.secondMove != nullptr) {
-      scoreMoves<false, true>(list, ply, n, e, c);
+      scoreMoves<false, true>(list, checks, ply, n, e, c);
     } else {
-      scoreMoves<false, false>(list, ply, n, e, c);
+      scoreMoves<false, false>(list, checks, ply, n, e, c);
     }
   }
   o.ready = 0;
@@ -441,7 +447,7 @@ void Orv::settleOrder(RowOrder& o, int k) {
     // Score the row as orderMoves would have and sort it from the start.
     o.deferred = false;
     e[0].ref = o.firstRef;
-    scoreMoves<true, true>(o.list, o.ply, o.size, e, o.context);
+    scoreMoves<true, true>(o.list, nullptr, o.ply, o.size, e, o.context);
     o.ready = 0;
     o.lo[0] = 0;
     o.hi[0] = o.size - 1;

@@ -1,7 +1,9 @@
 #include "search/orv.h"
 
 #include <chrono>
+#include <algorithm>
 #include <exception>
+#include <new>
 
 #include "eval/evaluation.h"
 #include "hashing/zobrist.h"
@@ -21,14 +23,30 @@ bool isPawn(char c) { return c == 'p' || c == 'P'; }
 
 }  // namespace
 
+// A helper thread's own board and engine (see setThreads).
+struct Orv::Helper {
+  Chessboard board;
+  Orv engine;
+  std::thread thread;
+  Helper(const std::string& tableDir, const Settings& settings) : board(tableDir), engine(settings) {}
+};
+
+Orv::~Orv() { stopHelpers(); }
+
 Orv::Orv(const Settings& settings)
     : conf(settings),
-      htable64(settings.hashsize),
+      htable64(1),
       hashpool(htable64.getMod()),
       generator(wallClockSeed()),
       contempt(settings.contempt),
       contemptBase(settings.contempt),
       postThinking(settings.postThinking) {
+  if (!resizeTable(settings.hashsize)) {
+    const int32_t fallback = Settings{}.hashsize;
+    printLine("Error: no memory for a hash table of " + std::to_string(settings.hashsize) +
+              " entries; using " + std::to_string(fallback));
+    if (!resizeTable(fallback)) conf.hashsize = 1;
+  }
   if (conf.useBook) book.load(conf.book);
 }
 
@@ -49,24 +67,62 @@ void Orv::setTime(int orvsTime, int oppTime, int moves, int base, int inc) {
   timedGame = true;
 }
 
-void Orv::resizeTable(int32_t hashsize) {
-  htable64 = Hashtable64<HashValue>(hashsize);
-  hashpool = HashValPool(htable64.getMod());
+bool Orv::resizeTable(int32_t hashsize) {
+  try {
+    if (sharedTable) {
+      // Several threads: the shared form, with the same memory.
+      sharedTable = std::make_unique<SharedTable>(tableBytes(hashsize));
+      shared = sharedTable.get();
+      for (auto& h : helpers) h->engine.shared = shared;
+      conf.hashsize = hashsize;
+      return true;
+    }
+    Hashtable64<HashValue> table(hashsize);
+    HashValPool pool(table.getMod());
+    htable64 = std::move(table);
+    hashpool = std::move(pool);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   conf.hashsize = hashsize;
+  return true;
+}
+
+int64_t Orv::tableBytes(int32_t hashsize) {
+  const int mod = Hashtable64<HashValue>::getPrime(Hashtable64<HashValue>::getNotPowerOfTwo(hashsize));
+  return static_cast<int64_t>(mod) * TABLE_BYTES_PER_BUCKET;
+}
+
+int32_t Orv::hashsizeForBytes(int64_t bytes) {
+  // The bucket count never falls as the size grows: search for the last
+  // size that fits.
+  int32_t lo = 1, hi = std::numeric_limits<int32_t>::max() / 2;
+  if (tableBytes(hi) <= bytes) return hi;
+  while (hi - lo > 1) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (tableBytes(mid) <= bytes) lo = mid;
+    else hi = mid;
+  }
+  return lo;
 }
 
 int Orv::hashfull() const {
+  if (shared) return shared->hashfull();
   const int size = hashpool.getSize();
   if (size <= 0 || hashpool.extraInUse() > 0) return 1000;
   return static_cast<int>(static_cast<int64_t>(hashpool.used()) * 1000 / size);
 }
 
-int Orv::restrictRoot(Move** list, int n) const {
+int Orv::restrictRoot(Move** list, int n) {
   int kept = 0;
+  bool* checks = cb->listChecks.data();
   for (int i = 0; i < n; ++i) {
     bool allowed = false;
     for (int j = 0; j < rootMoveCount && !allowed; ++j) allowed = rootMoves[j] == list[i];
-    if (allowed) list[kept++] = list[i];
+    if (allowed) {
+      checks[kept] = checks[i];
+      list[kept++] = list[i];
+    }
   }
   if (kept < n) list[kept] = nullptr;
   return kept;
@@ -138,7 +194,7 @@ Move* Orv::getMove() {
   }
   done.store(false);
   aborted = false;
-  pollCountdown = STOP_POLL_NODES;
+  pollCountdown = nextPoll();
   thinkingLine = "Thinking...";
 
   // Opening book.
@@ -172,10 +228,20 @@ Move* Orv::getMove() {
   Move* const firstLegal = rootList[0];
 
   topcaller = b.wturn;
-  htable64.clear();
-  hashpool.reset();
+  if (shared) {
+    shared->clear();
+  } else {
+    htable64.clear();
+    hashpool.reset();
+  }
   history.clear();
   evalCache.clear();
+  // The helpers search until this search ends, however it ends.
+  struct HelperRun {
+    Orv& main;
+    ~HelperRun() { main.stopHelpers(); }
+  } helperRun{*this};
+  startHelpers();
 
   const int lastDepth = depthLimit < 2 ? 2 : (depthLimit > MAX_PLY ? MAX_PLY : depthLimit);
   for (int i = 2; i <= lastDepth; ++i) {
@@ -185,7 +251,11 @@ Move* Orv::getMove() {
     const float score = abe(i, -INFINITE, INFINITE, i, 0.0f, false, false, false);
     // Cut before any root move of this iteration raised alpha: nothing of it
     // is kept, and the last completed iteration's move, score and line stand.
-    if (aborted && !rootHasMove) break;
+    if (aborted && !rootHasMove) {
+      // Only a node limit cuts depth 2: no move of this search is known yet.
+      if (i == 2) computers_move = firstLegal;
+      break;
+    }
     poseval = b.wturn ? score : -score;
     if (computers_move == nullptr) computers_move = firstLegal;
     // The shared instance itself, not a copy: the front end plays it and the
@@ -194,16 +264,148 @@ Move* Orv::getMove() {
     if (postThinking) printIterationLine(i);
     if (afterIteration) afterIteration(i);
     if (poseval == INFINITE || poseval == -INFINITE) {
+      stopHelpers();
       done.store(true);
       return computers_move;
     }
     if (stop.load()) break;
-    if (nodeLimit > 0 && nodes + qnodes >= nodeLimit) break;
+    if (nodeLimit > 0 && searchedNodes() >= nodeLimit) break;
     if (timer.elapsed() > maximumTime && i > 3) break;
   }
   bestSoFar = computers_move;
+  stopHelpers();
   done.store(true);
   return computers_move;
+}
+
+// ---------------------------------------------------------------------------
+// Threads
+// ---------------------------------------------------------------------------
+
+bool Orv::setThreads(int n, const std::string& tableDir) {
+  n = std::clamp(n, 1, MAX_THREADS);
+  if (n == threadCount()) return true;
+  try {
+    // The table changes form first: the shared one with the memory the
+    // settings give the table, or the chained one again.
+    if (n > 1 && !sharedTable) {
+      auto table = std::make_unique<SharedTable>(tableBytes(conf.hashsize));
+      const int32_t size = conf.hashsize;
+      htable64 = Hashtable64<HashValue>(1);
+      hashpool = HashValPool(htable64.getMod());
+      conf.hashsize = size;
+      sharedTable = std::move(table);
+      shared = sharedTable.get();
+    } else if (n == 1 && sharedTable) {
+      Hashtable64<HashValue> table(conf.hashsize);
+      HashValPool pool(table.getMod());
+      sharedTable.reset();
+      shared = nullptr;
+      htable64 = std::move(table);
+      hashpool = std::move(pool);
+    }
+    Settings helperConf = conf;
+    helperConf.useBook = false;
+    helperConf.hashsize = 1;  // a helper uses the shared table only
+    while (threadCount() > n) helpers.pop_back();
+    while (threadCount() < n) {
+      auto h = std::make_unique<Helper>(tableDir, helperConf);
+      h->engine.isHelper = true;
+      h->engine.helperIndex = threadCount();
+      h->engine.postThinking = false;
+      helpers.push_back(std::move(h));
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (auto& h : helpers) h->engine.shared = shared;
+  return true;
+}
+
+void Orv::startHelpers() {
+  for (auto& hp : helpers) {
+    Helper& h = *hp;
+    Orv& e = h.engine;
+    h.board.copyPositionFrom(*cb);
+    e.cb = &h.board;
+    e.shared = shared;
+    e.conf.useNullMove = conf.useNullMove;
+    e.conf.useLMR = conf.useLMR;
+    e.conf.useFutility = conf.useFutility;
+    e.conf.bestMovesDepth = conf.bestMovesDepth;
+    e.weights = weights;
+    e.sort = sort;
+    e.contempt = contempt;
+    e.contemptBase = contemptBase;
+    e.depthLimit = depthLimit;
+    e.rootMoveCount = rootMoveCount;
+    for (int i = 0; i < rootMoveCount; ++i) e.rootMoves[i] = h.board.movetable.byId(rootMoves[i]->id);
+    e.stop.store(false);
+    e.publishedNodes.store(0, std::memory_order_relaxed);
+    h.thread = std::thread([&e] { e.runHelper(); });
+  }
+}
+
+void Orv::stopHelpers() {
+  for (auto& h : helpers) h->engine.stop.store(true);
+  for (auto& h : helpers)
+    if (h->thread.joinable()) h->thread.join();
+}
+
+int64_t Orv::helperNodes() const {
+  int64_t sum = 0;
+  for (const auto& h : helpers) sum += h->engine.publishedNodes.load(std::memory_order_relaxed);
+  return sum;
+}
+
+// A helper's search: the main thread's iterations without the clock, the
+// book or any output, until the main thread says stop. Every second helper
+// starts one ply deeper, so that the threads spread over two depths and
+// fill the table ahead of the main thread instead of repeating its work.
+void Orv::runHelper() {
+  try {
+    Chessboard& b = *cb;
+    nodes = 0;
+    qnodes = 0;
+    deepestPly = 0;
+    maximumTime = std::numeric_limits<int32_t>::max();
+    aborted = false;
+    pollCountdown = STOP_POLL_NODES;
+    topcaller = b.wturn;
+    currmove = nullptr;
+    history.clear();
+    evalCache.clear();
+    const int lastDepth = depthLimit < 2 ? 2 : (depthLimit > MAX_PLY ? MAX_PLY : depthLimit);
+    for (int i = 2 + helperIndex % 2; i <= lastDepth && !stop.load(std::memory_order_relaxed); ++i) {
+      comdepth = i;
+      castle = 0.0f;
+      rootHasMove = false;
+      abe(i, -INFINITE, INFINITE, i, 0.0f, false, false, false);
+      if (aborted) break;
+    }
+    // An unwound line may leave trial moves on the board: the next search
+    // copies its root afresh anyway.
+  } catch (...) {
+  }
+  publishedNodes.store(nodes + qnodes, std::memory_order_relaxed);
+}
+
+void Orv::clearTable() {
+  if (shared) {
+    shared->clear();
+  } else {
+    htable64.clear();
+    hashpool.reset();
+  }
+}
+
+Move* Orv::tableMove(Chessboard& board) {
+  if (shared) {
+    HashValue copy;
+    return shared->probe(board.getHashKey(), board.movetable, copy) ? copy.move : nullptr;
+  }
+  const HashValue* e = htable64.get(board.getHashKey());
+  return e != nullptr ? e->move : nullptr;
 }
 
 std::span<Move* const> Orv::bestline() {
@@ -213,7 +415,9 @@ std::span<Move* const> Orv::bestline() {
   for (int j = 0; j < len; ++j) line[j] = nullptr;
   int made = 0;
   for (int j = 0; j < len; ++j) {
-    HashValue* e = htable64.get(b.getHashKey());
+    HashValue copy;
+    HashValue* e = shared ? (shared->probe(b.getHashKey(), b.movetable, copy) ? &copy : nullptr)
+                          : htable64.get(b.getHashKey());
     if (e == nullptr || e->move == nullptr) break;
     // A stored move always fits its own position; the test guards the board
     // and the line against a position of another placement with the same key.
@@ -226,16 +430,42 @@ std::span<Move* const> Orv::bestline() {
   return {line.data(), static_cast<std::size_t>(len)};
 }
 
+std::span<Move* const> Orv::scoredLine(Move* first, float score) {
+  Chessboard& b = *cb;
+  const bool mate = score == INFINITE || score == -INFINITE;
+  const bool rootMated = score == -INFINITE;
+  uciLine.fill(nullptr);
+  int made = 0;
+  Move* next = first;
+  while (made < MAX_PLY && next != nullptr) {
+    bool legal = false;
+    for (Move* m : b.legalMoves()) legal = legal || m == next;
+    if (!legal || !b.doMove(next)) break;
+    uciLine[made++] = next;
+    next = tableMove(b);
+    if (mate && b.checkMate() == 1) break;
+    // The side that is mated plays on with any move where the table has none.
+    const bool matedToMove = (made % 2 == 0) == rootMated;
+    if (mate && matedToMove && next == nullptr) {
+      const std::vector<Move*> moves = b.legalMoves();
+      if (!moves.empty()) next = moves.front();
+    }
+  }
+  for (int j = 0; j < made; ++j) b.undoMove();
+  return {uciLine.data(), static_cast<std::size_t>(made)};
+}
+
 void Orv::printIterationLine(int depth) {
   IterationReport r;
   r.depth = depth;
   r.selDepth = deepestPly;
   r.whiteScore = poseval;
   r.score = cb->wturn ? poseval : -poseval;
-  r.nodes = nodes + qnodes;
+  r.nodes = searchedNodes();
   r.elapsedMs = timer.elapsed();
   r.hashfull = hashfull();
   r.pv = bestline();
+  if (listener) r.scoredLine = scoredLine(computers_move, r.score);
   thinkingLine = iterationLine(r);
   if (listener) listener->iteration(r);
   else printLine(thinkingLine);
@@ -279,7 +509,7 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
   // C. Table. A record found here is this position's record from now on.
   HashValue* record = nullptr;
   if (!inNullMove && !root) {
-    record = htable64.get(b.getHashKey());
+    record = shared ? probeShared(ply) : htable64.get(b.getHashKey());
     const float v = probeRecord(record, effDepth, alpha, beta);
     if (v != NOHASH) return v;
   }
@@ -418,9 +648,9 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
         if (i != 0 && postThinking && comdepth > 2) {
           const float whiteScore = b.wturn ? alpha : -alpha;
           if (listener)
-            listener->rootLead({comdepth, whiteScore, nodes + qnodes, timer.elapsed(), m, i + 1, n});
+            listener->rootLead({comdepth, whiteScore, searchedNodes(), timer.elapsed(), m, i + 1, n});
           else
-            printLine(rootProgressLine(comdepth, whiteScore, timer.elapsed(), nodes + qnodes, *m, i + 1, n));
+            printLine(rootProgressLine(comdepth, whiteScore, timer.elapsed(), searchedNodes(), *m, i + 1, n));
         }
       }
       bestMove = m;
@@ -489,10 +719,23 @@ float Orv::quiscentSearch(float alpha, float beta, int level, const HashValue* k
 // does so only once the root holds a move of this iteration, which is when
 // the root time check would end it before the next root move anyway. Depth
 // 2 is never cut (neither is it by the root time check).
+int32_t Orv::nextPoll() const {
+  if (nodeLimit <= 0 || isHelper) return STOP_POLL_NODES;
+  const int64_t left = nodeLimit - searchedNodes();
+  return left <= 1 ? 1 : (left < STOP_POLL_NODES ? static_cast<int32_t>(left) : STOP_POLL_NODES);
+}
+
 bool Orv::pollStop() {
-  pollCountdown = STOP_POLL_NODES;
-  if (comdepth <= 2) return false;
-  if (stop.load() || (nodeLimit > 0 && nodes + qnodes >= nodeLimit) ||
+  pollCountdown = nextPoll();
+  if (isHelper) {
+    // A helper ends at the main thread's word alone, at any depth.
+    publishedNodes.store(nodes + qnodes, std::memory_order_relaxed);
+    if (stop.load(std::memory_order_relaxed)) aborted = true;
+    return aborted;
+  }
+  const bool limitReached = nodeLimit > 0 && searchedNodes() >= nodeLimit;
+  if (comdepth <= 2 && !limitReached) return false;
+  if (stop.load() || limitReached ||
       (rootHasMove && timer.elapsed() > maximumTime))
     aborted = true;
   return aborted;
@@ -503,6 +746,7 @@ bool Orv::pollStop() {
 // ---------------------------------------------------------------------------
 
 float Orv::probeHash(int depth, float alpha, float beta) {
+  if (shared) return probeRecord(probeShared(0), depth, alpha, beta);
   return probeRecord(htable64.get(cb->getHashKey()), depth, alpha, beta);
 }
 
@@ -523,6 +767,10 @@ float Orv::probeRecord(const HashValue* e, int depth, float alpha, float beta) {
 void Orv::storeHash(float score, int depth, Move* move, int nodetype, Move* nextBestMove,
                     HashValue* known) {
   const int64_t key = cb->getHashKey();
+  if (shared) {
+    shared->store(key, move, nextBestMove, score, depth, nodetype);
+    return;
+  }
   if (HashValue* e = known != nullptr ? known : htable64.get(key)) {
     // A shallower result replaces a deeper one only to add a missing move.
     if (depth < e->depth && (e->move != nullptr || move == nullptr)) return;

@@ -18,6 +18,8 @@
 #include <random>
 #include <span>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "board/chessboard.h"
 #include "eval/pawn_structure.h"
@@ -30,6 +32,7 @@
 #include "search/killer_moves.h"
 #include "search/search_report.h"
 #include "search/settings.h"
+#include "search/shared_table.h"
 #include "search/time_manager.h"
 #include "search/timer.h"
 
@@ -51,6 +54,7 @@ class Orv {
   // Sizes the table from conf.hashsize, copies contempt and postThinking and,
   // when conf.useBook is set, loads the book (which prints its own messages).
   explicit Orv(const Settings& conf);
+  ~Orv();
   Orv(const Orv&) = delete;
   Orv& operator=(const Orv&) = delete;
 
@@ -76,16 +80,53 @@ class Orv {
 
   // --- limits besides the clock (each off at its default) ---
   // Ends the search like a stop request once this many nodes (alpha-beta and
-  // quiescence) are searched; 0: no limit. Looked at every STOP_POLL_NODES.
+  // quiescence, every thread's) are searched, even inside depth 2 (the move
+  // is then the first legal one until a root move is searched); 0: no limit.
+  // The main thread looks at the count in time to stop exactly at the limit
+  // by its own nodes; a helper posts its count every STOP_POLL_NODES of its
+  // nodes and ends within STOP_POLL_NODES of the stop, so with n threads
+  // the search ends within nodeLimit + 2 x (n - 1) x STOP_POLL_NODES.
   int64_t nodeLimit = 0;
   // When rootMoveCount > 0, the root searches only these moves (each must be
   // legal in the root position) and the book is not consulted.
   std::array<Move*, MAX_MOVES> rootMoves{};
   int32_t rootMoveCount = 0;
-  // Replaces the table by one sized for `hashsize` entries (between searches).
-  void resizeTable(int32_t hashsize);
+  // Replaces the table by one sized for `hashsize` entries (between
+  // searches). The new table is built before the old one goes, untouched
+  // pages and all; when the system cannot give it, the old table stays and
+  // the answer is false.
+  bool resizeTable(int32_t hashsize);
+  // Memory of the table per bucket: the bucket, its pool entry and record.
+  static constexpr int64_t TABLE_BYTES_PER_BUCKET = Hashtable64<HashValue>::BYTES_PER_BUCKET + sizeof(HashValue);
+  // The memory the table built for `hashsize` takes (its bucket count is
+  // the prime above the size moved off a power of two, up to 1.26 x it).
+  [[nodiscard]] static int64_t tableBytes(int32_t hashsize);
+  // The largest hashsize whose table takes at most `bytes` (at least 1).
+  [[nodiscard]] static int32_t hashsizeForBytes(int64_t bytes);
   // Per mille of the table's entry pool in use.
   [[nodiscard]] int hashfull() const;
+  // Empties the transposition table (in either form).
+  void clearTable();
+  // The table's best move for the position on `board`, as a move of that
+  // board (not yet tested for legality), or null.
+  [[nodiscard]] Move* tableMove(Chessboard& board);
+
+  // --- threads ---
+  // One thread is the engine described above, unchanged. With n > 1 the
+  // search runs Lazy SMP: n - 1 helper threads search the same root, each
+  // on its own board (built from the move tables in `tableDir`) with its
+  // own move lists, killers, history, pawn summary and evaluation cache,
+  // and share only the transposition table, which takes its shared form
+  // (SharedTable) with the same memory, and the stop signal. The main
+  // thread alone chooses the move, reports and keeps the clock; it stops
+  // the helpers when it ends. Between searches only; false, with nothing
+  // changed, when the memory for it cannot be had.
+  bool setThreads(int n, const std::string& tableDir);
+  [[nodiscard]] int threadCount() const { return 1 + static_cast<int>(helpers.size()); }
+  // A documented ceiling, whatever the machine reports.
+  static constexpr int MAX_THREADS = 64;
+  // Nodes of the current search, every thread's (alpha-beta and quiescence).
+  [[nodiscard]] int64_t searchedNodes() const { return nodes + qnodes + helperNodes(); }
 
   // --- search entry points ---
   // One full search of the board given to `set`; returns computers_move.
@@ -95,6 +136,9 @@ class Orv {
   // The principal variation read back from the table: comdepth entries,
   // empty after the first gap; an empty span after a book move.
   std::span<Move* const> bestline();
+  // IterationReport::scoredLine for the root move `first` and root score
+  // `score` (side to move's view).
+  std::span<Move* const> scoredLine(Move* first, float score);
 
   float abe(int depth, float alpha, float beta, int level, float castleAtEntry, bool extend,
             bool inNullMove, bool noNullMove);
@@ -112,10 +156,16 @@ class Orv {
                  HashValue* known = nullptr);
 
   // --- move ordering ---
-  // Scores the first n moves of list and sorts them, lowest score first.
+  // Scores the first n moves of list and sorts them, lowest score first,
+  // leaving each score in the move's `score` (a plain-list form for tools
+  // and tests: it writes the shared moves, so the search never calls it).
+  // The list is the one the board's last generation call filled: its check
+  // flags are the board's listChecks.
   void templistSort(Move** list, int ply, int n);
   // The search's form: scores the first n moves of list and keeps their
-  // check flags as the generator left them, but sorts only as far as
+  // check flags as the generator left them (list must be the list the
+  // board's last generation call filled, whose flags are in the board's
+  // listChecks), but sorts only as far as
   // orderedMove asks; the moves it hands out come in templistSort's order.
   // The list itself stays as it is.
   void orderMoves(Move** list, int ply, int n, const HashValue* known = nullptr);
@@ -241,7 +291,7 @@ class Orv {
  private:
   void printIterationLine(int depth);
   // Keeps the first n moves of list that are among rootMoves; returns how many.
-  int restrictRoot(Move** list, int n) const;
+  int restrictRoot(Move** list, int n);
   [[nodiscard]] RowContext rowContext(int ply, const HashValue* known) const;
   // Whether the table move's score is below every other score the current
   // ordering and evaluation weights can give (tableMoveBound), remembered
@@ -254,13 +304,16 @@ class Orv {
   // (with the check flags to use), otherwise they are made from the moves.
   // Without TableMoves the context's table moves must both be null.
   template <bool RefsGiven, bool TableMoves>
-  void scoreMoves(Move** list, int ply, int n, OrderEntry* out, const RowContext& c);
+  // checks[i]: whether list[i] gives check (read only without RefsGiven).
+  void scoreMoves(Move** list, const bool* checks, int ply, int n, OrderEntry* out, const RowContext& c);
   void settleOrder(RowOrder& o, int k);
   std::unique_ptr<RowOrder[]> rowOrder{new RowOrder[MAX_PLY]};
   void recoverFromFailure(const char* what);
   // The look at `stop` and the budget made every STOP_POLL_NODES nodes;
   // true (and `aborted` set) when the iteration must unwind now.
   bool pollStop();
+  // Nodes until the next such look: fewer when a node limit is that close.
+  [[nodiscard]] int32_t nextPoll() const;
 
   // Hard stop state. While `aborted` is set every node returns at once,
   // without storing, ordering updates or output: the scores of a cut
@@ -270,6 +323,30 @@ class Orv {
   bool rootHasMove = false;  // a root move of this iteration raised alpha
 
   std::array<Move*, MAX_PLY + 1> line{};  // bestline's storage
+  std::array<Move*, MAX_PLY + 1> uciLine{};  // scoredLine's storage
+
+  // --- threads (see setThreads) ---
+  struct Helper;
+  std::vector<std::unique_ptr<Helper>> helpers;  // main thread only
+  std::unique_ptr<SharedTable> sharedTable;      // owned by the main thread
+  // The table all threads use when more than one searches; null with one.
+  SharedTable* shared = nullptr;
+  bool isHelper = false;
+  int helperIndex = 0;
+  // A helper's node count, stored by it at every poll and read by the main
+  // thread (relaxed: a count, ordered by nothing else).
+  std::atomic<int64_t> publishedNodes{0};
+  // The shared table's records are copies: this thread's, per ply index
+  // (a null-move child may sit 3 plies below the last row).
+  std::array<HashValue, MAX_PLY + 4> probed{};
+  mutable HashValue rowProbe;  // rowContext's copy
+  [[nodiscard]] int64_t helperNodes() const;
+  HashValue* probeShared(int ply) {
+    return shared->probe(cb->getHashKey(), cb->movetable, probed[ply]) ? &probed[ply] : nullptr;
+  }
+  void startHelpers();
+  void stopHelpers();
+  void runHelper();
   int32_t rootMovenr = 0;
   bool rootWturn = true;
   int64_t rootKey = 0;

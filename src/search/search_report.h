@@ -24,6 +24,11 @@ struct IterationReport {
   // The principal variation read back from the table: depth entries, the
   // ones after the first empty entry empty too.
   std::span<Move* const> pv;
+  // The line as UCI shows it: it starts with the move the score is for, each
+  // move legal after the ones before it; a mate line goes on to the mate as
+  // far as the table knows it (where the mated side has no table move, its
+  // first legal move: every one of them loses). Ends at the first null.
+  std::span<Move* const> scoredLine;
 };
 
 // A root move other than the first took the lead during an iteration.

@@ -52,13 +52,14 @@ void UciInfo::iteration(const IterationReport& r) {
   const int64_t nps = ms > 0 ? r.nodes * 1000 / ms : r.nodes * 1000;
   std::string line = "info depth " + std::to_string(r.depth) + " seldepth " +
                      std::to_string(r.selDepth > r.depth ? r.selDepth : r.depth) + " score " +
-                     uciScore(r.score, r.pv, r.depth, board_) + " nodes " + std::to_string(r.nodes) + " nps " +
+                     uciScore(r.score, r.scoredLine.empty() ? r.pv : r.scoredLine, r.depth, board_) + " nodes " + std::to_string(r.nodes) + " nps " +
                      std::to_string(nps) + " time " + std::to_string(ms) + " hashfull " +
                      std::to_string(r.hashfull);
-  const int plies = lineLength(r.pv);
+  const std::span<Move* const> pv = r.scoredLine.empty() ? r.pv : r.scoredLine;
+  const int plies = lineLength(pv);
   if (plies > 0) {
     line += " pv";
-    for (int i = 0; i < plies; ++i) line += " " + uciMove(*r.pv[i]);
+    for (int i = 0; i < plies; ++i) line += " " + uciMove(*pv[i]);
   }
   printLine(line);
 }

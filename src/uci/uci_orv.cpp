@@ -105,12 +105,13 @@ UCIOrv::~UCIOrv() {
 }
 
 int32_t UCIOrv::entriesForMb(int64_t mb) {
-  const int64_t entries = mb * 1024 * 1024 / BYTES_PER_ENTRY;
-  return static_cast<int32_t>(std::clamp<int64_t>(entries, 1, MAX_HASHSIZE));
+  const int32_t entries = Orv::hashsizeForBytes(mb * 1024 * 1024);
+  return std::clamp<int32_t>(entries, 1, MAX_HASHSIZE);
 }
 
 int64_t UCIOrv::mbForEntries(int64_t entries) {
-  const int64_t mb = (entries * BYTES_PER_ENTRY + 512 * 1024) / (1024 * 1024);
+  const int64_t mb =
+      (Orv::tableBytes(static_cast<int32_t>(std::clamp<int64_t>(entries, 1, MAX_HASHSIZE))) + 512 * 1024) / (1024 * 1024);
   return std::clamp<int64_t>(mb, 1, MAX_HASH_MB);
 }
 
@@ -143,6 +144,7 @@ void UCIOrv::handshake() {
   printLine("option name Hash type spin default " + std::to_string(mbForEntries(orv.conf.hashsize)) +
             " min 1 max " + std::to_string(MAX_HASH_MB));
   printLine("option name Clear Hash type button");
+  printLine("option name Threads type spin default 1 min 1 max " + std::to_string(maxThreads()));
   printLine(std::string("option name Ponder type check default ") + check(ponderOption));
   printLine(std::string("option name OwnBook type check default ") + check(orv.conf.useBook));
   printLine("option name BookFile type string default " + (bookFile_.empty() ? std::string("<empty>") : bookFile_));
@@ -195,12 +197,19 @@ void UCIOrv::setOption(const std::string& line) {
   if (name == "hash") {
     int64_t mb = 0;
     if (intValue(1, MAX_HASH_MB, mb) && mb != hashMb_) {
-      orv.resizeTable(entriesForMb(mb));
-      hashMb_ = mb;
+      if (orv.resizeTable(entriesForMb(mb)))
+        hashMb_ = mb;
+      else
+        printLine("info string no memory for Hash " + std::to_string(mb) + " MB; the table stays at " +
+                  std::to_string(hashMb_) + " MB");
     }
+  } else if (name == "threads") {
+    int64_t n = 0;
+    if (intValue(1, maxThreads(), n) && !orv.setThreads(static_cast<int>(n), cb.movetable.directory()))
+      printLine("info string no memory for " + std::to_string(n) + " threads; searching with " +
+                std::to_string(orv.threadCount()));
   } else if (name == "clear hash") {
-    orv.htable64.clear();
-    orv.hashpool.reset();
+    orv.clearTable();
   } else if (name == "ponder") {
     boolValue(ponderOption);
   } else if (name == "ownbook") {
@@ -334,6 +343,7 @@ void UCIOrv::go(std::string_view parameters) {
   if (p.depth > 0) depth = static_cast<int>(std::min<int64_t>(p.depth, Orv::MAX_PLY));
   else if (p.mate > 0) depth = static_cast<int>(2 * std::min<int64_t>(p.mate, Orv::MAX_PLY / 2));
   else if (p.infinite) depth = Orv::MAX_PLY;
+  if (p.depth == 1) printLine("info string depth 2 is the least depth Orv searches");
   orv.set(cb, depth);
   orv.nodeLimit = p.nodes > 0 ? p.nodes : 0;
   orv.moveTimeLimit = 0;
@@ -421,9 +431,9 @@ void UCIOrv::finishSearch(bool answer) {
   // The expected reply: the table's move for the position after ours.
   std::string ponder;
   if (cb.doMove(best)) {
-    if (const HashValue* e = orv.htable64.get(cb.getHashKey()); e != nullptr && e->move != nullptr) {
+    if (Move* expected = orv.tableMove(cb); expected != nullptr) {
       for (Move* reply : cb.legalMoves())
-        if (reply == e->move) ponder = " ponder " + uciMove(*reply);
+        if (reply == expected) ponder = " ponder " + uciMove(*reply);
     }
     cb.undoMove();
   }
@@ -469,8 +479,7 @@ UCIOrv::Outcome UCIOrv::handleLine(const std::string& line) {
   } else if (first == "ucinewgame") {
     cb.reset();
     orv.poseval = 0.0f;  // the last game's score must not steer this game's clock
-    orv.htable64.clear();
-    orv.hashpool.reset();
+    orv.clearTable();
   } else if (first == "setoption") {
     setOption(line);
   } else if (first == "position") {

@@ -3,6 +3,7 @@
 // the options, and runs one engine search per "go" on a thread of its own
 // while it goes on reading: "isready", "stop", "ponderhit" and "quit" are
 // answered while the engine thinks.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,9 +39,6 @@ class UCIOrv {
   // The longest game a position may bring: the search needs room for its
   // own plies beyond it in the board's history.
   static constexpr int MAX_GAME_MOVENR = Chessboard::MAX_GAME_LENGTH - 300;
-  // Memory of one table entry: bucket head and tail, chain entry, record.
-  static constexpr int64_t BYTES_PER_ENTRY =
-      2 * sizeof(void*) + sizeof(Hashtable64<HashValue>::HashEntry) + sizeof(HashValue);
 
   // `startTexts`: what the process start printed while the protocol was
   // not yet known; written as "info string" lines before the first answer.
@@ -58,6 +56,10 @@ class UCIOrv {
 
   // Table entries for a Hash value in MB, and back.
   [[nodiscard]] static int32_t entriesForMb(int64_t mb);
+  // The Threads option's maximum: the machine's hardware threads, at most Orv::MAX_THREADS.
+  [[nodiscard]] static int maxThreads() {
+    return static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, Orv::MAX_THREADS));
+  }
   [[nodiscard]] static int64_t mbForEntries(int64_t entries);
 
   // --- state ---

@@ -258,11 +258,12 @@ TEST(Legality, PinsChecksAndEnPassantDiscoveries) {
   // The exact test records whether a move gives check.
   auto b = boardFrom("4k3/8/8/8/8/8/3r4/R3K3 w - - 0 1");
   Move* rook = b->movetable.getMove(2, 2, 9, 2, 'r', '.');
-  EXPECT_FALSE(b->checkAfterMoveOld(rook));
-  EXPECT_TRUE(rook->check);
+  bool checks = false;
+  EXPECT_FALSE(b->checkAfterMoveOld(rook, &checks));
+  EXPECT_TRUE(checks);
   Move* quiet = b->movetable.getMove(2, 2, 3, 2, 'r', '.');
-  EXPECT_FALSE(b->checkAfterMoveOld(quiet));
-  EXPECT_FALSE(quiet->check);
+  EXPECT_FALSE(b->checkAfterMoveOld(quiet, &checks));
+  EXPECT_FALSE(checks);
 }
 
 // Every move of a generated list carries whether it gives check, whatever
@@ -298,11 +299,13 @@ TEST(Legality, CheckFlagsOfGeneratedMoves) {
       ASSERT_TRUE(b.setPosition(c.fen, &error)) << error;
       const std::vector<Move*> moves = b.legalMoves();
       std::vector<Move*> flagged;
-      for (Move* m : moves)
-        if (m->check) flagged.push_back(m);
+      for (std::size_t i = 0; i < moves.size(); ++i)
+        if (b.listChecks[i]) flagged.push_back(moves[i]);
       EXPECT_EQ(texts(flagged), c.checks) << c.fen;
       Move* array[256];
       const int n = b.legalMoves(array);
+      bool arrayFlags[256], captureFlags[256];
+      for (int i = 0; i < n; ++i) arrayFlags[i] = b.listChecks[static_cast<std::size_t>(i)];
       Move* captures[256];
       const int nc = b.goodCaptures(captures);
       // Every flag against the position after the move.
@@ -313,11 +316,9 @@ TEST(Legality, CheckFlagsOfGeneratedMoves) {
           b.undoMove();
         }
       };
-      bool arrayFlags[256], captureFlags[256];
-      for (int i = 0; i < n; ++i) arrayFlags[i] = array[i]->check;
       verify(array, n, arrayFlags, "legalMoves");
       b.goodCaptures(captures);
-      for (int i = 0; i < nc; ++i) captureFlags[i] = captures[i]->check;
+      for (int i = 0; i < nc; ++i) captureFlags[i] = b.listChecks[static_cast<std::size_t>(i)];
       verify(captures, nc, captureFlags, "goodCaptures");
     }
   delete &b;

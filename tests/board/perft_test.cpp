@@ -91,14 +91,14 @@ void checkAgainstRebuild(Chessboard& b, const std::string& where) {
 void walk(Chessboard& b, int depth, std::string line) {
   if (depth == 0) return;
   const std::vector<Move*> moves = b.legalMoves();
-  // The flags as each form left them: deeper generations rewrite the shared moves.
+  // The flags as each form left them in the board's listChecks.
   std::vector<bool> listChecks, arrayChecks;
-  for (const Move* m : moves) listChecks.push_back(m->check);
+  for (std::size_t i = 0; i < moves.size(); ++i) listChecks.push_back(b.listChecks[i]);
   Move* array[256];
   ASSERT_EQ(b.legalMoves(array), static_cast<int>(moves.size()));
   for (std::size_t i = 0; i < moves.size(); ++i) {
     ASSERT_EQ(array[i], moves[i]) << "both forms, same order";
-    arrayChecks.push_back(array[i]->check);
+    arrayChecks.push_back(b.listChecks[i]);
   }
   // The good captures: each one of the legal moves, with the same flag.
   Move* captures[256];
@@ -106,7 +106,7 @@ void walk(Chessboard& b, int depth, std::string line) {
   for (int i = 0; i < nc; ++i) {
     const auto at = std::find(moves.begin(), moves.end(), captures[i]);
     ASSERT_TRUE(at != moves.end()) << line << " good capture " << coordinateText(*captures[i]) << " is legal";
-    ASSERT_EQ(captures[i]->check, listChecks[static_cast<std::size_t>(at - moves.begin())])
+    ASSERT_EQ(b.listChecks[static_cast<std::size_t>(i)], listChecks[static_cast<std::size_t>(at - moves.begin())])
         << line << " " << coordinateText(*captures[i]) << " check flag of the good captures";
   }
   for (std::size_t i = 0; i < moves.size(); ++i) {

@@ -74,7 +74,6 @@ inline bookfile::Position bookPosition(int64_t key, const std::vector<std::pair<
   for (const auto& [m, weight] : moves) {
     Move copy = *m;
     copy.score = weight;
-    copy.check = false;
     p.moves.push_back(copy);
   }
   return p;

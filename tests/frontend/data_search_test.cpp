@@ -336,7 +336,7 @@ TEST(CommandLine, HelpVersionAndWrongArguments) {
       {"orv", {"--version"}, 0, "Orv v1.06"},
       {"orv", {"-v"}, 0, "Orv v1.06"},
       {"orv-perft", {"--help"}, 0, "usage: orv-perft [--divide] [--data DIR] DEPTH [FEN]"},
-      {"orv-bench", {"-h"}, 0, "usage: orv-bench [--data DIR] [DEPTH]"},
+      {"orv-bench", {"-h"}, 0, "usage: orv-bench [--data DIR] [--threads N] [DEPTH]"},
       {"orv-book", {"--help"}, 0, "usage: orv-book [--data DIR] POLYGLOT_FILE OUT_FILE [TABLE_DIR]"},
       {"orv-tables", {"--help"}, 0, "usage: orv-tables [--data] DIR"},
       {"orv", {"--bogus"}, 2, "orv: unknown argument '--bogus'"},

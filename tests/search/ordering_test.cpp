@@ -17,7 +17,7 @@ using testing::quietEngine;
 
 // Scores one move alone (a one-move list is scored but not sorted).
 float scoreOf(Orv& e, Move* m, int ply) {
-  m->check = false;
+  e.cb->listChecks[0] = false;  // the lone move gives no check
   Move* list[2] = {m, nullptr};
   e.templistSort(list, ply, 1);
   return m->score;
@@ -170,10 +170,10 @@ TEST(MoveOrdering, QuickSortStepsMatchBoundedScans) {
 
 // What the search does between handing out a row's first move and its
 // second: it plays the move, and below it the same move instances are
-// generated again in other positions, which rewrites their check flags
-// (here: every flag of the row turned over); a move that raised alpha
+// generated again in other positions, which rewrites the board's check
+// flags (here: every flag of the row turned over); a move that raised alpha
 // gains history at the row's ply.
-void searchBelow(Orv& e, Chessboard& b, Move* first, Move** row, int n) {
+void searchBelow(Orv& e, Chessboard& b, Move* first, int n) {
   ASSERT_TRUE(b.doMove(first));
   Move** replies = e.movelists[2].data();
   if (b.legalMoves(replies) > 0) {
@@ -182,7 +182,7 @@ void searchBelow(Orv& e, Chessboard& b, Move* first, Move** row, int n) {
     b.undoMove();
   }
   b.undoMove();
-  for (int i = 0; i < n; ++i) row[i]->check = !row[i]->check;
+  for (int i = 0; i < n; ++i) b.listChecks[static_cast<std::size_t>(i)] = !b.listChecks[static_cast<std::size_t>(i)];
   e.history.add(first, 5.0f, 1);
 }
 
@@ -213,13 +213,13 @@ TEST(MoveOrdering, LazyOrderMatchesTheFullSort) {
     Move** row = e->movelists[1].data();
     ASSERT_EQ(b.legalMoves(row), n);
     std::map<const Move*, bool> checkAtGeneration;
-    for (int i = 0; i < n; ++i) checkAtGeneration[row[i]] = row[i]->check;
+    for (int i = 0; i < n; ++i) checkAtGeneration[row[i]] = b.listChecks[static_cast<std::size_t>(i)];
     e->orderMoves(row, 1, n);
     for (int i = 0; i < n; ++i) {
       Move* m = e->orderedMove(1, i);
       EXPECT_EQ(m, sorted[i]) << fen << " at " << i;
       EXPECT_EQ(e->orderedCheck(1, i), checkAtGeneration[m]) << fen << " at " << i;
-      if (i == 0) searchBelow(*e, b, m, row, n);
+      if (i == 0) searchBelow(*e, b, m, n);
     }
   }
 }

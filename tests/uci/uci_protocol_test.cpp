@@ -97,7 +97,7 @@ TEST(UciProtocol, HandshakeNamesTheEngineAndItsOptionsAndShowsOnlyUciLines) {
   EXPECT_TRUE(contains(e.handshake, "id name Orv 1.06"));
   EXPECT_TRUE(contains(e.handshake,
                        "info string Error in settings file. Please correct or delete file to use standard values."));
-  for (const char* option : {"option name Hash type spin default 21 min 1 max 4096",
+  for (const char* option : {"option name Hash type spin default 29 min 1 max 4096",
                              "option name Clear Hash type button", "option name Ponder type check default false",
                              "option name OwnBook type check default true",
                              "option name Contempt type spin default 75 min -500 max 500",
@@ -122,7 +122,7 @@ TEST(UciProtocol, OptionDefaultsComeFromTheSettingsFile) {
   EXPECT_TRUE(contains(e.handshake, "option name OwnBook type check default false"));
   EXPECT_TRUE(contains(e.handshake, "option name Contempt type spin default 20 min -500 max 500"));
   EXPECT_TRUE(contains(e.handshake, "option name UseLMR type check default false"));
-  EXPECT_TRUE(contains(e.handshake, "option name Hash type spin default 69 min 1 max 4096"));
+  EXPECT_TRUE(contains(e.handshake, "option name Hash type spin default 86 min 1 max 4096"));
 }
 
 TEST(UciProtocol, SetoptionTakesNamesInAnyCaseAndSurvivesBadValues) {

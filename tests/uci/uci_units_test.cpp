@@ -258,9 +258,18 @@ TEST(UciOutput, EveryOtherLineBecomesAnInfoString) {
 }
 
 TEST(UciHash, MegabytesAndEntries) {
-  EXPECT_EQ(UCIOrv::mbForEntries(UCIOrv::entriesForMb(64)), 64);
-  EXPECT_EQ(UCIOrv::mbForEntries(300000), (300000 * UCIOrv::BYTES_PER_ENTRY + 512 * 1024) / (1024 * 1024));
-  EXPECT_GE(UCIOrv::entriesForMb(1), 1);
+  // The table for Hash N never takes more than N MB, and not much less: the
+  // bucket count jumps (a prime off a power of two), so up to a fifth of
+  // the budget may stay unused.
+  constexpr int64_t MB = 1024 * 1024;
+  for (int64_t mb : {1, 2, 16, 64, 100, 1000, 1024, 4096}) {
+    const int32_t entries = UCIOrv::entriesForMb(mb);
+    EXPECT_LE(Orv::tableBytes(entries), mb * MB) << mb;
+    EXPECT_GT(Orv::tableBytes(entries), mb * MB * 3 / 4) << mb;
+    EXPECT_GT(Orv::tableBytes(entries + 1), mb * MB) << mb << ": the largest size that fits";
+    EXPECT_LE(UCIOrv::mbForEntries(entries), mb);
+  }
+  EXPECT_EQ(UCIOrv::mbForEntries(300000), (Orv::tableBytes(300000) + MB / 2) / MB);
 }
 
 TEST(GamePosition, CountersGiveTheHistoryItsLength) {

@@ -1,0 +1,162 @@
+// Search threads: Lazy SMP helpers over a shared table. These run in the
+// ThreadSanitizer build too (`make tsan`), where any race is a failure.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "search/orv.h"
+#include "support/engine_process.h"
+
+namespace orv {
+namespace {
+
+const char* const MIDDLEGAME = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+Settings quiet(int hashsize = 300000) {
+  Settings s;
+  s.useBook = false;
+  s.postThinking = false;
+  s.hashsize = hashsize;
+  return s;
+}
+
+bool isLegal(Chessboard& b, const Move* m) {
+  for (Move* l : b.legalMoves())
+    if (l == m) return true;
+  return false;
+}
+
+int64_t searchToDepth(Orv& e, Chessboard& b, int depth) {
+  e.set(b, depth);
+  e.run();
+  EXPECT_TRUE(e.done.load());
+  EXPECT_TRUE(isLegal(b, e.bestSoFar));
+  return e.searchedNodes();
+}
+
+TEST(Threads, ThreadsAndHashChangesBetweenSearches) {
+  // Back at one thread the table is the one-thread table again: a search
+  // counts exactly the nodes of an engine that never had helpers (the
+  // killers, which every search keeps, are still empty here).
+  Chessboard b(ORV_RUN_DIR);
+  ASSERT_TRUE(b.setPosition(MIDDLEGAME));
+  const int before = b.movenr;
+  Orv plain(quiet());
+  plain.setPost(false);
+  const int64_t expected = searchToDepth(plain, b, 5);
+
+  Orv e(quiet());
+  e.setPost(false);
+  ASSERT_TRUE(e.setThreads(3, ORV_RUN_DIR));
+  EXPECT_EQ(e.threadCount(), 3);
+  ASSERT_TRUE(e.resizeTable(100000));
+  ASSERT_TRUE(e.setThreads(1, ORV_RUN_DIR));
+  ASSERT_TRUE(e.resizeTable(300000));
+  EXPECT_EQ(searchToDepth(e, b, 5), expected);
+
+  ASSERT_TRUE(e.setThreads(3, ORV_RUN_DIR));
+  searchToDepth(e, b, 5);
+  ASSERT_TRUE(e.resizeTable(50000));
+  searchToDepth(e, b, 4);
+  ASSERT_TRUE(e.setThreads(2, ORV_RUN_DIR));
+  e.clearTable();
+  searchToDepth(e, b, 5);
+  EXPECT_EQ(b.movenr, before) << "the board is left as it was";
+}
+
+TEST(Threads, HelpersCountTheirNodesAndStopWithTheMainThread) {
+  Chessboard b(ORV_RUN_DIR);
+  ASSERT_TRUE(b.setPosition(MIDDLEGAME));
+  Orv e(quiet());
+  e.setPost(false);
+  ASSERT_TRUE(e.setThreads(2, ORV_RUN_DIR));
+  for (int round = 0; round < 3; ++round) {
+    e.set(b, Orv::MAX_DEPTH);
+    std::thread search([&e] { e.run(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300 + 100 * round));
+    const auto asked = std::chrono::steady_clock::now();
+    e.stop.store(true);
+    search.join();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count();
+    EXPECT_LT(ms, 2000) << "the stop ends every thread";
+    EXPECT_TRUE(e.done.load());
+    EXPECT_TRUE(isLegal(b, e.bestSoFar));
+    EXPECT_GT(e.searchedNodes(), e.nodes + e.qnodes) << "the helper's nodes count";
+    if (round == 1) {
+      ASSERT_TRUE(e.setThreads(3, ORV_RUN_DIR));
+    }
+  }
+}
+
+TEST(Threads, NodeLimitCountsEveryThread) {
+  Chessboard b(ORV_RUN_DIR);
+  ASSERT_TRUE(b.setPosition(MIDDLEGAME));
+  Orv e(quiet());
+  e.setPost(false);
+  ASSERT_TRUE(e.setThreads(2, ORV_RUN_DIR));
+  e.nodeLimit = 200000;
+  searchToDepth(e, b, Orv::MAX_DEPTH);
+  // The main thread reads the helpers' counts as they post them, at its
+  // own polls: the limit holds within a few polls of every thread.
+  EXPECT_GE(e.searchedNodes(), e.nodeLimit);
+  EXPECT_LE(e.searchedNodes(), e.nodeLimit + e.nodeLimit / 10);
+}
+
+// The same through the UCI front end: options between searches, ponder
+// and ponderhit, stop, and a search left running at quit.
+TEST(Threads, UciSessionWithTwoThreads) {
+  test::EngineProcess p(std::string("useBook=false\n"));
+  p.send("uci");
+  std::vector<std::string> hello;
+  ASSERT_TRUE(p.readUntil([](const std::string& l) { return l == "uciok"; }, &hello, 20000));
+  bool advertised = false;
+  for (const auto& l : hello) advertised |= l.rfind("option name Threads type spin default 1 min 1 max ", 0) == 0;
+  EXPECT_TRUE(advertised);
+  auto best = [&p] {
+    return p.readUntil([](const std::string& l) { return l.rfind("bestmove ", 0) == 0; }, nullptr, 60000);
+  };
+  auto ready = [&p] {
+    p.send("isready");
+    return p.readUntil([](const std::string& l) { return l == "readyok"; }, nullptr, 60000).has_value();
+  };
+  p.send("setoption name Threads value 2");
+  ASSERT_TRUE(ready());
+  p.send(std::string("position fen ") + MIDDLEGAME);
+  p.send("go depth 5");
+  ASSERT_TRUE(best());
+  p.send("setoption name Hash value 8");
+  p.send("go movetime 300");
+  ASSERT_TRUE(best());
+  p.send("position startpos moves e2e4 e7e5");
+  p.send("go ponder wtime 5000 btime 5000");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  p.send("ponderhit");
+  ASSERT_TRUE(best());
+  p.send("setoption name Threads value 3");
+  p.send("setoption name Clear Hash");
+  p.send("go infinite");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  p.send("stop");
+  ASSERT_TRUE(best());
+  p.send("setoption name Threads value 1");
+  ASSERT_TRUE(ready());
+  p.send("go infinite");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  p.send("setoption name Threads value 2");
+  p.send("go depth 4");
+  ASSERT_TRUE(best());
+  ASSERT_TRUE(best());
+  p.send("go infinite");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  p.send("quit");
+  EXPECT_EQ(p.waitExit(20000), 0);
+  EXPECT_EQ(p.errorText().find("ThreadSanitizer"), std::string::npos) << p.errorText();
+}
+
+}  // namespace
+}  // namespace orv
