@@ -97,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const orv::fuzz::Snapshot before = orv::fuzz::snapshot(cb);
   const std::vector<Move*> legal = cb.legalMoves();
+  const std::vector<bool> givesCheck(cb.listChecks.begin(), cb.listChecks.begin() + static_cast<long>(legal.size()));
   auto isLegal = [&](const Move* m) {
     for (const Move* l : legal)
       if (l == m) return true;
@@ -107,12 +108,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const Move* m = orv::findSanMove(cb, text);
       ORV_FUZZ_CHECK(m == nullptr || isLegal(m), "SAN " + text + " names a move that is not legal", &cb);
     }
-  for (Move* m : legal) {
+  for (size_t i = 0; i < legal.size(); ++i) {
+    Move* m = legal[i];
     const std::string text = san(*m, legal);
     const Move* found = orv::findSanMove(cb, text);
     ORV_FUZZ_CHECK(found == m, "SAN " + text + " of " + m->toString() + " reads back as " +
                                    (found ? found->toString() : std::string("nothing")), &cb);
-    const Move* marked = orv::findSanMove(cb, text + (m->check ? "+" : "!?"));
+    const Move* marked = orv::findSanMove(cb, text + (givesCheck[i] ? "+" : "!?"));
     ORV_FUZZ_CHECK(marked == m, "SAN " + text + " with a mark reads back as another move", &cb);
   }
   const std::string changed = orv::fuzz::difference(before, orv::fuzz::snapshot(cb));

@@ -30,12 +30,12 @@ int generate(Chessboard& cb, Move** list, const std::string& where) {
   const std::string changed = orv::fuzz::difference(before, snapshot(cb));
   ORV_FUZZ_CHECK(changed.empty(), where + ": generating moves changed the " + changed, &cb);
   bool checks[Chessboard::MOVE_LIST_SIZE];
-  for (int i = 0; i < n; ++i) checks[i] = list[i]->check;
+  for (int i = 0; i < n; ++i) checks[i] = cb.listChecks[i];
   const std::vector<Move*> again = cb.legalMoves();
   ORV_FUZZ_CHECK(again.size() == static_cast<size_t>(n), where + ": the two generation forms differ in count", &cb);
   for (int i = 0; i < n; ++i) {
     ORV_FUZZ_CHECK(again[static_cast<size_t>(i)] == list[i], where + ": the two generation forms differ", &cb);
-    ORV_FUZZ_CHECK(list[i]->check == checks[i], where + ": the two generation forms flag check differently", &cb);
+    ORV_FUZZ_CHECK(cb.listChecks[i] == checks[i], where + ": the two generation forms flag check differently", &cb);
   }
   const std::string changedAgain = orv::fuzz::difference(before, snapshot(cb));
   ORV_FUZZ_CHECK(changedAgain.empty(), where + ": generating the move vector changed the " + changedAgain, &cb);
@@ -50,8 +50,8 @@ int generate(Chessboard& cb, Move** list, const std::string& where) {
   }
   const std::string changedByCaptures = orv::fuzz::difference(before, snapshot(cb));
   ORV_FUZZ_CHECK(changedByCaptures.empty(), where + ": listing captures changed the " + changedByCaptures, &cb);
-  // goodCaptures rewrote the check flags of its moves: generate once more so
-  // the caller reads the flags of this list.
+  // goodCaptures wrote its own list's check flags: generate once more so the
+  // caller reads the flags of this list.
   cb.legalMoves(list);
   return n;
 }
@@ -75,7 +75,7 @@ uint64_t playAndTakeBack(Chessboard& cb, Move* m, bool givesCheck, int plies, Mo
   if (plies > 0) {
     leaves = 0;
     bool checks[Chessboard::MOVE_LIST_SIZE];
-    for (int i = 0; i < n; ++i) checks[i] = list[i]->check;
+    for (int i = 0; i < n; ++i) checks[i] = cb.listChecks[i];
     for (int i = 0; i < n; ++i) leaves += playAndTakeBack(cb, list[i], checks[i], plies - 1, lists + 1);
     // perft of this position equals the sum over its children.
     ORV_FUZZ_CHECK(orv::perft(cb, plies + 1) == leaves, where + ": perft differs from the sum of its children", &cb);
@@ -97,10 +97,10 @@ void walk(Chessboard& cb, const std::string& path) {
   checkConsistent(cb, path + " set-up");
   static Move* lists[4][Chessboard::MOVE_LIST_SIZE];
   const int n = generate(cb, lists[0], path + " set-up");
-  // Check flags are scratch on the shared moves: deeper generation of the
-  // same side rewrites them, so keep the root's.
+  // The board keeps the check flags of its last generated list only: keep
+  // the root's before deeper generation replaces them.
   bool checks[Chessboard::MOVE_LIST_SIZE];
-  for (int i = 0; i < n; ++i) checks[i] = lists[0][i]->check;
+  for (int i = 0; i < n; ++i) checks[i] = cb.listChecks[i];
   uint64_t sum = 0;
   for (int i = 0; i < n; ++i) sum += playAndTakeBack(cb, lists[0][i], checks[i], 0, lists + 1);
   ORV_FUZZ_CHECK(orv::perft(cb, 2) == sum, path + ": perft 2 differs from the sum of its children", &cb);

@@ -1,7 +1,7 @@
 // The move-table loader against damaged files. One of the ten files is
 // damaged by a few edits; the set is accepted exactly when that file still
-// holds the right header and every record of its piece once (in any order;
-// bytes after the counted records are never read).
+// holds the right header and every record of its piece once (in any order),
+// and nothing after its last record.
 // A refused file leaves none of its moves in the tables; an accepted set
 // plays the published perft counts.
 //
@@ -47,12 +47,10 @@ const Genuine& genuine() {
   return g;
 }
 
-// Sound: the header unchanged and the records a permutation of the genuine
-// ones. The loader reads exactly the counted records; bytes after them are
-// not its business.
-bool sound(std::vector<uint8_t> file, const std::vector<uint8_t>& real) {
-  if (file.size() < real.size()) return false;
-  file.resize(real.size());
+// Sound: the header unchanged, the records a permutation of the genuine
+// ones, and no bytes after the last record (a longer file is damaged).
+bool sound(const std::vector<uint8_t>& file, const std::vector<uint8_t>& real) {
+  if (file.size() != real.size()) return false;
   if (!std::equal(real.begin(), real.begin() + movefile::HEADER_SIZE, file.begin())) return false;
   auto records = [](const std::vector<uint8_t>& f) {
     std::vector<uint64_t> r;

@@ -43,7 +43,8 @@ Settings model(const std::string& text, bool& complained) {
     start = nl + 1;
   }
   static const std::vector<std::string> keys = {"hashsize=",    "contempt=", "useNullMove=", "useBook=",
-                                                "postThinking=", "bookFile=", "useFutility=", "useLMR="};
+                                                "postThinking=", "bookFile=", "useFutility=", "useLMR=",
+                                                "threads="};
   static const std::regex wholeNumber("-?[0-9]+");
   static const std::regex decimal("-?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][-+]?[0-9]+)?");
   for (const std::string& line : lines) {
@@ -71,18 +72,20 @@ Settings model(const std::string& text, bool& complained) {
     std::string lower = value;
     for (char& c : lower)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (key == "hashsize=") {
-      // A table size must be positive and within the reader's limit.
+    if (key == "hashsize=" || key == "threads=") {
+      // A table size or a thread count must be positive and within the
+      // reader's limit.
       if (!std::regex_match(value, wholeNumber) || value.size() > 12) {
         complained = true;
         return s;
       }
       const long long v = std::strtoll(value.c_str(), nullptr, 10);
-      if (v <= 0 || v > orv::MAX_HASHSIZE) {
+      const long long most = key == "threads=" ? orv::MAX_THREADS : orv::MAX_HASHSIZE;
+      if (v <= 0 || v > most) {
         complained = true;
         return s;
       }
-      s.hashsize = static_cast<int32_t>(v);
+      (key == "threads=" ? s.threads : s.hashsize) = static_cast<int32_t>(v);
     } else if (key == "contempt=") {
       if (!std::regex_match(value, decimal)) {
         complained = true;
@@ -97,6 +100,11 @@ Settings model(const std::string& text, bool& complained) {
       }
       s.contempt = v;
     } else if (key == "bookFile=") {
+      // Blanks alone name no file.
+      if (value.empty()) {
+        complained = true;
+        return s;
+      }
       s.book = value;
     } else {
       const bool on = lower == "true";
@@ -129,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  complained ? "a bad line went unreported" : "a sound file was reported: " + out.str(), nullptr);
   ORV_FUZZ_CHECK(complained == !err.str().empty(), "the reason on standard error does not match the message", nullptr);
   ORV_FUZZ_CHECK(read.hashsize == expected.hashsize, "hashsize " + std::to_string(read.hashsize) + " expected " + std::to_string(expected.hashsize), nullptr);
+  ORV_FUZZ_CHECK(read.threads == expected.threads, "threads " + std::to_string(read.threads) + " expected " + std::to_string(expected.threads), nullptr);
   ORV_FUZZ_CHECK(read.contempt == expected.contempt || (std::isnan(read.contempt) && std::isnan(expected.contempt)),
                  "contempt " + std::to_string(read.contempt) + " expected " + std::to_string(expected.contempt), nullptr);
   ORV_FUZZ_CHECK(std::isfinite(read.contempt), "contempt is not finite", nullptr);

@@ -4,7 +4,8 @@
 // held to small values and a known file.
 //
 // Checked while the session runs: every bestmove is a legal move of the
-// position searched ("0000" only when there is none). Checked after it: one
+// position searched ("0000" only when there is none, or when the engine said
+// just before it that it has no position: the last one was refused). Checked after it: one
 // readyok per isready and one uciok per uci, one bestmove per go (the last
 // may be dropped by quit), and a consistent board.
 //
@@ -72,17 +73,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   int bestmoves = 0;
+  bool noPosition = false;  // the engine said it has no position to search
   orv::fuzz::LineObserver observer([&](const std::string& out) {
+    if (out.rfind("info string no position to search", 0) == 0) noPosition = true;
     const std::vector<std::string> w = orv::fuzz::words(out);
     if (w.empty() || w[0] != "bestmove") return;
     ++bestmoves;
+    const bool refused = noPosition;
+    noPosition = false;
     // The search has ended and the board is its root position again.
     ORV_FUZZ_CHECK(w.size() >= 2, "bestmove without a move", &cb);
     const std::vector<Move*> legal = cb.legalMoves();
     if (w[1] == "0000") {
-      ORV_FUZZ_CHECK(legal.empty(), "bestmove 0000 with legal moves to play", &cb);
+      ORV_FUZZ_CHECK(refused || legal.empty(), "bestmove 0000 with legal moves to play", &cb);
       return;
     }
+    ORV_FUZZ_CHECK(!refused, "a move played after the position was refused", &cb);
     bool found = false;
     for (const Move* m : legal) found = found || orv::coordinateText(*m) == w[1];
     ORV_FUZZ_CHECK(found, "bestmove " + w[1] + " is not a legal move of the position searched", &cb);

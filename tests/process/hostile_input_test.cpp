@@ -255,7 +255,7 @@ std::vector<Row> rows() {
     row.script.push_back("@sleep 500");
     row.script.push_back("quit");
     row.stdoutLines = {"^readyok$"};
-    row.counted = "^info string illegal FEN";
+    row.counted = "^info string position refused: ";
     row.count = static_cast<int>(fens.size()) + 1;
     r.push_back(row);
   }
@@ -270,7 +270,7 @@ std::vector<Row> rows() {
     for (const std::string& m : FOOLS_MATE) moves += " " + m;
     r.push_back({"uci_moves_after_mate", Protocol::Uci,
                  join(UCI, {moves + " a2a3", "go depth 2", "@sleep 3000", "quit"}),
-                 {"^info string illegal move a2a3", "^bestmove 0000$"}});
+                 {"^info string position refused: .*a2a3", "^bestmove 0000$"}});
   }
   {
     std::string moves = "position startpos moves";
