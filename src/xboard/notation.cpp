@@ -20,7 +20,9 @@ int fileInt(char letter, const std::string& cmd) {
 
 bool parse_move(Chessboard& cb, const std::string& line) {
   if (line.size() < 4) return false;
-  printLine(line);
+  // The echo is for the log only; xboard takes any line of ours that begins
+  // with "move " for the engine's move, so such a line is not repeated.
+  if (line.compare(0, 5, "move ") != 0) printLine(line);
 
   const int ocol = fileInt(line[0], line);
   if (ocol < 0) return false;
