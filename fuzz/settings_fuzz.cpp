@@ -75,11 +75,20 @@ Settings model(const std::string& text, bool& complained) {
     if (key == "hashsize=" || key == "threads=") {
       // A table size or a thread count must be positive and within the
       // reader's limit.
-      if (!std::regex_match(value, wholeNumber) || value.size() > 12) {
+      if (!std::regex_match(value, wholeNumber)) {
         complained = true;
         return s;
       }
-      const long long v = std::strtoll(value.c_str(), nullptr, 10);
+      // Leading zeros are allowed; more than ten digits after them is out of
+      // range for a 32-bit number whatever they say.
+      const bool negative = value[0] == '-';
+      const size_t firstDigit = value.find_first_not_of('0', negative ? 1 : 0);
+      const std::string digits = firstDigit == std::string::npos ? "0" : value.substr(firstDigit);
+      if (digits.size() > 10) {
+        complained = true;
+        return s;
+      }
+      const long long v = (negative ? -1 : 1) * std::strtoll(digits.c_str(), nullptr, 10);
       const long long most = key == "threads=" ? orv::MAX_THREADS : orv::MAX_HASHSIZE;
       if (v <= 0 || v > most) {
         complained = true;
