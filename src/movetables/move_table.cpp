@@ -205,7 +205,10 @@ bool MoveTable::loadFile(const std::string& dir, int fileIndex) {
     }
     if (cell == nullptr) continue;  // a king capture: counted, not stored
     if (*cell != nullptr) return fail("record " + std::to_string(i) + " repeats the move of an earlier record");
-    *cell = &storage.emplace_back(decoded);
+    if (storage.size() >= MAX_MOVES_STORED) return fail("more moves than a move number can hold");
+    Move& stored = storage.emplace_back(decoded);
+    stored.id = static_cast<uint16_t>(storage.size() - 1);  // the shared table names moves by it
+    *cell = &stored;
   }
   // The header counts every record: anything after the last is damage.
   if (in.peek() != std::ifstream::traits_type::eof()) return fail("bytes after the last record");

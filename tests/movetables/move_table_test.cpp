@@ -69,6 +69,28 @@ TEST(MoveTable, ComputedMovesAndLookups) {
             "ERROR in MoveTable: out of switch! Piece:n capt: K orow: 2 ocol: 3 drow: 4 dcol: 4\n");
 }
 
+// Move numbers name moves across boards (a table shared by threads stores
+// them): every move, computed or read from a file, has its own.
+TEST(MoveTable, EveryMoveHasItsOwnNumber) {
+  Captured io;
+  MoveTable t(ORV_RUN_DIR);
+  ASSERT_TRUE(t.allTablesRead());
+  std::size_t index = 0;
+  for (const Move& m : t.allMoves()) {
+    ASSERT_EQ(m.id, index) << "move " << index << " of " << t.allMoves().size();
+    ASSERT_EQ(t.byId(m.id), &m);
+    ++index;
+  }
+  // Read moves, not only computed ones: a knight's and a queen's capture.
+  const Move* knight = t.getMove(2, 3, 4, 4, 'n', 'Q');
+  const Move* queen = t.getMove(2, 5, 6, 5, 'q', 'P');
+  ASSERT_NE(knight, nullptr);
+  ASSERT_NE(queen, nullptr);
+  EXPECT_EQ(t.byId(knight->id), knight);
+  EXPECT_EQ(t.byId(queen->id), queen);
+  EXPECT_NE(knight->id, queen->id);
+}
+
 // Positions whose generation reaches every piece's tables: quiet moves,
 // captures, castling, en passant, promotions, checks and pins.
 const char* const GENERATION_POSITIONS[] = {
