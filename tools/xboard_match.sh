@@ -21,6 +21,18 @@
 # ENGINE=/path/to/orv plays that binary (an installed one) instead of the
 # build's, started in an empty working directory: it must find its own data.
 #
+# INC=SECONDS plays MINUTES[:SECONDS] plus INC seconds a move instead of MOVES
+# moves a period. ORV_SETTINGS="key=value ..." adds those lines to the settings
+# file in Orv's working directory (the build's engine only). STEP=-2 plays
+# every position twice, once with each colour (xboard's -lpi -2; default -1).
+# ARGS="..." passes further options to xboard (e.g. adjudication).
+#
+# Orv against itself with two threads against one, 10 s + 0.1 s a game,
+# each opening twice (the score and its Elo with a 95 % error are printed):
+#   ORV_SETTINGS=threads=2 OPPONENT=build/orv OPPONENT_DIR=build/run \
+#   OPPONENT_NAME=Orv-1-thread POSITIONS=tools/soak_openings.fen STEP=-2 \
+#   INC=0.1 tools/xboard_match.sh 60 0:10
+#
 # Needs build/orv and its move tables in build/run (make build). Installs
 # xboard, xvfb and fairymax with apt-get when they are missing. The PGN and
 # xboard's debug log stay in the work directory it prints (KEEP=1 keeps it
@@ -56,6 +68,10 @@ ENGINE_DIR="$WORK/orv"
 mkdir -p "$ENGINE_DIR"
 # The engine's run directory: move tables, and the book and settings if any.
 [ -n "$ENGINE" ] || prepare_engine_dir "$BUILD" "$ENGINE_DIR"
+for line in ${ORV_SETTINGS:-}; do
+  [ -n "$ENGINE" ] && { echo "ORV_SETTINGS needs the build's engine" >&2; exit 2; }
+  echo "$line" >>"$ENGINE_DIR/settings.ini"
+done
 
 PGN="$WORK/games.pgn"
 DEBUG="$WORK/xboard.debug"
@@ -75,16 +91,29 @@ seconds=0
 per_game=$(( 2 * (minutes * 60 + seconds) * 4 + 120 ))
 deadline=$(( $(date +%s) + GAMES * per_game ))
 
-echo "xboard match: $GAMES games, $MPS moves in $TC${POSITIONS:+, positions from $POSITIONS}, work directory $WORK"
+if [ -n "${INC:-}" ]; then
+  clock=(-tc "$TC" -inc "$INC")
+  whole=${INC%%.*}
+  per_game=$((per_game + 2 * 200 * (${whole:-0} + 1)))
+  deadline=$(( $(date +%s) + GAMES * per_game ))
+  clock_text="$TC plus $INC s a move"
+else
+  clock=(-tc "$TC" -mps "$MPS" -inc -1)
+  clock_text="$MPS moves in $TC"
+fi
+read -r -a more_args <<<"${ARGS:-}"
+
+echo "xboard match: $GAMES games, $clock_text${POSITIONS:+, positions from $POSITIONS}${ORV_SETTINGS:+, Orv with $ORV_SETTINGS}, work directory $WORK"
 start_xboard "$WORK" \
   -noGUI -xexit -saveSettingsOnExit false \
   -fcp "${ENGINE:-$BUILD/orv}" -fd "$ENGINE_DIR" \
   -fn Orv -scp "$OPPONENT" -sd "${OPPONENT_DIR:-$WORK}" ${OPPONENT_NAME:+-sn "$OPPONENT_NAME"} \
   -matchGames "$GAMES" -saveGameFile "$PGN" \
-  -tc "$TC" -mps "$MPS" -inc -1 \
-  ${POSITIONS:+-lpf "$POSITIONS" -lpi -1} \
+  "${clock[@]}" \
+  ${POSITIONS:+-lpf "$POSITIONS" -lpi "${STEP:--1}"} \
   -testClaims true -checkMates true -materialDraws true -autoCallFlag true \
-  -xponder -debugMode true -nameOfDebugFile "$DEBUG" ${EXTRA[@]+"${EXTRA[@]}"}
+  -xponder -debugMode true -nameOfDebugFile "$DEBUG" ${EXTRA[@]+"${EXTRA[@]}"} \
+  ${more_args[@]+"${more_args[@]}"}
 WRAPPER=$XBOARD_WRAPPER
 
 wait_for_games "$PGN" "$GAMES" "$WRAPPER" "$deadline" || true
@@ -118,6 +147,17 @@ while IFS=$'\t' read -r white black result reason; do
 done < <(pgn_endings "$PGN")
 
 echo "Orv: +$wins =$draws -$losses"
+# The score, and the Elo difference it means with a 95 % interval from the
+# spread of the game results (a normal approximation).
+awk -v w="$wins" -v d="$draws" -v l="$losses" '
+function elo(s) { if (s <= 0) return "-inf"; if (s >= 1) return "+inf"; return sprintf("%+.0f", -400 * log(1 / s - 1) / log(10)) }
+BEGIN {
+  n = w + d + l; if (n == 0) exit
+  s = (w + d / 2) / n
+  v = (w * (1 - s) ^ 2 + d * (0.5 - s) ^ 2 + l * s ^ 2) / n
+  e = 1.96 * sqrt(v / n)
+  printf "score %.1f/%d = %.1f %%, Elo %s (95 %%: %s to %s)\n", w + d / 2, n, 100 * s, elo(s), elo(s - e), elo(s + e)
+}'
 
 # Protocol lines that Orv answered with a complaint (first engine is Orv).
 complaints=$(first_engine_complaints "$DEBUG")
