@@ -115,6 +115,8 @@ class SharedTable {
     return static_cast<int>(used * 1000 / n);
   }
   [[nodiscard]] std::size_t size() const { return entries.size(); }
+  // Entry i of the key's bucket, for tests that tear an entry by hand.
+  Entry& slot(int64_t key, int i) { return cluster(key)[i]; }
 
  private:
   static uint64_t load(const uint64_t& word) {
