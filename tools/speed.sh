@@ -17,7 +17,7 @@
 # 2. Nodes per second: one plain run of `orv-bench DEPTH` (wall clock, noisy on a
 #    shared machine).
 # 2b. Threads: `orv-bench --threads 1` and `--threads 2` to SPEED_TTD_DEPTH
-#    (default 7) back to back: nodes/second of each (every thread's nodes) and
+#    (default 8) back to back: nodes/second of each (every thread's nodes) and
 #    the time to reach that depth over the bench positions, 1 thread over 2.
 #    Both runs share the machine with whatever else runs: on a busy machine
 #    the second thread has no core of its own and the ratio shows it.
@@ -29,7 +29,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 depth=${SPEED_DEPTH:-5}
-ttd_depth=${SPEED_TTD_DEPTH:-7}
+ttd_depth=${SPEED_TTD_DEPTH:-8}
 top=${SPEED_TOP:-12}
 rundir=$build/run
 outdir=$build/speed

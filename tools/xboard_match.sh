@@ -49,6 +49,9 @@ ENGINE=${ENGINE:-}
 OPPONENT=${OPPONENT:-/usr/games/fairymax}
 OPPONENT_NAME=${OPPONENT_NAME:-}
 POSITIONS=${POSITIONS:-}
+# xboard starts the opponent in its own directory: relative names from here.
+case "$OPPONENT" in /*) ;; */*) OPPONENT=$(pwd)/$OPPONENT ;; esac
+case "${OPPONENT_DIR:-}" in /* | "") ;; *) OPPONENT_DIR=$(pwd)/$OPPONENT_DIR ;; esac
 if [ -n "$POSITIONS" ]; then
   [ -f "$POSITIONS" ] || { echo "cannot open the position file $POSITIONS" >&2; exit 2; }
   POSITIONS=$(cd "$(dirname "$POSITIONS")" && pwd)/$(basename "$POSITIONS")
