@@ -364,7 +364,8 @@ echo "soak: $GAMES games ($matches matches of two) against ${opponents[*]}, prot
 declare -A slot_pid=()
 for ((m = FIRST; m < FIRST + matches; m++)); do
   # A match already played in SOAK_DIR stays (a stopped run goes on).
-  [ "$(grep -c '^\[Result "[^*]' "$SOAK_DIR/match-$(printf %04d "$m")/games.pgn" 2>/dev/null)" -ge 2 ] && continue
+  played=$(grep -c '^\[Result "[^*]' "$SOAK_DIR/match-$(printf %04d "$m")/games.pgn" 2>/dev/null || true)
+  [ "${played:-0}" -ge 2 ] && continue
   while :; do
     free=-1
     for ((s = 0; s < PARALLEL; s++)); do
