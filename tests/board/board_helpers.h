@@ -33,7 +33,7 @@ inline void play(Chessboard& b, const std::string& moves) {
   while (in >> text) {
     Move* m = findMove(b, text);
     ASSERT_NE(m, nullptr) << "illegal move " << text << b.toString();
-    b.doMove(m);
+    ASSERT_TRUE(b.doMove(m)) << text;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "board/board_helpers.h"
 #include "board/chessboard.h"
 #include "board/perft.h"
 #include "hashing/hashtable64.h"
@@ -19,16 +20,7 @@ Chessboard& board() {
   return b;
 }
 
-void play(Chessboard& b, const std::string& moves) {
-  std::istringstream in(moves);
-  for (std::string text; in >> text;) {
-    Move* found = nullptr;
-    for (Move* m : b.legalMoves())
-      if (coordinateText(*m) == text) found = m;
-    ASSERT_NE(found, nullptr) << text;
-    ASSERT_TRUE(b.doMove(found));
-  }
-}
+using test::play;
 
 // Passing changes only the side to move, so the key of the position after a
 // pass differs from the position's own by exactly the side-to-move term, and

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_helpers.h"
 #include "board/chessboard.h"
 #include "board/perft.h"
 #include "search/orv.h"
@@ -34,16 +35,7 @@ Chessboard& board() {
   return b;
 }
 
-void play(Chessboard& b, const std::string& moves) {
-  std::istringstream in(moves);
-  for (std::string text; in >> text;) {
-    Move* found = nullptr;
-    for (Move* m : b.legalMoves())
-      if (coordinateText(*m) == text) found = m;
-    ASSERT_NE(found, nullptr) << text;
-    ASSERT_TRUE(b.doMove(found));
-  }
-}
+using test::play;
 
 struct Ends {
   int mate;  // checkMate(): 1 mate, 2 stalemate
