@@ -54,7 +54,9 @@ TEST(Backstop, MoveComesAtTheFrontEndLimit) {
     setOutputStreams(nullptr, nullptr);
 
     EXPECT_GT(engine.maximumTime, c.limitMs + 1000) << "the budget must lie well past the limit";
-    EXPECT_GE(ms, c.limitMs);
+    // The engine's clock reads whole milliseconds at both ends, so its limit
+    // may pass up to a millisecond before this measure says it has.
+    EXPECT_GE(ms, c.limitMs - 1);
     // The aim is 50 ms; the margin is for a loaded machine. The search used
     // to run on to the end of its iteration or to its budget, seconds later.
     EXPECT_LE(ms, c.limitMs + 150) << "the move came " << ms - c.limitMs << " ms after the limit";
