@@ -23,6 +23,18 @@ struct ClockState {
 [[nodiscard]] int32_t maxTimeFor(const ClockState& clock, int32_t myTime, int32_t oppTime, int32_t movenr,
                                  bool whiteToMove, float poseval);
 
+// A fixed time per move (xboard "st", UCI "movetime") is a limit the GUI
+// enforces by its own clock: the move is due this long before it, at most a
+// tenth of it. That leaves room for stopping the search, for the pipes (an
+// adapter such as polyglot sits between some GUIs and the engine) and for a
+// GUI that reads the move late on a busy machine.
+inline constexpr int32_t FIXED_TIME_MARGIN_MS = 100;
+
+// The engine's limit for a fixed time of `ms` a move.
+[[nodiscard]] constexpr int32_t fixedTimeLimit(int32_t ms) {
+  return ms - (ms / 10 < FIXED_TIME_MARGIN_MS ? ms / 10 : FIXED_TIME_MARGIN_MS);
+}
+
 // Contempt for the next search. `current` is the contempt the previous
 // search left; with an increment or a move count it stays, otherwise it
 // grows as the opponent's clock runs low. With little material left and an

@@ -359,10 +359,11 @@ void UCIOrv::go(std::string_view parameters) {
   if (!p.infinite) {
     if (p.movetime > 0) {
       const int32_t ms = static_cast<int32_t>(std::min<int64_t>(p.movetime, std::numeric_limits<int32_t>::max()));
-      search_.movetime = ms;
+      // The GUI's limit: the move is due a little before it.
+      search_.movetime = fixedTimeLimit(ms);
       if (!p.ponder) {
-        orv.moveTimeLimit = ms;
-        search_.deadlineMs = ms;
+        orv.moveTimeLimit = search_.movetime;
+        search_.deadlineMs = search_.movetime;
       }
     } else if (p.hasClock(cb.wturn)) {
       const ClockInputs c = clockInputs(p, cb.wturn, cb.movenr);

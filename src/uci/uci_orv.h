@@ -76,7 +76,7 @@ class UCIOrv {
     bool pondering = false;
     int64_t deadlineMs = -1;    // front-end stop, ms after the start; -1 none
     int64_t ponderhitBudgetMs = -1;  // the budget that starts at ponderhit; -1 none
-    int64_t movetime = -1;
+    int64_t movetime = -1;      // "movetime": the engine's limit for it, ms; -1 none
     bool restoreBook = false;   // the book was switched off for this search
   };
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "search/time_manager.h"
 #include "xboard/game_over.h"
 #include "xboard/notation.h"
 #include "xboard/time_control.h"
@@ -337,7 +338,7 @@ bool WBOrv::computers_move(int32_t limitMs) {
   orv.moveTimeLimit = 0;
   if (secondsPerMove > 0) {
     const int32_t perMove = secondsPerMove * 1000;
-    limitMs = perMove - std::min(ST_MARGIN_MS, perMove / 10);
+    limitMs = fixedTimeLimit(perMove);
     orv.moveTimeLimit = limitMs;
   }
   backstopMs = limitMs;

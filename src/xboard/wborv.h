@@ -22,9 +22,6 @@ class WBOrv {
   static constexpr int SEARCH_DEPTH = 20;
   static constexpr int POLL_MS = 10;  // how often the backstop looks at done
   static constexpr int NO_SIDE = 6;  // program_turn while the engine plays neither side
-  // With "st", the move is due this long before the GUI's per-move limit, at
-  // most: room for stopping the search and for the pipe.
-  static constexpr int32_t ST_MARGIN_MS = 100;
 
   WBOrv(Orv& engine, Chessboard& board) : orv(engine), cb(board) {}
   // Stops an analysis search that is still running.

@@ -315,12 +315,17 @@ TEST(UciProtocol, GoVariantsEachAnswerOnce) {
     if (!field(l, "nodes").empty()) lastNodes = std::stol(field(l, "nodes"));
   EXPECT_GT(lastNodes, 0);
   EXPECT_LE(lastNodes, 60000 + 2048);
-  // movetime: the answer comes at the time asked for.
-  const auto start = Clock::now();
-  e.searchFor({"position fen " + MIDDLEGAME, "go movetime 400"});
-  const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-  EXPECT_GE(ms, 380);
-  EXPECT_LT(ms, 700);
+  // movetime: the answer comes inside the time asked for, a tenth of it
+  // (at most 100 ms) early, so that a GUI's clock, which also counts the
+  // pipes, never sees it late.
+  for (const auto& [movetime, due] : {std::pair{400L, 360L}, std::pair{1000L, 900L}, std::pair{2000L, 1900L}}) {
+    SCOPED_TRACE(movetime);
+    const auto start = Clock::now();
+    e.searchFor({"position fen " + MIDDLEGAME, "go movetime " + std::to_string(movetime)});
+    const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    EXPECT_GE(ms, due - 10);
+    EXPECT_LT(ms, movetime);
+  }
   // An info line carries every field a GUI shows.
   seen.clear();
   e.searchFor({"position fen " + MIDDLEGAME, "go depth 5"}, &seen);
