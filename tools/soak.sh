@@ -15,7 +15,9 @@
 #               one with each colour from the same opening
 #   TCS         time controls, blank-separated (default "40/10 10+0.1 5+0.05
 #               60+1 st1"): M/S is M moves in S seconds, B+I is B seconds plus
-#               I seconds a move, stN is N seconds a move
+#               I seconds a move, stN is N seconds a move (there xboard
+#               calls no flags; every move of Orv's that took longer than N
+#               s by xboard's log counts as a loss on time)
 #   OPPONENTS   any of fairymax phalanx hoichess gnuchess (default all four)
 #   PROTOCOLS   xboard and/or uci (default both)
 #   POSITIONS   the openings, one FEN a line (default tools/soak_openings.fen)
@@ -140,10 +142,11 @@ play_match() {
   # announces that too late for xboard, which then uses edit mode: tell
   # xboard beforehand.
   local -a features=()
-  [ "$opp" = gnuchess ] && features=(-secondFeatures "setboard=1")
+  [ "$opp" = gnuchess ] && features=(-firstFeatures "setboard=1")
   local -a uci=()
   if [ "$proto" = uci ]; then
-    uci=(-fUCI -adapterCommand "/usr/games/polyglot -noini -log true -lf $dir/polyglot.log -ec \"%fcp\" -ed \"%fd\"")
+    # (xboard reads %fcp and %fd as %scp and %sd for the second engine)
+    uci=(-sUCI -adapterCommand "/usr/games/polyglot -noini -log true -lf $dir/polyglot.log -ec \"%fcp\" -ed \"%fd\"")
   fi
   local try
   for try in 1 2 3; do
@@ -166,14 +169,28 @@ start_match() {
   local -a clock=("$@")
   # A fresh Orv for every game: its memory record is that game's alone. The
   # opponent stays (GNU Chess restarted at once may not answer for minutes).
+  # The opponent is xboard's first engine and Orv its second: xboard waits
+  # for the features of an engine it starts until that engine says done=1,
+  # but the done=1 of the other engine, when it comes in that time, also ends
+  # the wait. With Orv first, Orv's restart for game 1 raced the opponent's
+  # start: a slow opponent (GNU Chess, HoiChess) was then sent the game and
+  # SIGINT before its features (sigint=0) were read, lost on time at its
+  # first move and stopped answering. The first engine starts alone, before
+  # the match, and is done long before Orv starts.
+  # At a fixed time a move xboard does not call flags: phalanx, hoichess and
+  # GNU Chess all run past 1 s a move now and then, and their forfeits ended
+  # most such games early. Orv's own moves are timed from xboard's log
+  # instead (slow_moves), against the same limit xboard's flag would use.
+  local autoflag=true
+  [ "${clock[0]}" = -st ] && autoflag=false
   start_xboard "$dir" \
     -noGUI -xexit -saveSettingsOnExit false \
-    -fcp "$ROOT/tools/soak.sh --watch $dir/memory $ENGINE" -fd "$dir/orv" -fn Orv \
-    -scp "$(opponent_command "$opp")" -sd "$dir/opponent" -sn "$opp" \
-    -reuseFirst false \
+    -fcp "$(opponent_command "$opp")" -fd "$dir/opponent" -fn "$opp" \
+    -scp "$ROOT/tools/soak.sh --watch $dir/memory $ENGINE" -sd "$dir/orv" -sn Orv \
+    -reuseSecond false \
     -matchGames 2 -saveGameFile "$dir/games.pgn" \
     "${clock[@]}" -lpf "$POSITIONS" -lpi "$pos" ${features[@]+"${features[@]}"} \
-    -testClaims true -checkMates true -materialDraws true -trivialDraws true -autoCallFlag true \
+    -testClaims true -checkMates true -materialDraws true -trivialDraws true -autoCallFlag "$autoflag" \
     -xponder -debugMode true -nameOfDebugFile "$dir/xboard.debug" "${uci[@]}"
   local wrapper=$XBOARD_WRAPPER
   # The machine's load while the match runs: a flag that falls on a busy
@@ -186,6 +203,21 @@ start_match() {
 }
 
 # --- the table ---
+# slow_moves DEBUG LIMIT-MS: for each game in xboard's debug log DEBUG, a
+# line "game slowest-ms over": Orv's slowest move and how many of its moves
+# took longer than LIMIT-MS, timed as xboard's clock times them, from the
+# last line xboard sent Orv to Orv's move.
+slow_moves() {
+  awk -v limit="$2" '
+    /^New game \(/ { g++ }
+    /^[0-9]+ >second *:/ { t = $1 }
+    /^[0-9]+ <second *: *move / {
+      if (t != "" && g > 0) { d = $1 - t; if (d > slowest[g]) slowest[g] = d; if (d > limit) over[g]++ }
+      t = ""
+    }
+    END { for (k = 1; k <= g; k++) print k, slowest[k] + 0, over[k] + 0 }' "$1" 2>/dev/null || true
+}
+
 # True for an end of Orv's process that is no fault of its own: quit (0),
 # the end of its input or of its output when the GUI went away (1; 141 is
 # the signal SIGPIPE), and xboard's TERM or KILL after the game (143, 137).
@@ -206,9 +238,17 @@ game_lines() {
     IFS=$'\t' read -r opp proto tc pos fen <"$dir/match.info"
     load=""
     [ -s "$dir/load" ] && load=$(sort -n "$dir/load" | awk '{ a[NR] = $1 } END { printf ", load %s to %s", a[1], a[NR] }')
+    # At a fixed time a move, Orv's moves timed from the log (per game).
+    local -A slow=()
+    local sg sms sover
+    if [[ $tc == st* ]]; then
+      while read -r sg sms sover; do slow[$sg]="$sms $sover"; done \
+        < <(slow_moves "$dir/xboard.debug" $((${tc#st} * 1000)))
+    fi
     mapfile -t records < <(ls "$dir/memory" 2>/dev/null | sort)
-    # xboard starts an engine once before the match and once for every game:
-    # the last records are the games'.
+    # xboard starts Orv once for every game (and an older run's layout, with
+    # Orv as the first engine, once more before the match): the last records
+    # are the games'.
     skip=$((${#records[@]} - $(games_saved "$dir/games.pgn")))
     [ $skip -ge 0 ] || skip=0
     # (a failure of an engine started before the match counts in game 1)
@@ -247,6 +287,12 @@ game_lines() {
         fi
       fi
       if [ $g = 0 ] && [ -n "$startup" ]; then kind=crash fault=Orv reason="$reason; $startup"; fi
+      if [ -n "${slow[$((g + 1))]:-}" ]; then
+        read -r sms sover <<<"${slow[$((g + 1))]}"
+        if [ "$sover" -gt 0 ] && [ "$fault" != Orv ]; then
+          kind=time fault=Orv reason="$reason; $sover of Orv's moves over the ${tc#st} s limit, the slowest $sms ms"
+        fi
+      fi
       g=$((g + 1))
       printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$opp" "$proto" "$tc" "$score" "$kind" "$fault" "$peak" \
         "$(basename "$dir") game $g: $white-$black $result {$reason}$load"
@@ -265,14 +311,17 @@ game_lines() {
         kind=illegal
         who=$(grep -o "<\(first\|second\) *: move ${lost##* }\$" "$dir/xboard.debug" | tail -1 || true)
       else
-        who=$(awk '/>(first|second) *: ping / { n[$2] = $NF; e = $2 } /<(first|second) *: pong / { if ($NF == n[$2]) delete n[$2] }
-                   END { for (k in n) { e = k; gsub(/[>:]/, "", e); print e " engine never answered ping " n[k] } }' "$dir/xboard.debug" 2>/dev/null | head -1)
+        who=$(awk '/^[0-9]+ [<>](first|second) *: (ping|pong) / {
+                     e = $2; gsub(/[<>:]/, "", e)
+                     if ($0 ~ / ping /) n[e] = $NF; else if ((e in n) && $NF == n[e]) delete n[e]
+                   }
+                   END { for (k in n) { print k " engine never answered ping " n[k]; exit } }' "$dir/xboard.debug" 2>/dev/null)
         lost=$who
       fi
     fi
     case "$who" in
-      *first*) fault=Orv ;;
-      *second*) fault=opp ;;
+      *first*) fault=opp ;;
+      *second*) fault=Orv ;;
     esac
     while [ $g -lt 2 ]; do
       g=$((g + 1))
