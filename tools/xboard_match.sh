@@ -92,18 +92,17 @@ minutes=${TC%%:*}
 seconds=0
 [ "$TC" != "$minutes" ] && seconds=${TC#*:}
 per_game=$(( 2 * (minutes * 60 + seconds) * 4 + 120 ))
-deadline=$(( $(date +%s) + GAMES * per_game ))
 
 if [ -n "${INC:-}" ]; then
   clock=(-tc "$TC" -inc "$INC")
   whole=${INC%%.*}
   per_game=$((per_game + 2 * 200 * (${whole:-0} + 1)))
-  deadline=$(( $(date +%s) + GAMES * per_game ))
   clock_text="$TC plus $INC s a move"
 else
   clock=(-tc "$TC" -mps "$MPS" -inc -1)
   clock_text="$MPS moves in $TC"
 fi
+deadline=$(( $(date +%s) + GAMES * per_game ))
 read -r -a more_args <<<"${ARGS:-}"
 
 echo "xboard match: $GAMES games, $clock_text${POSITIONS:+, positions from $POSITIONS}${ORV_SETTINGS:+, Orv with $ORV_SETTINGS}, work directory $WORK"
