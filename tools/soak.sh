@@ -138,11 +138,12 @@ play_match() {
   read -r -a clock <<<"$opts"
   printf '%s\t%s\t%s\t%s\t%s\n' "$opp" "$proto" "$tc" "$pos" "$(sed -n "${pos}p" "$POSITIONS")" >"$dir/match.info"
 
-  # GNU Chess sets positions up only by setboard, and on a busy machine it
-  # announces that too late for xboard, which then uses edit mode: tell
-  # xboard beforehand.
+  # GNU Chess now and then answers xboard's protover with no features at all
+  # (or only after seconds): xboard then takes it for an engine that wants
+  # SIGINT, which kills it, and sets positions up in edit mode, which it does
+  # not know. Tell xboard its features beforehand.
   local -a features=()
-  [ "$opp" = gnuchess ] && features=(-firstFeatures "setboard=1")
+  [ "$opp" = gnuchess ] && features=(-firstFeatures "setboard=1 sigint=0 sigterm=0 ping=1 usermove=1 playother=1 colors=0 san=0 draw=1 analyze=1")
   local -a uci=()
   if [ "$proto" = uci ]; then
     # (xboard reads %fcp and %fd as %scp and %sd for the second engine)
