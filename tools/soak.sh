@@ -158,6 +158,15 @@ play_match() {
       sleep 2
       continue
     fi
+    # An opponent that never said a word (GNU Chess now and then hangs so
+    # from its start) held the match before its first game: keep that try's
+    # files apart, counted in the table, and start the match again.
+    if [ "$(games_saved "$dir/games.pgn")" = 0 ] && ! grep -q '^[0-9]* <first' "$dir/xboard.debug" 2>/dev/null; then
+      mkdir -p "$dir/silent-start-$try"
+      mv "$dir/xboard.debug" "$dir/xboard.out" "$dir/soak.log" "$dir/silent-start-$try/" 2>/dev/null || true
+      rm -f "$dir/games.pgn" "$dir/memory/"*
+      continue
+    fi
     break
   done
 }
@@ -363,6 +372,14 @@ print_table() {
     line("all")
     print "(W/D/L are Orv'"'"'s; an abnormal ending counts as Orv'"'"'s/the opponent'"'"'s, by who lost it; a stall, with no result, as Orv'"'"'s)"
   }' "$SOAK_DIR/games.tsv"
+  local silent
+  silent=$(find "$SOAK_DIR" -mindepth 2 -maxdepth 2 -name 'silent-start-*' | sort)
+  if [ -n "$silent" ]; then
+    echo "opponents that never answered at their start (the match was started again):"
+    sed -e 's|/silent-start-.*||' -e 's|.*/||' <<<"$silent" | while read -r m; do
+      echo "  $m: $(cut -f1-3 "$SOAK_DIR/$m/match.info" | tr '\t' ' ')"
+    done
+  fi
   local abnormal
   abnormal=$(awk -F'\t' '$5 != "ok" { print "  " $5 " (" $6 "): " $2 " " $1 " " $3 ", " $8 }' "$SOAK_DIR/games.tsv")
   if [ -n "$abnormal" ]; then
