@@ -77,12 +77,18 @@ MoveTable::MoveTable(const std::string& dir) {
     if (loadFile(dir, i)) ++filesRead;
 }
 
+Move* MoveTable::store(const Move& m) {
+  if (storage.size() >= MAX_MOVES_STORED) return nullptr;
+  Move& stored = storage.emplace_back(m);
+  stored.id = static_cast<uint16_t>(storage.size() - 1);  // the shared table names moves by it
+  return &stored;
+}
+
 Move* MoveTable::make(int orow, int ocol, int drow, int dcol, char piece, char capture, char promotion,
                       bool enpassant, bool promote, bool castle) {
-  if (storage.size() >= MAX_MOVES_STORED) throw std::length_error("more moves than Move::id can number");
-  Move& m = storage.emplace_back(orow, ocol, drow, dcol, piece, capture, promotion, enpassant, promote, castle);
-  m.id = static_cast<uint16_t>(storage.size() - 1);
-  return &m;
+  Move* m = store(Move(orow, ocol, drow, dcol, piece, capture, promotion, enpassant, promote, castle));
+  if (m == nullptr) throw std::length_error("more moves than Move::id can number");
+  return m;
 }
 
 void MoveTable::buildComputedMoves() {
@@ -205,10 +211,8 @@ bool MoveTable::loadFile(const std::string& dir, int fileIndex) {
     }
     if (cell == nullptr) continue;  // a king capture: counted, not stored
     if (*cell != nullptr) return fail("record " + std::to_string(i) + " repeats the move of an earlier record");
-    if (storage.size() >= MAX_MOVES_STORED) return fail("more moves than a move number can hold");
-    Move& stored = storage.emplace_back(decoded);
-    stored.id = static_cast<uint16_t>(storage.size() - 1);  // the shared table names moves by it
-    *cell = &stored;
+    *cell = store(decoded);
+    if (*cell == nullptr) return fail("more moves than a move number can hold");
   }
   // The header counts every record: anything after the last is damage.
   if (in.peek() != std::ifstream::traits_type::eof()) return fail("bytes after the last record");

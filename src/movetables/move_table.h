@@ -120,6 +120,10 @@ class MoveTable {
   // [mover is white][captured letter] -> capture slot, -1 when not an enemy piece.
   int8_t enemySlot[2][128];
 
+  // Keeps a copy of `m` as the next move and gives it the next number; null
+  // when the numbers are used up.
+  Move* store(const Move& m);
+  // A computed move, stored; the computed moves always fit.
   Move* make(int orow, int ocol, int drow, int dcol, char piece, char capture, char promotion,
              bool enpassant, bool promote, bool castle);
   void buildComputedMoves();

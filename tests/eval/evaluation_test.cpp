@@ -7,6 +7,7 @@
 #include "eval/evaluation.h"
 #include "eval/pawn_structure.h"
 #include "eval/weights.h"
+#include "support/silent_weights.h"
 
 namespace orv {
 namespace {
@@ -21,17 +22,6 @@ Chessboard& boardAt(const std::string& fen) {
   std::string error;
   EXPECT_TRUE(b.setPosition(fen, &error)) << fen << ": " << error;
   return b;
-}
-
-// Every slot weight 0 (the two divisors huge), so only material, the
-// trade-down term, the tempo and the named term under test remain.
-EvalWeights silentWeights() {
-  std::array<float, EvalWeights::SLOTS> w{};
-  w[1] = 1e30f;  // THREATDIFF
-  w[2] = 1e30f;  // CENTRECONTROL
-  EvalWeights weights;
-  weights.setWeights(w.data());
-  return weights;
 }
 
 // Ranks reversed, colours swapped, the other side to move.

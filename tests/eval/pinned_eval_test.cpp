@@ -12,6 +12,7 @@
 #include "eval/evaluation.h"
 #include "eval/pawn_structure.h"
 #include "eval/weights.h"
+#include "support/silent_weights.h"
 
 namespace orv {
 namespace {
@@ -19,17 +20,6 @@ namespace {
 Chessboard& board() {
   static Chessboard b(ORV_RUN_DIR);
   return b;
-}
-
-// Every slot weight 0 (the two divisors huge): only material, the trade-down
-// term, the tempo and the weights without a slot remain.
-EvalWeights silentWeights() {
-  std::array<float, EvalWeights::SLOTS> w{};
-  w[1] = 1e30f;  // THREATDIFF
-  w[2] = 1e30f;  // CENTRECONTROL
-  EvalWeights weights;
-  weights.setWeights(w.data());
-  return weights;
 }
 
 // The all-pawns term (0.15 against the engine's side while it still has all
