@@ -1,11 +1,14 @@
 #pragma once
 // What the two protocol-session targets share: the input split into lines as
 // the engine's reader splits them, an output stream that hands every written
-// line to a check while the session runs, and a small book the engine may use.
+// line to a check while the session runs, a small book the engine may use,
+// and the run of a session through a front end's loop.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -13,6 +16,9 @@
 #include "board/chessboard.h"
 #include "book/book_file.h"
 #include "fuzz_support.h"
+#include "search/orv.h"
+#include "util/input_reader.h"
+#include "util/output.h"
 
 namespace orv::fuzz {
 
@@ -110,6 +116,35 @@ inline std::string smallBook() {
     return file;
   }();
   return path;
+}
+
+// Runs one session: `text` through a new engine (a small table, the small
+// book when `useBook`, book draws seeded by `seed` so that a replay draws
+// the same moves, searches cut at `nodeLimit` nodes when it is above 0) and
+// the front end that `loop` builds and runs on the board, with everything
+// the engine prints going to `observer`. Returns the loop's exit status.
+inline int runSession(Chessboard& cb, const std::string& text, bool useBook, uint32_t seed, int64_t nodeLimit,
+                      std::streambuf& observer,
+                      const std::function<int(Orv& engine, InputReader& reader)>& loop) {
+  Settings conf;
+  conf.hashsize = 4096;
+  conf.useBook = useBook;
+  conf.book = smallBook();
+  cb.reset();
+  std::ostream out(&observer);
+  std::ostringstream err;
+  setOutputStreams(&out, &err);
+  int status = 0;
+  {
+    Orv engine(conf);
+    engine.generator.seed(seed);
+    if (nodeLimit > 0) engine.nodeLimit = nodeLimit;
+    std::istringstream in(text);
+    InputReader reader(in);
+    status = loop(engine, reader);
+  }
+  silenceOutput();
+  return status;
 }
 
 }  // namespace orv::fuzz

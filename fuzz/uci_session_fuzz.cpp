@@ -52,11 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   Chessboard& cb = orv::fuzz::sharedBoard();
   cb.reset();
-  orv::Settings conf;
-  conf.hashsize = 4096;
-  conf.useBook = size % 3 == 0;
-  conf.book = orv::fuzz::smallBook();
-  cb.reset();
 
   std::string text;
   int isready = 0, uci = 0, go = 0;
@@ -93,19 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const Move* m : legal) found = found || orv::coordinateText(*m) == w[1];
     ORV_FUZZ_CHECK(found, "bestmove " + w[1] + " is not a legal move of the position searched", &cb);
   });
-  std::ostream out(&observer);
-  std::ostringstream err;
-  orv::setOutputStreams(&out, &err);
-  int status = 0;
-  {
-    orv::Orv engine(conf);
-    engine.generator.seed(static_cast<uint32_t>(size));  // the same book draws on every replay
-    std::istringstream in(text);
-    orv::InputReader reader(in);
-    orv::UCIOrv front(engine, cb);
-    status = front.uci(reader);
-  }
-  orv::fuzz::silenceOutput();
+  // (every "go" already carries its node limit)
+  const int status = orv::fuzz::runSession(cb, text, size % 3 == 0, static_cast<uint32_t>(size), 0, observer,
+                                           [&](orv::Orv& engine, orv::InputReader& reader) {
+                                             orv::UCIOrv front(engine, cb);
+                                             return front.uci(reader);
+                                           });
 
   int readyok = 0, uciok = 0;
   for (const std::string& l : observer.lines) {

@@ -37,10 +37,6 @@ std::string moveText(const Move& m) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   Chessboard& cb = orv::fuzz::sharedBoard();
-  orv::Settings conf;
-  conf.hashsize = 4096;
-  conf.useBook = size % 2 == 0;
-  conf.book = orv::fuzz::smallBook();
   cb.reset();
 
   std::string text;
@@ -70,20 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ORV_FUZZ_CHECK(legal, "the engine played " + played + ", not a legal move of the position searched", &cb);
     ORV_FUZZ_CHECK(cb.doMove(last), "the engine's move cannot be played again", &cb);
   });
-  std::ostream out(&observer);
-  std::ostringstream err;
-  orv::setOutputStreams(&out, &err);
-  int status = 0;
-  {
-    orv::Orv engine(conf);
-    engine.generator.seed(static_cast<uint32_t>(size));  // the same book draws on every replay
-    engine.nodeLimit = 3000;
-    std::istringstream in(text);
-    orv::InputReader reader(in);
-    orv::WBOrv front(engine, cb);
-    status = front.xboard(reader);
-  }
-  orv::fuzz::silenceOutput();
+  const int status = orv::fuzz::runSession(cb, text, size % 2 == 0, static_cast<uint32_t>(size), 3000, observer,
+                                           [&](orv::Orv& engine, orv::InputReader& reader) {
+                                             orv::WBOrv front(engine, cb);
+                                             return front.xboard(reader);
+                                           });
   ORV_FUZZ_CHECK(status == (quit ? 0 : 1), "the xboard loop ended with status " + std::to_string(status), &cb);
   orv::fuzz::checkConsistent(cb, "after the xboard session");
   cb.reset();
