@@ -2,7 +2,7 @@
 #
 #   cmake --install build --prefix P     P/bin: orv and the tools
 #                                        P/share/orv: move tables, book, settings.ini
-#                                        P/share/man/man6/orv.6.gz, P/share/doc/orv/README.md
+#                                        P/share/man/man6/orv.6.gz, P/share/doc/orv/README.md and docs/
 #   cpack -G DEB (make deb)              the same layout under /usr
 #
 # With -DORV_GAMES_LAYOUT=ON the programs go to P/games and the data to
@@ -48,6 +48,7 @@ add_custom_command(OUTPUT ${ORV_MAN_PAGE}
 add_custom_target(manpage ALL DEPENDS ${ORV_MAN_PAGE})
 install(FILES ${ORV_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # The Debian package: the files above under /usr, no maintainer scripts, no
 # menu entries, nothing registered beyond the files themselves.
