@@ -51,18 +51,18 @@ TEST(Threads, ThreadsAndHashChangesBetweenSearches) {
 
   Orv e(quiet());
   e.setPost(false);
-  ASSERT_TRUE(e.setThreads(3, ORV_RUN_DIR));
+  ASSERT_TRUE(e.setThreads(3, b));
   EXPECT_EQ(e.threadCount(), 3);
   ASSERT_TRUE(e.resizeTable(100000));
-  ASSERT_TRUE(e.setThreads(1, ORV_RUN_DIR));
+  ASSERT_TRUE(e.setThreads(1, b));
   ASSERT_TRUE(e.resizeTable(300000));
   EXPECT_EQ(searchToDepth(e, b, 5), expected);
 
-  ASSERT_TRUE(e.setThreads(3, ORV_RUN_DIR));
+  ASSERT_TRUE(e.setThreads(3, b));
   searchToDepth(e, b, 5);
   ASSERT_TRUE(e.resizeTable(50000));
   searchToDepth(e, b, 4);
-  ASSERT_TRUE(e.setThreads(2, ORV_RUN_DIR));
+  ASSERT_TRUE(e.setThreads(2, b));
   e.clearTable();
   searchToDepth(e, b, 5);
   EXPECT_EQ(b.movenr, before) << "the board is left as it was";
@@ -73,7 +73,7 @@ TEST(Threads, HelpersCountTheirNodesAndStopWithTheMainThread) {
   ASSERT_TRUE(b.setPosition(MIDDLEGAME));
   Orv e(quiet());
   e.setPost(false);
-  ASSERT_TRUE(e.setThreads(2, ORV_RUN_DIR));
+  ASSERT_TRUE(e.setThreads(2, b));
   for (int round = 0; round < 3; ++round) {
     e.set(b, Orv::MAX_DEPTH);
     std::thread search([&e] { e.run(); });
@@ -88,7 +88,7 @@ TEST(Threads, HelpersCountTheirNodesAndStopWithTheMainThread) {
     EXPECT_TRUE(isLegal(b, e.bestSoFar));
     EXPECT_GT(e.searchedNodes(), e.nodes + e.qnodes) << "the helper's nodes count";
     if (round == 1) {
-      ASSERT_TRUE(e.setThreads(3, ORV_RUN_DIR));
+      ASSERT_TRUE(e.setThreads(3, b));
     }
   }
 }
@@ -98,7 +98,7 @@ TEST(Threads, NodeLimitCountsEveryThread) {
   ASSERT_TRUE(b.setPosition(MIDDLEGAME));
   Orv e(quiet());
   e.setPost(false);
-  ASSERT_TRUE(e.setThreads(2, ORV_RUN_DIR));
+  ASSERT_TRUE(e.setThreads(2, b));
   e.nodeLimit = 200000;
   searchToDepth(e, b, Orv::MAX_DEPTH);
   // The main thread reads the helpers' counts as they post them, at its
