@@ -50,10 +50,11 @@ class SearchTable {
   // record itself, which stays the position's record for this search; in the
   // shared form a copy in probe slot `slot`, valid until that slot is
   // probed again.
+  // (The chained lookup is the hot one and stays inline; the shared one is
+  // a call.)
   HashValue* probe(int64_t key, MoveTable& moves, int slot) {
     if (shared == nullptr) return chainedTable.get(key);
-    return shared->probe(key, moves, copies[static_cast<std::size_t>(slot)]) ? &copies[static_cast<std::size_t>(slot)]
-                                                                              : nullptr;
+    return probeShared(key, moves, slot);
   }
 
   // Stores a search result for `key`. `known` is the position's record when
@@ -134,6 +135,7 @@ class SearchTable {
   HashValPool& records() { return pool; }
 
  private:
+  HashValue* probeShared(int64_t key, MoveTable& moves, int slot);
   void setChained(int32_t hashsize) {
     Hashtable64<HashValue> table(hashsize);
     HashValPool records(table.getMod());

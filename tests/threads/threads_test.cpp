@@ -2,12 +2,16 @@
 // ThreadSanitizer build too (`make tsan`), where any race is a failure.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "board/chessboard.h"
+#include "movetables/move_table_file.h"
 #include "search/orv.h"
 #include "support/engine_process.h"
 
@@ -66,6 +70,26 @@ TEST(Threads, ThreadsAndHashChangesBetweenSearches) {
   e.clearTable();
   searchToDepth(e, b, 5);
   EXPECT_EQ(b.movenr, before) << "the board is left as it was";
+}
+
+TEST(Threads, HelpersAreBuiltFromTheBoardInMemory) {
+  // The tables' directory is gone by the time the helpers are made: their
+  // boards copy the main board's moves, and search with the same numbers.
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("orv-helper-tables-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const auto& spec : movefile::FILES)
+    fs::copy_file(fs::path(ORV_RUN_DIR) / spec.name, dir / spec.name, fs::copy_options::overwrite_existing);
+  Chessboard b(dir.string());
+  fs::remove_all(dir);
+  ASSERT_TRUE(b.movetable.allTablesRead());
+  ASSERT_TRUE(b.setPosition(MIDDLEGAME));
+  Orv e(quiet());
+  e.setPost(false);
+  ASSERT_TRUE(e.setThreads(4, b));
+  EXPECT_EQ(e.threadCount(), 4);
+  searchToDepth(e, b, 5);
+  EXPECT_GT(e.searchedNodes(), e.nodes + e.qnodes) << "the helpers searched";
 }
 
 TEST(Threads, HelpersCountTheirNodesAndStopWithTheMainThread) {
