@@ -276,14 +276,17 @@ bool Orv::setThreads(int n, const Chessboard& board) {
   n = std::clamp(n, 1, MAX_THREADS);
   const int before = threadCount();
   if (n == before) return true;
-  // The helpers first, then the table's form (shared with helpers, chained
-  // without) with the memory the settings give it; each step leaves things
-  // as they were when it fails, and a failed table takes back new helpers.
-  if (!helpers.resize(n - 1, board.movetable, conf)) return false;
-  if (table.isShared() != (n > 1) && !table.build(conf.hashsize, n > 1)) {
+  // The table takes the form for n threads (shared with helpers, chained
+  // without) with the memory the settings give it. Each step that can fail
+  // leaves things as they were: new helpers are made before the table
+  // changes and taken back if it cannot; helpers go only once it has.
+  const bool newForm = table.isShared() != (n > 1);
+  if (n > before && !helpers.resize(n - 1, board.movetable, conf)) return false;
+  if (newForm && !table.build(conf.hashsize, n > 1)) {
     if (n > before) helpers.resize(before - 1, board.movetable, conf);
     return false;
   }
+  if (n < before) helpers.resize(n - 1, board.movetable, conf);
   helpers.attach(table);
   return true;
 }
