@@ -4,15 +4,54 @@
 #include "search/hash_value.h"
 #include "search/history.h"
 #include "search/killer_moves.h"
+#include "search/search_table.h"
 #include "search_helpers.h"
 
 namespace orv {
 namespace {
 
 using testing::boardAt;
+using testing::legalMove;
 using testing::quietEngine;
 
 constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+TEST(TranspositionTable, BothFormsAnswerAlikeThroughOneInterface) {
+  // The same stores, probes, clear and form changes on the chained and the
+  // shared form: the search sees no difference in what comes back.
+  Chessboard& b = boardAt(START);
+  MoveTable& moves = b.movetable;
+  Move* e4 = legalMove(b, "e2e4");
+  Move* d4 = legalMove(b, "d2d4");
+  const int64_t key = b.getHashKey();
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared" : "chained");
+    SearchTable t(1000);
+    ASSERT_TRUE(t.build(1000, shared));
+    EXPECT_EQ(t.isShared(), shared);
+    EXPECT_EQ(t.probe(key, moves, 0), nullptr);
+    EXPECT_EQ(t.hashfull(), 0);
+    t.store(key, e4, d4, 0.25f, 5, HashValue::PVNODE, nullptr, 0, 4);
+    // A shallower result without a move does not replace the deeper one.
+    t.store(key, nullptr, nullptr, -1.0f, 2, HashValue::ALPHANODE, t.probe(key, moves, 1), 3, 4);
+    const HashValue* r = t.probe(key, moves, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->move, e4);
+    EXPECT_EQ(r->nextBestMove, d4);
+    EXPECT_EQ(r->score, 0.25f);
+    EXPECT_EQ(r->depth, 5);
+    EXPECT_EQ(r->nodetype, HashValue::PVNODE);
+    EXPECT_EQ(t.probe(key + 1, moves, 0), nullptr);
+    t.clear();
+    EXPECT_EQ(t.probe(key, moves, SearchTable::SPARE_SLOT), nullptr);
+    // Changing form empties the table and keeps its memory.
+    t.store(key, e4, nullptr, 0.0f, 3, HashValue::BETANODE, nullptr, 0, 4);
+    ASSERT_TRUE(t.build(1000, !shared));
+    EXPECT_EQ(t.isShared(), !shared);
+    EXPECT_EQ(t.probe(key, moves, 0), nullptr);
+  }
+  EXPECT_EQ(SearchTable::bytesFor(1000), Orv::tableBytes(1000));
+}
 
 TEST(TranspositionTable, ProbeRules) {
   struct Case {
