@@ -71,7 +71,7 @@ int runSignature(int depth) {
   if (!tablesRead(board, data)) return 1;
   orv::Orv engine(benchSettings());
   engine.setPost(false);
-  if (!engine.setThreads(threads, data.tableDir)) {
+  if (!engine.setThreads(threads, board)) {
     orv::printError("orv-bench: no memory for " + std::to_string(threads) + " threads");
     return 1;
   }
@@ -111,7 +111,7 @@ int runEpd(const std::string& file, int depth, int movetime) {
   if (!tablesRead(board, data)) return 1;
   orv::Orv engine(benchSettings());
   engine.setPost(false);
-  if (!engine.setThreads(threads, data.tableDir)) {
+  if (!engine.setThreads(threads, board)) {
     orv::printError("orv-bench: no memory for " + std::to_string(threads) + " threads");
     return 1;
   }

@@ -16,6 +16,19 @@ Chessboard::Chessboard(const std::string& tableDir)
       sliderRays(std::make_unique<SliderRayMap[]>(MAX_GAME_LENGTH)),
       movetable(tableDir),
       hashKey(std::make_unique<int64_t[]>(MAX_GAME_LENGTH)) {
+  startLines();
+}
+
+Chessboard::Chessboard(const MoveTable& moves)
+    : oldwthreats(std::make_unique<ThreatMap[]>(MAX_GAME_LENGTH)),
+      oldbthreats(std::make_unique<ThreatMap[]>(MAX_GAME_LENGTH)),
+      sliderRays(std::make_unique<SliderRayMap[]>(MAX_GAME_LENGTH)),
+      movetable(moves, MoveTable::InMemoryCopy{}),
+      hashKey(std::make_unique<int64_t[]>(MAX_GAME_LENGTH)) {
+  startLines();
+}
+
+void Chessboard::startLines() {
   for (int i = 0; i < 16; ++i) cStats[i] = CastleStatus{i & 1, (i >> 1) & 1, (i >> 2) & 1, (i >> 3) & 1};
   movelist.reserve(MAX_GAME_LENGTH);
   castleStatus.reserve(MAX_GAME_LENGTH);

@@ -58,6 +58,9 @@ class Chessboard {
   // --- construction and set-up ---
   // Builds the start position and loads the move tables from `tableDir`.
   explicit Chessboard(const std::string& tableDir = ".");
+  // Builds the start position over a copy of `moves` made in memory (a
+  // search thread's board): the same move numbers, moves of its own.
+  explicit Chessboard(const MoveTable& moves);
   Chessboard(const Chessboard&) = delete;
   Chessboard& operator=(const Chessboard&) = delete;
   // Back to the start position for a new game.
@@ -199,6 +202,8 @@ class Chessboard {
   }
 
  private:
+  // The constructors' common part: the castling snapshots, the line's room, the start position.
+  void startLines();
   // Prints the line and the diagram when the gate is handed no move.
   bool reportMissingMove() const;
   // The gate of addMove with its per-position inputs read once per

@@ -12,7 +12,7 @@ namespace orv {
 
 // One move of one side. Every move exists once, owned by the MoveTable, and
 // is shared by pointer everywhere else, and read-only while a search runs
-// (several search threads share them): facts about a move in one position,
+// (each search thread's board has its own MoveTable): facts about a move in one position,
 // such as whether it gives check there or its ordering score, live in the
 // lists of whoever generated it. `score` is a sort key for records that are
 // not shared: the book's own move copies keep their weight in it, and the

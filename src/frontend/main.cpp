@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     std::cerr.flush();
     std::_Exit(1);
   }
-  if (!engine.setThreads(conf.threads, data.tableDir))
+  if (!engine.setThreads(conf.threads, cb))
     orv::printLine("Error: no memory for " + std::to_string(conf.threads) + " search threads; searching with 1");
   static orv::WBOrv front(engine, cb);
 

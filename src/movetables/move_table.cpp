@@ -49,7 +49,7 @@ int MoveTable::promotionSlot(char c) {
   }
 }
 
-MoveTable::MoveTable(const std::string& dir) {
+void MoveTable::wireTables() {
   for (Plain* p : {&wqmoves, &bqmoves, &wrmoves, &brmoves, &wnmoves, &bnmoves, &wbmoves, &bbmoves, &wkmoves, &bkmoves})
     *p = zeroed<Move* [64]>(64);
   for (Captures* p : {&wqcmoves, &bqcmoves, &wrcmoves, &brcmoves, &wncmoves, &bncmoves, &wbcmoves, &bbcmoves,
@@ -70,11 +70,53 @@ MoveTable::MoveTable(const std::string& dir) {
     enemySlot[1][c] = static_cast<int8_t>(slot >= 0 && letter >= 'A' && letter <= 'Z' ? slot : -1);
     enemySlot[0][c] = static_cast<int8_t>(slot >= 0 && isLower(letter) ? slot : -1);
   }
+}
+
+MoveTable::MoveTable(const std::string& dir) {
+  wireTables();
   buildComputedMoves();
   static_assert(movefile::FILES.size() == FILE_COUNT);
   tableDir = dir;
   for (int i = 0; i < FILE_COUNT; ++i)
     if (loadFile(dir, i)) ++filesRead;
+}
+
+MoveTable::MoveTable(const MoveTable& original, InMemoryCopy) : storage(original.storage) {
+  wireTables();
+  // Every cell names the move of the same number in this table's storage.
+  // Each table is a plain array of move pointers, whatever its shape.
+  auto remap = [this](const auto* from, auto* to, std::size_t cells) {
+    Move* const* src = reinterpret_cast<Move* const*>(from);
+    Move** dst = reinterpret_cast<Move**>(to);
+    for (std::size_t i = 0; i < cells; ++i) dst[i] = src[i] == nullptr ? nullptr : &storage[src[i]->id];
+  };
+  const Plain MoveTable::*plain[] = {&MoveTable::wqmoves, &MoveTable::bqmoves, &MoveTable::wrmoves,
+                                     &MoveTable::brmoves, &MoveTable::wnmoves, &MoveTable::bnmoves,
+                                     &MoveTable::wbmoves, &MoveTable::bbmoves, &MoveTable::wkmoves,
+                                     &MoveTable::bkmoves};
+  for (auto t : plain) remap((original.*t).get(), (this->*t).get(), 64 * 64);
+  const Captures MoveTable::*captures[] = {&MoveTable::wqcmoves, &MoveTable::bqcmoves, &MoveTable::wrcmoves,
+                                           &MoveTable::brcmoves, &MoveTable::wncmoves, &MoveTable::bncmoves,
+                                           &MoveTable::wbcmoves, &MoveTable::bbcmoves, &MoveTable::wkcmoves,
+                                           &MoveTable::bkcmoves, &MoveTable::wpcmoves, &MoveTable::bpcmoves};
+  for (auto t : captures) remap((original.*t).get(), (this->*t).get(), 64 * 64 * 5);
+  remap(&original.wNormalPawnMoves, &wNormalPawnMoves, sizeof wNormalPawnMoves / sizeof(Move*));
+  remap(&original.bNormalPawnMoves, &bNormalPawnMoves, sizeof bNormalPawnMoves / sizeof(Move*));
+  remap(&original.wDoubleAdvancePawnMoves, &wDoubleAdvancePawnMoves, sizeof wDoubleAdvancePawnMoves / sizeof(Move*));
+  remap(&original.bDoubleAdvancePawnMoves, &bDoubleAdvancePawnMoves, sizeof bDoubleAdvancePawnMoves / sizeof(Move*));
+  remap(&original.wPromotions, &wPromotions, sizeof wPromotions / sizeof(Move*));
+  remap(&original.bPromotions, &bPromotions, sizeof bPromotions / sizeof(Move*));
+  remap(&original.wEnPassant, &wEnPassant, sizeof wEnPassant / sizeof(Move*));
+  remap(&original.bEnPassant, &bEnPassant, sizeof bEnPassant / sizeof(Move*));
+  Move* const castles[] = {original.wsc, original.wlc, original.bsc, original.blc};
+  Move* castlesHere[4];
+  remap(&castles, &castlesHere, 4);
+  wsc = castlesHere[0];
+  wlc = castlesHere[1];
+  bsc = castlesHere[2];
+  blc = castlesHere[3];
+  tableDir = original.tableDir;
+  filesRead = original.filesRead;
 }
 
 Move* MoveTable::store(const Move& m) {

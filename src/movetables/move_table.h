@@ -26,6 +26,11 @@ class MoveTable {
   // "ERROR: could not read <name>" and its cells stay null (allTablesRead()
   // tells whether every file was read whole).
   explicit MoveTable(const std::string& dir = ".");
+  // A copy of `original` made in memory: the same moves under the same
+  // numbers, in instances of its own (a search thread's board, whose move
+  // ordering writes its moves' scores). No file is read.
+  struct InMemoryCopy {};
+  MoveTable(const MoveTable& original, InMemoryCopy);
   MoveTable(const MoveTable&) = delete;
   MoveTable& operator=(const MoveTable&) = delete;
 
@@ -114,6 +119,8 @@ class MoveTable {
 
  private:
   Move* reportBadMove(int orow, int ocol, int drow, int dcol, char piece, char capture) const;
+  // Allocates the empty tables and the lookups over them.
+  void wireTables();
   // Per moving letter, the two tables getMove reads (null for pawns and non-letters).
   Move* (*plainByLetter[128])[64] = {};
   Move* (*capturesByLetter[128])[64][5] = {};

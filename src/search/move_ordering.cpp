@@ -158,13 +158,9 @@ void sortEntries(Orv::OrderEntry* e, int lo, int hi) {
 
 }  // namespace
 
-Orv::RowContext Orv::rowContext(int ply, const HashValue* known) const {
+Orv::RowContext Orv::rowContext(int ply, const HashValue* known) {
   RowContext c;
-  const HashValue* e = known;
-  if (e == nullptr) {
-    if (shared == nullptr) e = htable64.get(cb->getHashKey());
-    else if (shared->probe(cb->getHashKey(), cb->movetable, rowProbe)) e = &rowProbe;
-  }
+  const HashValue* e = known != nullptr ? known : probeTable(SearchTable::SPARE_SLOT);
   if (e != nullptr) {
     c.tableMove = e->move;
     c.secondMove = e->nextBestMove;

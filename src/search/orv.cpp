@@ -21,22 +21,38 @@ uint32_t wallClockSeed() {
 
 bool isPawn(char c) { return c == 'p' || c == 'P'; }
 
+// --- the search's margins (scores in pawns) ---
+// Null move: tried only while material plus this margin is above beta, so
+// that passing has a real chance to hold beta.
+constexpr float NULL_MOVE_MARGIN = 2.0f;
+// Null move: tried only while the side to move has more than this much
+// material (a queen, a rook and a minor): with less, zugzwang is common and
+// passing would overrate the position.
+constexpr float NULL_MOVE_MIN_MATERIAL = 15.0f;
+// The null-move search's window: it asks only "does passing still reach beta?".
+constexpr float NULL_WINDOW = 0.001f;
+// Futility at the frontier: a quiet move whose material gain leaves the
+// balance more than a minor piece below alpha is not even made.
+constexpr float FUTILITY_MARGIN = 3.0f;
+// Quiescence: a side a minor piece above beta on material alone (outside
+// the endgame, no promotion pending) takes the cutoff without evaluating.
+constexpr float QUIESCENCE_CUT_MARGIN = 3.0f;
+// Half a pawn for castling, and the same taken from a side that gives up
+// both castling rights without castling.
+constexpr float CASTLE_BONUS = 0.5f;
+// Late-move reductions: the first LMR_FIRST_MOVE moves of a node are never
+// reduced; a later quiet move is searched LMR_REDUCTION ply shallower first
+// when its history stays below LMR_HISTORY_LIMIT (it has rarely been good).
+constexpr int LMR_FIRST_MOVE = 6;
+constexpr int LMR_REDUCTION = 1;
+constexpr float LMR_HISTORY_LIMIT = 0.5f;
+
 }  // namespace
 
-// A helper thread's own board and engine (see setThreads).
-struct Orv::Helper {
-  Chessboard board;
-  Orv engine;
-  std::thread thread;
-  Helper(const std::string& tableDir, const Settings& settings) : board(tableDir), engine(settings) {}
-};
-
-Orv::~Orv() { stopHelpers(); }
+Orv::~Orv() { helpers.stop(); }
 
 Orv::Orv(const Settings& settings)
     : conf(settings),
-      htable64(1),
-      hashpool(htable64.getMod()),
       generator(wallClockSeed()),
       contempt(settings.contempt),
       contemptBase(settings.contempt),
@@ -68,30 +84,14 @@ void Orv::setTime(int orvsTime, int oppTime, int moves, int base, int inc) {
 }
 
 bool Orv::resizeTable(int32_t hashsize) {
-  try {
-    if (sharedTable) {
-      // Several threads: the shared form, with the same memory.
-      sharedTable = std::make_unique<SharedTable>(tableBytes(hashsize));
-      shared = sharedTable.get();
-      for (auto& h : helpers) h->engine.shared = shared;
-      conf.hashsize = hashsize;
-      return true;
-    }
-    Hashtable64<HashValue> table(hashsize);
-    HashValPool pool(table.getMod());
-    htable64 = std::move(table);
-    hashpool = std::move(pool);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  // The form stays: shared while helpers search, chained otherwise.
+  if (!table.build(hashsize, table.isShared())) return false;
+  helpers.attach(table);
   conf.hashsize = hashsize;
   return true;
 }
 
-int64_t Orv::tableBytes(int32_t hashsize) {
-  const int mod = Hashtable64<HashValue>::getPrime(Hashtable64<HashValue>::getNotPowerOfTwo(hashsize));
-  return static_cast<int64_t>(mod) * TABLE_BYTES_PER_BUCKET;
-}
+int64_t Orv::tableBytes(int32_t hashsize) { return SearchTable::bytesFor(hashsize); }
 
 int32_t Orv::hashsizeForBytes(int64_t bytes) {
   // The bucket count never falls as the size grows: search for the last
@@ -106,12 +106,7 @@ int32_t Orv::hashsizeForBytes(int64_t bytes) {
   return lo;
 }
 
-int Orv::hashfull() const {
-  if (shared) return shared->hashfull();
-  const int size = hashpool.getSize();
-  if (size <= 0 || hashpool.extraInUse() > 0) return 1000;
-  return static_cast<int>(static_cast<int64_t>(hashpool.used()) * 1000 / size);
-}
+int Orv::hashfull() const { return table.hashfull(); }
 
 int Orv::restrictRoot(Move** list, int n) {
   int kept = 0;
@@ -198,7 +193,7 @@ Move* Orv::getMove() {
   thinkingLine = "Thinking...";
 
   // Opening book.
-  if (conf.useBook && b.movenr < 24 && rootMoveCount == 0) {
+  if (conf.useBook && b.movenr <= Book::LAST_MOVENR && rootMoveCount == 0) {
     if (Book::Hit hit = book.probe(b, generator)) {
       bestSoFar = hit.move;
       poseval = 0.0f;
@@ -228,20 +223,15 @@ Move* Orv::getMove() {
   Move* const firstLegal = rootList[0];
 
   topcaller = b.wturn;
-  if (shared) {
-    shared->clear();
-  } else {
-    htable64.clear();
-    hashpool.reset();
-  }
+  table.clear();
   history.clear();
   evalCache.clear();
   // The helpers search until this search ends, however it ends.
   struct HelperRun {
     Orv& main;
-    ~HelperRun() { main.stopHelpers(); }
+    ~HelperRun() { main.helpers.stop(); }
   } helperRun{*this};
-  startHelpers();
+  helpers.start(*this);
 
   const int lastDepth = depthLimit < 2 ? 2 : (depthLimit > MAX_PLY ? MAX_PLY : depthLimit);
   for (int i = 2; i <= lastDepth; ++i) {
@@ -264,7 +254,7 @@ Move* Orv::getMove() {
     if (postThinking) printIterationLine(i);
     if (afterIteration) afterIteration(i);
     if (poseval == INFINITE || poseval == -INFINITE) {
-      stopHelpers();
+      helpers.stop();
       done.store(true);
       return computers_move;
     }
@@ -273,7 +263,7 @@ Move* Orv::getMove() {
     if (timer.elapsed() > maximumTime && i > 3) break;
   }
   bestSoFar = computers_move;
-  stopHelpers();
+  helpers.stop();
   done.store(true);
   return computers_move;
 }
@@ -282,80 +272,23 @@ Move* Orv::getMove() {
 // Threads
 // ---------------------------------------------------------------------------
 
-bool Orv::setThreads(int n, const std::string& tableDir) {
+bool Orv::setThreads(int n, const Chessboard& board) {
   n = std::clamp(n, 1, MAX_THREADS);
-  if (n == threadCount()) return true;
-  try {
-    // The table changes form first: the shared one with the memory the
-    // settings give the table, or the chained one again.
-    if (n > 1 && !sharedTable) {
-      auto table = std::make_unique<SharedTable>(tableBytes(conf.hashsize));
-      const int32_t size = conf.hashsize;
-      htable64 = Hashtable64<HashValue>(1);
-      hashpool = HashValPool(htable64.getMod());
-      conf.hashsize = size;
-      sharedTable = std::move(table);
-      shared = sharedTable.get();
-    } else if (n == 1 && sharedTable) {
-      Hashtable64<HashValue> table(conf.hashsize);
-      HashValPool pool(table.getMod());
-      sharedTable.reset();
-      shared = nullptr;
-      htable64 = std::move(table);
-      hashpool = std::move(pool);
-    }
-    Settings helperConf = conf;
-    helperConf.useBook = false;
-    helperConf.hashsize = 1;  // a helper uses the shared table only
-    while (threadCount() > n) helpers.pop_back();
-    while (threadCount() < n) {
-      auto h = std::make_unique<Helper>(tableDir, helperConf);
-      h->engine.isHelper = true;
-      h->engine.helperIndex = threadCount();
-      h->engine.postThinking = false;
-      helpers.push_back(std::move(h));
-    }
-  } catch (const std::bad_alloc&) {
+  const int before = threadCount();
+  if (n == before) return true;
+  // The table takes the form for n threads (shared with helpers, chained
+  // without) with the memory the settings give it. Each step that can fail
+  // leaves things as they were: new helpers are made before the table
+  // changes and taken back if it cannot; helpers go only once it has.
+  const bool newForm = table.isShared() != (n > 1);
+  if (n > before && !helpers.resize(n - 1, board.movetable, conf)) return false;
+  if (newForm && !table.build(conf.hashsize, n > 1)) {
+    if (n > before) helpers.resize(before - 1, board.movetable, conf);
     return false;
   }
-  for (auto& h : helpers) h->engine.shared = shared;
+  if (n < before) helpers.resize(n - 1, board.movetable, conf);
+  helpers.attach(table);
   return true;
-}
-
-void Orv::startHelpers() {
-  for (auto& hp : helpers) {
-    Helper& h = *hp;
-    Orv& e = h.engine;
-    h.board.copyPositionFrom(*cb);
-    e.cb = &h.board;
-    e.shared = shared;
-    e.conf.useNullMove = conf.useNullMove;
-    e.conf.useLMR = conf.useLMR;
-    e.conf.useFutility = conf.useFutility;
-    e.conf.bestMovesDepth = conf.bestMovesDepth;
-    e.weights = weights;
-    e.sort = sort;
-    e.contempt = contempt;
-    e.contemptBase = contemptBase;
-    e.depthLimit = depthLimit;
-    e.rootMoveCount = rootMoveCount;
-    for (int i = 0; i < rootMoveCount; ++i) e.rootMoves[i] = h.board.movetable.byId(rootMoves[i]->id);
-    e.stop.store(false);
-    e.publishedNodes.store(0, std::memory_order_relaxed);
-    h.thread = std::thread([&e] { e.runHelper(); });
-  }
-}
-
-void Orv::stopHelpers() {
-  for (auto& h : helpers) h->engine.stop.store(true);
-  for (auto& h : helpers)
-    if (h->thread.joinable()) h->thread.join();
-}
-
-int64_t Orv::helperNodes() const {
-  int64_t sum = 0;
-  for (const auto& h : helpers) sum += h->engine.publishedNodes.load(std::memory_order_relaxed);
-  return sum;
 }
 
 // A helper's search: the main thread's iterations without the clock, the
@@ -390,21 +323,10 @@ void Orv::runHelper() {
   publishedNodes.store(nodes + qnodes, std::memory_order_relaxed);
 }
 
-void Orv::clearTable() {
-  if (shared) {
-    shared->clear();
-  } else {
-    htable64.clear();
-    hashpool.reset();
-  }
-}
+void Orv::clearTable() { table.clear(); }
 
 Move* Orv::tableMove(Chessboard& board) {
-  if (shared) {
-    HashValue copy;
-    return shared->probe(board.getHashKey(), board.movetable, copy) ? copy.move : nullptr;
-  }
-  const HashValue* e = htable64.get(board.getHashKey());
+  const HashValue* e = table.probe(board.getHashKey(), board.movetable, SearchTable::SPARE_SLOT);
   return e != nullptr ? e->move : nullptr;
 }
 
@@ -415,9 +337,7 @@ std::span<Move* const> Orv::bestline() {
   for (int j = 0; j < len; ++j) line[j] = nullptr;
   int made = 0;
   for (int j = 0; j < len; ++j) {
-    HashValue copy;
-    HashValue* e = shared ? (shared->probe(b.getHashKey(), b.movetable, copy) ? &copy : nullptr)
-                          : htable64.get(b.getHashKey());
+    const HashValue* e = table.probe(b.getHashKey(), b.movetable, SearchTable::SPARE_SLOT);
     if (e == nullptr || e->move == nullptr) break;
     // A stored move always fits its own position; the test guards the board
     // and the line against a position of another placement with the same key.
@@ -481,11 +401,12 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
   const int ply = comdepth - level;
   const bool root = level == comdepth;
   const bool inCheck = b.isCheck();
+  // Step 1. Count the node; every STOP_POLL_NODES nodes look at `stop`.
   ++nodes;
   if (ply > deepestPly) deepestPly = ply;
   if (--pollCountdown == 0 && pollStop()) return alpha;
 
-  // A. Draws by repetition and by material. Both look at the move that led
+  // Step 2. Draws by repetition and by material. Both look at the move that led
   // here; at the root that is only the previous search's last trial move, so
   // the root is always searched.
   if (!inNullMove && !root && currmove != nullptr && currmove->capture == '.' && !isPawn(currmove->piece) &&
@@ -493,7 +414,8 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
     return b.wturn == topcaller ? -contempt : contempt;
   if (!root && currmove != nullptr && currmove->capture != '.' && b.isDrawByInsufMat()) return 0.0f;
 
-  // B. Extensions, only below ply index 2.
+  // Step 3. Extensions (a check answered, a recapture on the same square
+  // of a piece of the same value), only below ply index 2.
   int effDepth = depth;
   if (level < comdepth - 2) {
     if (extend) {
@@ -506,21 +428,21 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
     }
   }
 
-  // C. Table. A record found here is this position's record from now on.
+  // Step 4. Table. A record found here is this position's record from now on.
   HashValue* record = nullptr;
   if (!inNullMove && !root) {
-    record = shared ? probeShared(ply) : htable64.get(b.getHashKey());
+    record = probeTable(ply);
     const float v = probeRecord(record, effDepth, alpha, beta);
     if (v != NOHASH) return v;
   }
 
-  // The per-ply rows end here: a line this long is resolved by the
+  // Step 5. The per-ply rows end here: a line this long is resolved by the
   // quiescence search, which stands pat at the last row.
   if (ply >= MAX_PLY - 1) return quiscentSearch(alpha, beta, level, record);
 
   Move** list = movelists[ply].data();
 
-  // D. Horizon.
+  // Step 6. Horizon: a mate found by the move that checked, else quiescence.
   if (effDepth <= 0) {
     if (inCheck && currmove != nullptr && b.potentialCheckmate(currmove->drow, currmove->dcol)) {
       if (b.legalMoves(list) == 0) return -INFINITE;
@@ -528,23 +450,27 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
     return quiscentSearch(alpha, beta, level, record);
   }
 
-  // E. Null move.
+  // Step 7. Null move: pass, and if a shallower search with the window just
+  // at beta still reaches beta, so would a real move.
   const float balance = b.wturn ? b.whiteMaterial - b.blackMaterial : b.blackMaterial - b.whiteMaterial;
   const float ownMaterial = b.wturn ? b.whiteMaterial : b.blackMaterial;
   if (conf.useNullMove && !noNullMove && !extend && currmove != nullptr && currmove->capture == '.' &&
-      !inCheck && ply >= 2 && effDepth >= 4 && balance + 2.0f > beta && ownMaterial > 15.0f) {
+      !inCheck && ply >= 2 && effDepth >= 4 && balance + NULL_MOVE_MARGIN > beta &&
+      ownMaterial > NULL_MOVE_MIN_MATERIAL) {
     const int64_t key = b.getHashKey();
     b.wturn = !b.wturn;
     // The key holds the side to move as one term: passing flips just that.
     b.hashKey[b.movenr - 1] = key ^ WTURN;
-    const float v = -abe(effDepth - 3, -beta, 0.001f - beta, level - 3, castle, false, true, true);
+    const float v = -abe(effDepth - 1 - nullmoveReduction, -beta, NULL_WINDOW - beta, level - 1 - nullmoveReduction,
+                         castle, false, true, true);
     b.hashKey[b.movenr - 1] = key;
     b.wturn = !b.wturn;
     if (aborted) return alpha;
     if (v >= beta) return beta;
   }
 
-  // F. Moves.
+  // Step 8. Moves: generate (only the allowed ones at the root); none is
+  // mate or stalemate; order them.
   int n = b.legalMoves(list);
   if (root && rootMoveCount > 0 && n > 0) {
     const int kept = restrictRoot(list, n);
@@ -574,7 +500,7 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
   const bool whiteMayLoseRights = rightsHere->wsc == 1 && rightsHere->wlc == 1;
   const bool blackMayLoseRights = rightsHere->bsc == 1 && rightsHere->blc == 1;
 
-  // G. Move loop.
+  // Step 9. Move loop.
   for (int i = 0; i < n; ++i) {
     // Root time check: the first move is always searched to the end.
     if (root && comdepth > 2 && i != 0 && found && timer.elapsed() > maximumTime) {
@@ -588,28 +514,31 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
     if (root && listener) listener->rootMove(comdepth, *m, i, n);
     currmove = m;
     // Futility: a quiet frontier move far below alpha is not even made.
-    if (futilityNode && !m->promote && !checking && static_cast<float>(pieceVal(m->capture)) + balance + 3.0f < alpha)
+    if (futilityNode && !m->promote && !checking &&
+        static_cast<float>(pieceVal(m->capture)) + balance + FUTILITY_MARGIN < alpha)
       continue;
     if (!b.doMove(m)) continue;
 
     // Castling bonus of the line, from White's side.
-    if (m->castle) castle = b.wturn ? castle - 0.5f : castle + 0.5f;
+    if (m->castle) castle = b.wturn ? castle - CASTLE_BONUS : castle + CASTLE_BONUS;
     if (!castlingAdjusted && (whiteMayLoseRights || blackMayLoseRights) && !m->castle) {
       const CastleStatus* after = b.castleStatus.back();
       if (whiteMayLoseRights && after->wsc == 0 && after->wlc == 0) {
-        castle -= 0.5f;
+        castle -= CASTLE_BONUS;
         castlingAdjusted = true;
       }
       if (blackMayLoseRights && after->bsc == 0 && after->blc == 0) {
-        castle += 0.5f;
+        castle += CASTLE_BONUS;
         castlingAdjusted = true;
       }
     }
 
+    // Late-move reduction: searched shallower first, again at full depth
+    // when it raises alpha after all.
     float v;
-    if (reductionNode && !found && i >= 6 && m->capture == '.' && !m->promote && !checking &&
-        history.get(m, ply) < 0.5f && alpha > -INFINITE) {
-      v = -abe(effDepth - 2, -beta, -alpha, level - 1, castle, false, false, false);
+    if (reductionNode && !found && i >= LMR_FIRST_MOVE && m->capture == '.' && !m->promote && !checking &&
+        history.get(m, ply) < LMR_HISTORY_LIMIT && alpha > -INFINITE) {
+      v = -abe(effDepth - 1 - LMR_REDUCTION, -beta, -alpha, level - 1, castle, false, false, false);
       if (v > alpha && !aborted) v = -abe(effDepth - 1, -beta, -alpha, level - 1, castle, false, false, false);
     } else {
       v = -abe(effDepth - 1, -beta, -alpha, level - 1, castle, inCheck, inNullMove, false);
@@ -626,6 +555,7 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
       }
       return alpha;
     }
+    // A cutoff: the move is remembered as a killer and in the history.
     if (v >= beta) {
       if (m->capture == '.') killermoves.add(m, ply);
       history.add(m, static_cast<float>(i) > History::min ? static_cast<float>(i) : History::min, ply);
@@ -659,7 +589,7 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
     }
   }
 
-  // I. Exit.
+  // Step 10. Exit: the node's result into the table.
   if (!inNullMove)
     storeHash(alpha, effDepth, bestMove, found ? HashValue::PVNODE : HashValue::ALPHANODE, runnerUp, record);
   return alpha;
@@ -672,10 +602,12 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
 float Orv::quiscentSearch(float alpha, float beta, int level, const HashValue* known) {
   Chessboard& b = *cb;
   const int ply = comdepth - level;
+  // Step 1. Count the node; every STOP_POLL_NODES nodes look at `stop`.
   ++qnodes;
   if (ply > deepestPly) deepestPly = ply;
   if (--pollCountdown == 0 && pollStop()) return alpha;
 
+  // Step 2. Draws by repetition (after a quiet move) and by material (after a capture).
   const Move* last = currmove;
   const bool capture = last != nullptr && last->capture != '.';
   const bool promotion = last != nullptr && last->promote;
@@ -684,17 +616,20 @@ float Orv::quiscentSearch(float alpha, float beta, int level, const HashValue* k
   if (capture && b.isDrawByInsufMat()) return 0.0f;
 
   const float balance = b.wturn ? b.whiteMaterial - b.blackMaterial : b.blackMaterial - b.whiteMaterial;
+  // Step 3. Material alone far above beta: the cutoff without an evaluation.
   const float total = b.whiteMaterial + b.blackMaterial;
-  if (balance - 3.0f > beta && !promotion && total > weights.ENDGAME) return beta;
+  if (balance - QUIESCENCE_CUT_MARGIN > beta && !promotion && total > weights.ENDGAME) return beta;
 
-  // Transpositions reach the same stand-pat position again and again; the
-  // cache answers them with the score a fresh evaluation would give.
+  // Step 4. Stand pat: the static score is a lower bound (not after a
+  // promotion, whose follow-up is still open). Transpositions reach the
+  // same stand-pat position again and again; the cache answers them with the score a fresh evaluation would give.
   const float standPat = evalCache.get(b, castle, topcaller, [this] { return evaluation(); });
   if (standPat >= beta && !promotion) return beta;
   float best = alpha < standPat ? standPat : alpha;
-  // The last per-ply row: no further captures, the static score stands.
+  // Step 5. The last per-ply row: no further captures, the static score stands.
   if (ply >= MAX_PLY - 1) return best;
 
+  // Step 6. The good captures, best first, each searched in turn.
   Move** list = movelists[ply].data();
   const int n = b.goodCaptures(list);
   orderMoves(list, ply, n, known);
@@ -745,10 +680,7 @@ bool Orv::pollStop() {
 // Transposition table
 // ---------------------------------------------------------------------------
 
-float Orv::probeHash(int depth, float alpha, float beta) {
-  if (shared) return probeRecord(probeShared(0), depth, alpha, beta);
-  return probeRecord(htable64.get(cb->getHashKey()), depth, alpha, beta);
-}
+float Orv::probeHash(int depth, float alpha, float beta) { return probeRecord(probeTable(0), depth, alpha, beta); }
 
 float Orv::probeRecord(const HashValue* e, int depth, float alpha, float beta) {
   if (e == nullptr || e->depth < depth) return NOHASH;
@@ -766,26 +698,8 @@ float Orv::probeRecord(const HashValue* e, int depth, float alpha, float beta) {
 
 void Orv::storeHash(float score, int depth, Move* move, int nodetype, Move* nextBestMove,
                     HashValue* known) {
-  const int64_t key = cb->getHashKey();
-  if (shared) {
-    shared->store(key, move, nextBestMove, score, depth, nodetype);
-    return;
-  }
-  if (HashValue* e = known != nullptr ? known : htable64.get(key)) {
-    // A shallower result replaces a deeper one only to add a missing move.
-    if (depth < e->depth && (e->move != nullptr || move == nullptr)) return;
-    e->set(move, nextBestMove, score, depth, nodetype);
-    return;
-  }
-  HashValue* e = hashpool.getNext();
-  if (e == nullptr) {
-    // Past the pool: keep only entries with a move near the root.
-    if (move == nullptr) return;
-    if (conf.bestMovesDepth <= comdepth - depth) return;
-    e = hashpool.getExtra();
-  }
-  e->set(move, nextBestMove, score, depth, nodetype);
-  htable64.put(key, e);
+  table.store(cb->getHashKey(), move, nextBestMove, score, depth, nodetype, known, comdepth - depth,
+              conf.bestMovesDepth);
 }
 
 }  // namespace orv

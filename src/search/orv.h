@@ -25,14 +25,14 @@
 #include "eval/pawn_structure.h"
 #include "eval/eval_cache.h"
 #include "eval/weights.h"
-#include "hashing/hashtable64.h"
 #include "book/book.h"
 #include "search/hash_value.h"
+#include "search/helper_pool.h"
 #include "search/history.h"
 #include "search/killer_moves.h"
 #include "search/search_report.h"
 #include "search/settings.h"
-#include "search/shared_table.h"
+#include "search/search_table.h"
 #include "search/time_manager.h"
 #include "search/timer.h"
 
@@ -97,7 +97,7 @@ class Orv {
   // the answer is false.
   bool resizeTable(int32_t hashsize);
   // Memory of the table per bucket: the bucket, its pool entry and record.
-  static constexpr int64_t TABLE_BYTES_PER_BUCKET = Hashtable64<HashValue>::BYTES_PER_BUCKET + sizeof(HashValue);
+  static constexpr int64_t TABLE_BYTES_PER_BUCKET = SearchTable::BYTES_PER_BUCKET;
   // The memory the table built for `hashsize` takes (its bucket count is
   // the prime above the size moved off a power of two, up to 1.26 x it).
   [[nodiscard]] static int64_t tableBytes(int32_t hashsize);
@@ -113,20 +113,22 @@ class Orv {
 
   // --- threads ---
   // One thread is the engine described above, unchanged. With n > 1 the
-  // search runs Lazy SMP: n - 1 helper threads search the same root, each
-  // on its own board (built from the move tables in `tableDir`) with its
-  // own move lists, killers, history, pawn summary and evaluation cache,
-  // and share only the transposition table, which takes its shared form
-  // (SharedTable) with the same memory, and the stop signal. The main
-  // thread alone chooses the move, reports and keeps the clock; it stops
-  // the helpers when it ends. Between searches only; false, with nothing
-  // changed, when the memory for it cannot be had.
-  bool setThreads(int n, const std::string& tableDir);
-  [[nodiscard]] int threadCount() const { return 1 + static_cast<int>(helpers.size()); }
+  // search runs Lazy SMP: n - 1 helper threads (HelperPool) search the same
+  // root, each on its own board (built in memory from the move table of
+  // `board`, which must number its moves as the boards searched later do:
+  // any board whose tables were read whole) with its own move lists,
+  // killers, history, pawn summary and evaluation cache, and share only the
+  // transposition table, which takes its shared form (SharedTable) with the
+  // same memory, and the stop signal. The main thread alone chooses the
+  // move, reports and keeps the clock; it stops the helpers when it ends.
+  // Between searches only; false, with nothing changed, when the memory for
+  // it cannot be had.
+  bool setThreads(int n, const Chessboard& board);
+  [[nodiscard]] int threadCount() const { return 1 + helpers.size(); }
   // A documented ceiling, whatever the machine reports.
   static constexpr int MAX_THREADS = 64;
   // Nodes of the current search, every thread's (alpha-beta and quiescence).
-  [[nodiscard]] int64_t searchedNodes() const { return nodes + qnodes + helperNodes(); }
+  [[nodiscard]] int64_t searchedNodes() const { return nodes + qnodes + helpers.nodes(); }
 
   // --- search entry points ---
   // One full search of the board given to `set`; returns computers_move.
@@ -140,10 +142,22 @@ class Orv {
   // `score` (side to move's view).
   std::span<Move* const> scoredLine(Move* first, float score);
 
+  // The alpha-beta search of the position on the board; the score is the
+  // side to move's, within [alpha, beta].
+  //   depth          plies left to search (extensions add, reductions take off)
+  //   alpha, beta    the window
+  //   level          comdepth at the root, one less per ply: ply index = comdepth - level
+  //   castleAtEntry  the line's castling bonus on entry, restored after every move
+  //   extend         the move that led here answered a check: search one ply deeper
+  //   inNullMove     inside a null-move search: no repetition test at the node, no store
+  //   noNullMove     the move that led here was a null move: no second one
   float abe(int depth, float alpha, float beta, int level, float castleAtEntry, bool extend,
             bool inNullMove, bool noNullMove);
-  // `known`, when given, is the table record of this position (a record,
-  // once made, stays the position's record for the whole search).
+  // The quiescence search: stand pat or play the board's good captures.
+  //   alpha, beta  the window
+  //   level        as in abe (ply index = comdepth - level)
+  //   known        the position's table record when the caller holds it (a
+  //                record, once made, stays the position's for the whole search)
   float quiscentSearch(float alpha, float beta, int level, const HashValue* known = nullptr);
   [[nodiscard]] float evaluation();
 
@@ -158,7 +172,7 @@ class Orv {
   // --- move ordering ---
   // Scores the first n moves of list and sorts them, lowest score first,
   // leaving each score in the move's `score` (a plain-list form for tools
-  // and tests: it writes the shared moves, so the search never calls it).
+  // and tests: it writes the board's moves, so the search never calls it).
   // The list is the one the board's last generation call filled: its check
   // flags are the board's listChecks.
   void templistSort(Move** list, int ply, int n);
@@ -199,8 +213,7 @@ class Orv {
 
   // --- collaborators ---
   Settings conf;
-  Hashtable64<HashValue> htable64;
-  HashValPool hashpool;
+  SearchTable table{1};      // sized from conf.hashsize by the constructor
   KillerMoves killermoves;   // survives from search to search
   History history;           // cleared at every search start
   Timer timer;
@@ -292,7 +305,7 @@ class Orv {
   void printIterationLine(int depth);
   // Keeps the first n moves of list that are among rootMoves; returns how many.
   int restrictRoot(Move** list, int n);
-  [[nodiscard]] RowContext rowContext(int ply, const HashValue* known) const;
+  [[nodiscard]] RowContext rowContext(int ply, const HashValue* known);
   // Whether the table move's score is below every other score the current
   // ordering and evaluation weights can give (tableMoveBound), remembered
   // with the weights it was worked out for.
@@ -326,26 +339,18 @@ class Orv {
   std::array<Move*, MAX_PLY + 1> uciLine{};  // scoredLine's storage
 
   // --- threads (see setThreads) ---
-  struct Helper;
-  std::vector<std::unique_ptr<Helper>> helpers;  // main thread only
-  std::unique_ptr<SharedTable> sharedTable;      // owned by the main thread
-  // The table all threads use when more than one searches; null with one.
-  SharedTable* shared = nullptr;
+  friend class HelperPool;
+  HelperPool helpers;  // the main thread's; empty in a helper
   bool isHelper = false;
-  int helperIndex = 0;
+  int helperIndex = 0;  // a helper's thread number, from 1
   // A helper's node count, stored by it at every poll and read by the main
   // thread (relaxed: a count, ordered by nothing else).
   std::atomic<int64_t> publishedNodes{0};
-  // The shared table's records are copies: this thread's, per ply index
-  // (a null-move child may sit 3 plies below the last row).
-  std::array<HashValue, MAX_PLY + 4> probed{};
-  mutable HashValue rowProbe;  // rowContext's copy
-  [[nodiscard]] int64_t helperNodes() const;
-  HashValue* probeShared(int ply) {
-    return shared->probe(cb->getHashKey(), cb->movetable, probed[ply]) ? &probed[ply] : nullptr;
-  }
-  void startHelpers();
-  void stopHelpers();
+  // The record of the position on the board, in probe slot `slot` (the
+  // ply index inside the search, SearchTable::SPARE_SLOT outside a node).
+  HashValue* probeTable(int slot) { return table.probe(cb->getHashKey(), cb->movetable, slot); }
+  static_assert(SearchTable::SPARE_SLOT >= MAX_PLY + 4, "a null-move child may sit 3 plies below the last row");
+  // A helper's search (HelperPool starts it on its own thread).
   void runHelper();
   int32_t rootMovenr = 0;
   bool rootWturn = true;

@@ -205,7 +205,7 @@ void UCIOrv::setOption(const std::string& line) {
     }
   } else if (name == "threads") {
     int64_t n = 0;
-    if (intValue(1, maxThreads(), n) && !orv.setThreads(static_cast<int>(n), cb.movetable.directory()))
+    if (intValue(1, maxThreads(), n) && !orv.setThreads(static_cast<int>(n), cb))
       printLine("info string no memory for " + std::to_string(n) + " threads; searching with " +
                 std::to_string(orv.threadCount()));
   } else if (name == "clear hash") {

@@ -101,6 +101,43 @@ const char* const GENERATION_POSITIONS[] = {
     "4k3/8/8/8/8/8/4q3/4K3 w - - 0 1",
 };
 
+TEST(MoveTable, AnInMemoryCopyHasTheSameNumbersInRecordsOfItsOwn) {
+  Captured io;
+  Chessboard original(ORV_RUN_DIR);
+  ASSERT_TRUE(original.movetable.allTablesRead());
+  Chessboard copy(original.movetable);
+  const MoveTable& t = original.movetable;
+  MoveTable& c = copy.movetable;
+  EXPECT_TRUE(c.allTablesRead());
+  ASSERT_EQ(c.allMoves().size(), t.allMoves().size());
+  for (const Move& m : t.allMoves()) {
+    const Move* n = c.byId(m.id);
+    ASSERT_NE(n, &m);
+    ASSERT_EQ(n->id, m.id);
+    ASSERT_TRUE(same(n, m.orow, m.ocol, m.drow, m.dcol, m.piece, m.capture, m.promotion)) << m.id;
+    ASSERT_EQ(n->enpassant, m.enpassant);
+    ASSERT_EQ(n->promote, m.promote);
+    ASSERT_EQ(n->castle, m.castle);
+  }
+  // Both boards generate the same moves, in the same order, each from its
+  // own table, and a score written on one board's move stays there.
+  for (const char* fen : GENERATION_POSITIONS) {
+    ASSERT_TRUE(original.setPosition(fen)) << fen;
+    ASSERT_TRUE(copy.setPosition(fen)) << fen;
+    const std::vector<Move*> a = original.legalMoves(), b = copy.legalMoves();
+    ASSERT_EQ(a.size(), b.size()) << fen;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(b[i]->id, a[i]->id) << fen;
+      EXPECT_EQ(b[i], c.byId(a[i]->id)) << fen;
+    }
+    EXPECT_EQ(perft(copy, 3), perft(original, 3)) << fen;
+  }
+  const float before = t.allMoves().front().score;
+  c.byId(0)->score = before + 1.0f;
+  EXPECT_EQ(t.allMoves().front().score, before);
+  EXPECT_EQ(io.out.str(), "");
+}
+
 std::vector<char> concat(std::vector<char> a, const std::vector<char>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -181,6 +218,17 @@ TEST_F(DamagedFiles, EachMissingFileLeavesGenerationWhole) {
     EXPECT_FALSE(allRead) << spec.name;
     write(spec.name, bytes);
   }
+}
+
+TEST_F(DamagedFiles, ACopyInMemoryNeedsNoFiles) {
+  Captured io;
+  Chessboard b(dir.string());
+  ASSERT_TRUE(b.movetable.allTablesRead());
+  fs::remove_all(dir);
+  Chessboard copy(b.movetable);
+  EXPECT_TRUE(copy.movetable.allTablesRead());
+  EXPECT_EQ(perft(copy, 3), 8902u);
+  EXPECT_EQ(io.out.str() + io.err.str(), "");
 }
 
 TEST_F(DamagedFiles, IntactFilesLoadSilently) {

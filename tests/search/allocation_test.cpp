@@ -47,7 +47,7 @@ TEST(Allocation, NoneDuringASearchWithinThePool) {
   for (const char* fen : fens) {
     Chessboard& b = boardAt(fen);
     EXPECT_EQ(countedSearch(*e, b, 5), 0) << fen;
-    EXPECT_EQ(e->hashpool.extraAllocated(), 0u);
+    EXPECT_EQ(e->table.records().extraAllocated(), 0u);
   }
 }
 
@@ -56,19 +56,19 @@ TEST(Allocation, EntriesPastThePoolAreReused) {
   Chessboard& big = boardAt("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
   const long first = countedSearch(*e, big, 5);
   EXPECT_GT(first, 0);
-  const std::size_t records = e->hashpool.extraAllocated();
-  EXPECT_EQ(records, e->hashpool.extraInUse());
+  const std::size_t records = e->table.records().extraAllocated();
+  EXPECT_EQ(records, e->table.records().extraInUse());
   // A smaller search later allocates nothing: it reuses the records and
   // table entries of the first.
   Chessboard& small = boardAt("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   EXPECT_EQ(countedSearch(*e, small, 4), 0);
-  EXPECT_LT(e->hashpool.extraInUse(), records);
-  EXPECT_EQ(e->hashpool.extraAllocated(), records);
+  EXPECT_LT(e->table.records().extraInUse(), records);
+  EXPECT_EQ(e->table.records().extraAllocated(), records);
   // The same big search again needs no more than the records it has.
   Chessboard& again = boardAt("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
   countedSearch(*e, again, 5);
-  std::size_t most = records > e->hashpool.extraInUse() ? records : e->hashpool.extraInUse();
-  EXPECT_EQ(e->hashpool.extraAllocated(), most);
+  std::size_t most = records > e->table.records().extraInUse() ? records : e->table.records().extraInUse();
+  EXPECT_EQ(e->table.records().extraAllocated(), most);
 }
 
 }  // namespace

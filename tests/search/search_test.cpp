@@ -94,7 +94,7 @@ TEST(RootSearch, SingleLegalMoveIsAnsweredAtOnce) {
   ASSERT_NE(e->bestSoFar, nullptr);
   EXPECT_EQ(coordinateText(*e->bestSoFar), "e1e2");
   EXPECT_EQ(e->nodes, 0);
-  EXPECT_EQ(e->htable64.size(), 0);
+  EXPECT_EQ(e->table.chained().size(), 0);
   EXPECT_TRUE(out.lines().empty());
 }
 
@@ -328,7 +328,7 @@ TEST(SearchState, KillersSurviveHistoryAndTableAreCleared) {
   search(*e, c, 2);
   EXPECT_TRUE(killersKept);
   EXPECT_EQ(e->history.get(e2e4, 15), 0.01f);
-  EXPECT_NE(e->htable64.get(c.getHashKey()), nullptr);
+  EXPECT_NE(e->table.chained().get(c.getHashKey()), nullptr);
 }
 
 // --- mended faults ---
@@ -417,7 +417,7 @@ TEST(SearchFaults, BestlineShowsNoMoveTheBoardRejects) {
   Move* blacksMove = legalMove(b, "a7a6");  // no move of the position after Black has moved
   ASSERT_NE(blacksMove, nullptr);
   ASSERT_TRUE(b.doMove(first));
-  HashValue* record = e->htable64.get(b.getHashKey());
+  HashValue* record = e->table.chained().get(b.getHashKey());
   ASSERT_NE(record, nullptr);
   record->move = blacksMove;
   b.undoMove();

@@ -4,15 +4,54 @@
 #include "search/hash_value.h"
 #include "search/history.h"
 #include "search/killer_moves.h"
+#include "search/search_table.h"
 #include "search_helpers.h"
 
 namespace orv {
 namespace {
 
 using testing::boardAt;
+using testing::legalMove;
 using testing::quietEngine;
 
 constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+TEST(TranspositionTable, BothFormsAnswerAlikeThroughOneInterface) {
+  // The same stores, probes, clear and form changes on the chained and the
+  // shared form: the search sees no difference in what comes back.
+  Chessboard& b = boardAt(START);
+  MoveTable& moves = b.movetable;
+  Move* e4 = legalMove(b, "e2e4");
+  Move* d4 = legalMove(b, "d2d4");
+  const int64_t key = b.getHashKey();
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared" : "chained");
+    SearchTable t(1000);
+    ASSERT_TRUE(t.build(1000, shared));
+    EXPECT_EQ(t.isShared(), shared);
+    EXPECT_EQ(t.probe(key, moves, 0), nullptr);
+    EXPECT_EQ(t.hashfull(), 0);
+    t.store(key, e4, d4, 0.25f, 5, HashValue::PVNODE, nullptr, 0, 4);
+    // A shallower result without a move does not replace the deeper one.
+    t.store(key, nullptr, nullptr, -1.0f, 2, HashValue::ALPHANODE, t.probe(key, moves, 1), 3, 4);
+    const HashValue* r = t.probe(key, moves, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->move, e4);
+    EXPECT_EQ(r->nextBestMove, d4);
+    EXPECT_EQ(r->score, 0.25f);
+    EXPECT_EQ(r->depth, 5);
+    EXPECT_EQ(r->nodetype, HashValue::PVNODE);
+    EXPECT_EQ(t.probe(key + 1, moves, 0), nullptr);
+    t.clear();
+    EXPECT_EQ(t.probe(key, moves, SearchTable::SPARE_SLOT), nullptr);
+    // Changing form empties the table and keeps its memory.
+    t.store(key, e4, nullptr, 0.0f, 3, HashValue::BETANODE, nullptr, 0, 4);
+    ASSERT_TRUE(t.build(1000, !shared));
+    EXPECT_EQ(t.isShared(), !shared);
+    EXPECT_EQ(t.probe(key, moves, 0), nullptr);
+  }
+  EXPECT_EQ(SearchTable::bytesFor(1000), Orv::tableBytes(1000));
+}
 
 TEST(TranspositionTable, ProbeRules) {
   struct Case {
@@ -40,8 +79,8 @@ TEST(TranspositionTable, ProbeRules) {
   e->set(b, 5);
   EXPECT_EQ(e->probeHash(0, -1.0f, 1.0f), NOHASH);  // empty table
   for (const auto& c : cases) {
-    e->htable64.clear();
-    e->hashpool.reset();
+    e->table.chained().clear();
+    e->table.records().reset();
     e->storeHash(c.score, c.entryDepth, nullptr, c.nodetype, nullptr);
     EXPECT_EQ(e->probeHash(c.probeDepth, c.alpha, c.beta), c.expected)
         << "type " << c.nodetype << " probe depth " << c.probeDepth;
@@ -55,7 +94,7 @@ TEST(TranspositionTable, ReplacementRules) {
   const auto moves = b.legalMoves();
   Move* m1 = moves[0];
   Move* m2 = moves[1];
-  auto entry = [&] { return e->htable64.get(b.getHashKey()); };
+  auto entry = [&] { return e->table.chained().get(b.getHashKey()); };
 
   // A shallower result without a move leaves a deeper entry with a move.
   e->storeHash(0.5f, 5, m1, HashValue::PVNODE, nullptr);
@@ -72,8 +111,8 @@ TEST(TranspositionTable, ReplacementRules) {
   EXPECT_EQ(entry()->score, 0.7f);
 
   // A deeper entry without a move gives way to a shallower one with a move.
-  e->htable64.clear();
-  e->hashpool.reset();
+  e->table.chained().clear();
+  e->table.records().reset();
   e->storeHash(-0.2f, 6, nullptr, HashValue::ALPHANODE, nullptr);
   e->storeHash(0.3f, 2, m1, HashValue::PVNODE, m2);
   EXPECT_EQ(entry()->move, m1);
@@ -84,8 +123,8 @@ TEST(TranspositionTable, ReplacementRules) {
 TEST(TranspositionTable, PoolExhaustionAndReuse) {
   // A table of 2 buckets: its pool holds 2 records.
   auto e = quietEngine(1);
-  ASSERT_EQ(e->hashpool.getSize(), e->htable64.getMod());
-  ASSERT_EQ(e->hashpool.getSize(), 2);
+  ASSERT_EQ(e->table.records().getSize(), e->table.chained().getMod());
+  ASSERT_EQ(e->table.records().getSize(), 2);
   Chessboard& b = boardAt(START);
   e->set(b, 10);
   e->comdepth = 10;  // bestMovesDepth is 4
@@ -99,10 +138,10 @@ TEST(TranspositionTable, PoolExhaustionAndReuse) {
   };
 
   e->storeHash(0.0f, 9, m, HashValue::PVNODE, nullptr);
-  HashValue* first = e->htable64.get(b.getHashKey());
+  HashValue* first = e->table.chained().get(b.getHashKey());
   nextPosition();
   e->storeHash(0.0f, 9, m, HashValue::PVNODE, nullptr);
-  EXPECT_EQ(e->hashpool.used(), 2);
+  EXPECT_EQ(e->table.records().used(), 2);
 
   struct Case {
     int depth;
@@ -117,29 +156,29 @@ TEST(TranspositionTable, PoolExhaustionAndReuse) {
   for (const auto& c : past) {
     nextPosition();
     e->storeHash(0.0f, c.depth, c.withMove ? m : nullptr, HashValue::PVNODE, nullptr);
-    EXPECT_EQ(e->htable64.get(b.getHashKey()) != nullptr, c.stored) << "depth " << c.depth;
+    EXPECT_EQ(e->table.chained().get(b.getHashKey()) != nullptr, c.stored) << "depth " << c.depth;
   }
-  EXPECT_EQ(e->hashpool.extraAllocated(), 1u);
+  EXPECT_EQ(e->table.records().extraAllocated(), 1u);
 
   // The next search start hands out the first pool record again, and the
   // record made past the pool is reused instead of a new one.
-  e->htable64.clear();
-  e->hashpool.reset();
+  e->table.chained().clear();
+  e->table.records().reset();
   e->storeHash(0.0f, 9, m, HashValue::PVNODE, nullptr);
-  EXPECT_EQ(e->htable64.get(b.getHashKey()), first);
+  EXPECT_EQ(e->table.chained().get(b.getHashKey()), first);
   for (int i = 0; i < 3; ++i) {
     nextPosition();
     e->storeHash(0.0f, 9, m, HashValue::PVNODE, nullptr);
   }
-  EXPECT_EQ(e->hashpool.extraInUse(), 2u);
-  EXPECT_EQ(e->hashpool.extraAllocated(), 2u);
-  e->htable64.clear();
-  e->hashpool.reset();
+  EXPECT_EQ(e->table.records().extraInUse(), 2u);
+  EXPECT_EQ(e->table.records().extraAllocated(), 2u);
+  e->table.chained().clear();
+  e->table.records().reset();
   for (int i = 0; i < 4; ++i) {
     nextPosition();
     e->storeHash(0.0f, 9, m, HashValue::PVNODE, nullptr);
   }
-  EXPECT_EQ(e->hashpool.extraAllocated(), 2u);
+  EXPECT_EQ(e->table.records().extraAllocated(), 2u);
   for (int i = 0; i < played; ++i) b.undoMove();
 }
 

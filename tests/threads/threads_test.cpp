@@ -2,12 +2,16 @@
 // ThreadSanitizer build too (`make tsan`), where any race is a failure.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "board/chessboard.h"
+#include "movetables/move_table_file.h"
 #include "search/orv.h"
 #include "support/engine_process.h"
 
@@ -51,21 +55,41 @@ TEST(Threads, ThreadsAndHashChangesBetweenSearches) {
 
   Orv e(quiet());
   e.setPost(false);
-  ASSERT_TRUE(e.setThreads(3, ORV_RUN_DIR));
+  ASSERT_TRUE(e.setThreads(3, b));
   EXPECT_EQ(e.threadCount(), 3);
   ASSERT_TRUE(e.resizeTable(100000));
-  ASSERT_TRUE(e.setThreads(1, ORV_RUN_DIR));
+  ASSERT_TRUE(e.setThreads(1, b));
   ASSERT_TRUE(e.resizeTable(300000));
   EXPECT_EQ(searchToDepth(e, b, 5), expected);
 
-  ASSERT_TRUE(e.setThreads(3, ORV_RUN_DIR));
+  ASSERT_TRUE(e.setThreads(3, b));
   searchToDepth(e, b, 5);
   ASSERT_TRUE(e.resizeTable(50000));
   searchToDepth(e, b, 4);
-  ASSERT_TRUE(e.setThreads(2, ORV_RUN_DIR));
+  ASSERT_TRUE(e.setThreads(2, b));
   e.clearTable();
   searchToDepth(e, b, 5);
   EXPECT_EQ(b.movenr, before) << "the board is left as it was";
+}
+
+TEST(Threads, HelpersAreBuiltFromTheBoardInMemory) {
+  // The tables' directory is gone by the time the helpers are made: their
+  // boards copy the main board's moves, and search with the same numbers.
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("orv-helper-tables-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const auto& spec : movefile::FILES)
+    fs::copy_file(fs::path(ORV_RUN_DIR) / spec.name, dir / spec.name, fs::copy_options::overwrite_existing);
+  Chessboard b(dir.string());
+  fs::remove_all(dir);
+  ASSERT_TRUE(b.movetable.allTablesRead());
+  ASSERT_TRUE(b.setPosition(MIDDLEGAME));
+  Orv e(quiet());
+  e.setPost(false);
+  ASSERT_TRUE(e.setThreads(4, b));
+  EXPECT_EQ(e.threadCount(), 4);
+  searchToDepth(e, b, 5);
+  EXPECT_GT(e.searchedNodes(), e.nodes + e.qnodes) << "the helpers searched";
 }
 
 TEST(Threads, HelpersCountTheirNodesAndStopWithTheMainThread) {
@@ -73,7 +97,7 @@ TEST(Threads, HelpersCountTheirNodesAndStopWithTheMainThread) {
   ASSERT_TRUE(b.setPosition(MIDDLEGAME));
   Orv e(quiet());
   e.setPost(false);
-  ASSERT_TRUE(e.setThreads(2, ORV_RUN_DIR));
+  ASSERT_TRUE(e.setThreads(2, b));
   for (int round = 0; round < 3; ++round) {
     e.set(b, Orv::MAX_DEPTH);
     std::thread search([&e] { e.run(); });
@@ -88,7 +112,7 @@ TEST(Threads, HelpersCountTheirNodesAndStopWithTheMainThread) {
     EXPECT_TRUE(isLegal(b, e.bestSoFar));
     EXPECT_GT(e.searchedNodes(), e.nodes + e.qnodes) << "the helper's nodes count";
     if (round == 1) {
-      ASSERT_TRUE(e.setThreads(3, ORV_RUN_DIR));
+      ASSERT_TRUE(e.setThreads(3, b));
     }
   }
 }
@@ -98,7 +122,7 @@ TEST(Threads, NodeLimitCountsEveryThread) {
   ASSERT_TRUE(b.setPosition(MIDDLEGAME));
   Orv e(quiet());
   e.setPost(false);
-  ASSERT_TRUE(e.setThreads(2, ORV_RUN_DIR));
+  ASSERT_TRUE(e.setThreads(2, b));
   e.nodeLimit = 200000;
   searchToDepth(e, b, Orv::MAX_DEPTH);
   // The main thread reads the helpers' counts as they post them, at its
