@@ -77,19 +77,19 @@ GoParams parseGo(std::string_view text) {
   return go;
 }
 
-ClockInputs clockInputs(const GoParams& go, bool whiteToMove, int32_t movenr) {
-  ClockInputs c;
+ClockState clockFor(const GoParams& go, bool whiteToMove, int32_t movenr) {
+  ClockState c;
   const int64_t mine = whiteToMove ? go.wtime : go.btime;
   const int64_t theirs = whiteToMove ? go.btime : go.wtime;
   const int64_t inc = whiteToMove ? go.winc : go.binc;
   c.orvsTime = toInt32(mine);
   // An opponent clock the GUI did not send reads as equal to ours.
   c.oppTime = theirs >= 0 ? toInt32(theirs) : c.orvsTime;
-  c.inc = inc > 0 ? toInt32(inc) : 0;
+  c.time_inc = inc > 0 ? toInt32(inc) : 0;
   if (go.movestogo > 0) {
     const int64_t toGo = std::min<int64_t>(go.movestogo, 10000);
-    c.moves = static_cast<int32_t>(toGo + std::max(movenr, 0) / 2);
-    c.base = c.orvsTime;
+    c.time_moves = static_cast<int32_t>(toGo + std::max(movenr, 0) / 2);
+    c.time_base = c.orvsTime;
   }
   return c;
 }

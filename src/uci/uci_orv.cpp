@@ -88,19 +88,15 @@ Move* findUciMove(Chessboard& cb, std::string_view text) {
 // ---------------------------------------------------------------------------
 
 UCIOrv::UCIOrv(Orv& engine, Chessboard& board, std::vector<HeldText> startTexts)
-    : orv(engine), cb(board), info(board), startTexts_(std::move(startTexts)) {
+    : orv(engine), cb(board), info(board), cycle_(engine, board), startTexts_(std::move(startTexts)) {
   bookFile_ = orv.conf.book;
   if (orv.conf.useBook) bookLoadedFrom_ = orv.conf.book;
   hashMb_ = mbForEntries(orv.conf.hashsize);
-  orv.setPost(true);
   orv.listener = &info;
 }
 
 UCIOrv::~UCIOrv() {
-  if (thread_.joinable()) {
-    orv.stop = true;
-    thread_.join();
-  }
+  cycle_.join();  // before the listener goes: the search reports to it
   orv.listener = nullptr;
 }
 
@@ -242,12 +238,12 @@ void UCIOrv::setOption(const std::string& line) {
 
 void UCIOrv::refusePosition(const std::string& why) {
   cb.reset();
-  positionRefused_ = true;
+  cycle_.refusePosition(why);
   printLine("info string position refused: " + why + "; no move is played until a position is accepted");
 }
 
 void UCIOrv::setPosition(UciWords words) {
-  positionRefused_ = false;
+  cycle_.acceptPosition();
   const std::string_view kind = words.next();
   std::string_view w = words.next();
   if (kind == "startpos") {
@@ -296,27 +292,10 @@ void UCIOrv::setPosition(UciWords words) {
 // Searching
 // ---------------------------------------------------------------------------
 
-bool UCIOrv::allowedAtRoot(const Move* m) const {
-  if (orv.rootMoveCount == 0) return true;
-  for (int i = 0; i < orv.rootMoveCount; ++i)
-    if (orv.rootMoves[static_cast<std::size_t>(i)] == m) return true;
-  return false;
-}
-
-int32_t UCIOrv::budgetFor(const ClockInputs& c) const {
-  ClockState s;
-  s.orvsTime = c.orvsTime;
-  s.oppTime = c.oppTime;
-  s.time_moves = c.moves;
-  s.time_base = c.base;
-  s.time_inc = c.inc;
-  return maxTimeFor(s, c.orvsTime, c.oppTime, cb.movenr, cb.wturn, orv.poseval);
-}
-
 void UCIOrv::go(std::string_view parameters) {
   const GoParams p = parseGo(parameters);
   search_ = Search{};
-  if (positionRefused_) {
+  if (cycle_.positionRefused()) {
     // The GUI's position is not on the board: any move would be one of
     // another position.
     printLine("info string no position to search: the last position command was refused");
@@ -329,102 +308,76 @@ void UCIOrv::go(std::string_view parameters) {
     printLine("bestmove 0000");
     return;
   }
-  orv.rootMoveCount = 0;
+  SearchRequest request;
   for (const std::string& text : p.searchmoves) {
     Move* m = findUciMove(cb, text);
     if (m == nullptr) {
       printLine("info string searchmoves: " + text + " is not a legal move here");
       continue;
     }
-    if (!allowedAtRoot(m) || orv.rootMoveCount == 0) orv.rootMoves[static_cast<std::size_t>(orv.rootMoveCount++)] = m;
+    if (std::find(request.rootMoves.begin(), request.rootMoves.end(), m) == request.rootMoves.end())
+      request.rootMoves.push_back(m);
   }
 
-  int depth = CLOCK_SEARCH_DEPTH;
-  if (p.depth > 0) depth = static_cast<int>(std::min<int64_t>(p.depth, Orv::MAX_PLY));
-  else if (p.mate > 0) depth = static_cast<int>(2 * std::min<int64_t>(p.mate, Orv::MAX_PLY / 2));
-  else if (p.infinite) depth = Orv::MAX_PLY;
+  if (p.depth > 0) request.depth = static_cast<int>(std::min<int64_t>(p.depth, Orv::MAX_PLY));
+  else if (p.mate > 0) request.depth = static_cast<int>(2 * std::min<int64_t>(p.mate, Orv::MAX_PLY / 2));
+  else if (p.infinite) request.depth = Orv::MAX_PLY;
   if (p.depth == 1) printLine("info string depth 2 is the least depth Orv searches");
-  orv.set(cb, depth);
-  orv.nodeLimit = p.nodes > 0 ? p.nodes : 0;
-  orv.moveTimeLimit = 0;
-  orv.timedGame = false;
+  request.nodeLimit = p.nodes > 0 ? p.nodes : 0;
+  // Analysis wants the engine's own view, not a book move.
+  request.bookAllowed = !p.infinite;
 
   search_.holdAnswer = p.infinite || p.ponder;
   search_.pondering = p.ponder;
-  if (p.infinite && orv.conf.useBook) {
-    // Analysis wants the engine's own view, not a book move.
-    orv.conf.useBook = false;
-    search_.restoreBook = true;
-  }
   if (!p.infinite) {
     if (p.movetime > 0) {
       const int32_t ms = static_cast<int32_t>(std::min<int64_t>(p.movetime, std::numeric_limits<int32_t>::max()));
       // The GUI's limit: the move is due a little before it.
       search_.movetime = fixedTimeLimit(ms);
       if (!p.ponder) {
-        orv.moveTimeLimit = search_.movetime;
-        search_.deadlineMs = search_.movetime;
+        request.moveTimeMs = search_.movetime;
+        request.deadlineMs = search_.movetime;
       }
     } else if (p.hasClock(cb.wturn)) {
-      const ClockInputs c = clockInputs(p, cb.wturn, cb.movenr);
+      const ClockState clock = clockFor(p, cb.wturn, cb.movenr);
+      const int32_t budget = maxTimeFor(clock, clock.orvsTime, clock.oppTime, cb.movenr, cb.wturn, orv.poseval);
       if (p.ponder) {
-        // Worked out now: the search thread owns the engine's state once it runs.
-        search_.ponderhitBudgetMs = std::max<int32_t>(budgetFor(c), 0);
+        // The clock counts from "ponderhit": until then the search has none.
+        search_.ponderhitBudgetMs = std::max<int32_t>(budget, 0);
       } else {
-        orv.setTime(c.orvsTime, c.oppTime, c.moves, c.base, c.inc);
-        // The engine ends the search by its own budget; the front end
-        // stops it if the depths it must finish run far beyond.
-        const int64_t budget = std::max<int32_t>(budgetFor(c), 0);
-        const int64_t ceiling = std::max<int64_t>(20, c.orvsTime / 2);
-        search_.deadlineMs = std::min(2 * budget + 20, ceiling);
+        request.clock = clock;
+        request.deadlineMs = hardLimitFor(budget, clock.orvsTime);
       }
     }
   }
   info.startSearch();
-  searchTimer_.reset();
-  search_.running = true;
-  thread_ = std::thread([this] { orv.run(); });
+  cycle_.start(request);
 }
 
 void UCIOrv::ponderhit() {
-  if (!search_.running || !search_.pondering) return;
+  if (!cycle_.running() || !search_.pondering) return;
   search_.pondering = false;
   search_.holdAnswer = false;
-  const int64_t now = searchTimer_.elapsed();
+  const int64_t now = cycle_.elapsedMs();
   if (search_.movetime > 0) {
-    search_.deadlineMs = now + search_.movetime;
+    cycle_.setDeadline(now + search_.movetime);
   } else if (search_.ponderhitBudgetMs >= 0) {
     // The ponder search goes on as a timed search; its budget counts from now.
-    search_.deadlineMs = now + search_.ponderhitBudgetMs;
+    cycle_.setDeadline(now + search_.ponderhitBudgetMs);
   }
 }
 
 void UCIOrv::pollSearch() {
-  if (!search_.running) return;
-  if (search_.deadlineMs >= 0 && !search_.pondering && searchTimer_.elapsed() >= search_.deadlineMs) orv.stop = true;
-  if (orv.done.load() && !search_.holdAnswer) finishSearch(true);
+  if (!cycle_.running()) return;
+  if (!search_.pondering && cycle_.pastDeadline()) cycle_.stop();
+  if (cycle_.done() && !search_.holdAnswer) finishSearch(true);
 }
 
 void UCIOrv::finishSearch(bool answer) {
-  if (!search_.running) return;
-  orv.stop = true;
-  thread_.join();
-  search_.running = false;
-  if (search_.restoreBook) orv.conf.useBook = true;
+  if (!cycle_.running()) return;
+  cycle_.join();
   if (!answer) return;
-
-  // The engine's move must be a legal (and allowed) move of this position;
-  // a stale move of an earlier search can be left when nothing better came.
-  const std::vector<Move*> legal = cb.legalMoves();
-  Move* best = nullptr;
-  for (Move* m : legal)
-    if (m == orv.bestSoFar && allowedAtRoot(m)) best = m;
-  if (best == nullptr)
-    for (Move* m : legal)
-      if (allowedAtRoot(m)) {
-        best = m;
-        break;
-      }
+  Move* best = cycle_.checkedMove();
   if (best == nullptr) {
     printLine("bestmove 0000");
     return;
@@ -501,7 +454,7 @@ int UCIOrv::uci(InputReader& keyb) {
   printStartTexts();
   std::string line;
   for (;;) {
-    if (!search_.running) {
+    if (!cycle_.running()) {
       if (!keyb.next(line)) return 0;  // the GUI closed the pipe: as "quit"
       if (handleLine(line) == Outcome::Quit) return 0;
       continue;

@@ -1,8 +1,8 @@
 #pragma once
 // UCIOrv: the UCI front end. Reads the GUI's lines, keeps the position and
-// the options, and runs one engine search per "go" on a thread of its own
-// while it goes on reading: "isready", "stop", "ponderhit" and "quit" are
-// answered while the engine thinks.
+// the options, and runs one search cycle per "go" while it goes on reading:
+// "isready", "stop", "ponderhit" and "quit" are answered while the engine
+// thinks.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@
 
 #include "board/chessboard.h"
 #include "search/orv.h"
-#include "search/timer.h"
+#include "search/search_cycle.h"
 #include "uci/uci_go.h"
 #include "uci/uci_info.h"
 #include "uci/uci_words.h"
@@ -69,15 +69,13 @@ class UCIOrv {
   bool ponderOption = false;
 
  private:
-  // One search from "go" to "bestmove".
+  // What the protocol adds to a running search (cycle_.running(): its
+  // bestmove is still owed).
   struct Search {
-    bool running = false;       // a thread exists; its bestmove is still owed
     bool holdAnswer = false;    // infinite or ponder: no bestmove before stop/ponderhit
     bool pondering = false;
-    int64_t deadlineMs = -1;    // front-end stop, ms after the start; -1 none
     int64_t ponderhitBudgetMs = -1;  // the budget that starts at ponderhit; -1 none
     int64_t movetime = -1;      // "movetime": the engine's limit for it, ms; -1 none
-    bool restoreBook = false;   // the book was switched off for this search
   };
 
   void handshake();
@@ -86,7 +84,7 @@ class UCIOrv {
   // The words after "position"; moves are played as they are read.
   void setPosition(UciWords words);
   // Says why in one info string; until the next accepted position every
-  // "go" is answered "bestmove 0000".
+  // "go" is answered "bestmove 0000" (cycle_.positionRefused()).
   void refusePosition(const std::string& why);
   void go(std::string_view parameters);
   // Looks at a running search: front-end deadline, end of the search.
@@ -97,17 +95,13 @@ class UCIOrv {
   void finishSearch(bool answer);
   void ponderhit();
   void loadBook();
-  [[nodiscard]] int32_t budgetFor(const ClockInputs& c) const;
-  [[nodiscard]] bool allowedAtRoot(const Move* m) const;
 
-  std::thread thread_;
+  SearchCycle cycle_;
   Search search_;
-  Timer searchTimer_;
   std::vector<HeldText> startTexts_;
   std::string bookFile_;
   std::string bookLoadedFrom_;
   int64_t hashMb_ = 0;
-  bool positionRefused_ = false;  // the last position command was refused
 };
 
 }  // namespace orv

@@ -70,8 +70,6 @@ std::string withoutMoveComplaint(std::string text) {
 
 }  // namespace
 
-WBOrv::~WBOrv() { stopAnalysis(); }
-
 void WBOrv::init_xboard() {
   SIDE = 0;
   OSIDE = 1;
@@ -82,18 +80,17 @@ void WBOrv::resetBoard() {
   cb.reset();
   setupFen.clear();
   setupMoves = 0;
-  positionRefused = false;
-  refusal.clear();
+  cycle.acceptPosition();
   namedSideToMove = -1;
 }
 
 void WBOrv::takeBack() {
-  if (positionRefused) return;  // the moves to take back were never played here
+  if (cycle.positionRefused()) return;  // the moves to take back were never played here
   if (cb.movelist.size() > setupMoves) cb.undoMove();
 }
 
 void WBOrv::tellRefusal() const {
-  printLine("tellusererror Orv plays no move: it refused the position set up (" + refusal +
+  printLine("tellusererror Orv plays no move: it refused the position set up (" + cycle.refusal() +
             "). Set up a legal position or start a new game.");
 }
 
@@ -126,7 +123,7 @@ int WBOrv::xboard(InputReader& reader) {
   while (reader.next(line)) {
     if (handleLine(line) == Outcome::Quit) return 0;
   }
-  stopAnalysis();
+  cycle.join();
   printError("end of input, Orv stops");
   return 1;
 }
@@ -138,11 +135,11 @@ WBOrv::Outcome WBOrv::handleLine(const std::string& text) {
   cmd.assign(text, 0, text.size() - (crlf ? 1 : 0));
   // An analysis search owns the board while it runs: pause it for any line
   // that may read or change the board, and search the new position after.
-  if (analysis.joinable() && !leavesBoardAlone(cmd)) stopAnalysis();
+  if (cycle.running() && !leavesBoardAlone(cmd)) cycle.join();
   const Outcome outcome = handleCommand(cmd);
   if (outcome == Outcome::Quit) {
-    stopAnalysis();
-  } else if (analyzing && !editing && !positionRefused && !analysis.joinable()) {
+    cycle.join();
+  } else if (analyzing && !editing && !cycle.positionRefused() && !cycle.running()) {
     startAnalysis();
   }
   return outcome;
@@ -251,7 +248,7 @@ WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
     editing = true;
     editWhite = true;
     // After a refusal the GUI still shows the refused set-up: edit from it.
-    if (positionRefused) return Outcome::Continue;
+    if (cycle.positionRefused()) return Outcome::Continue;
     for (int rank = 0; rank < 8; ++rank)
       for (int file = 0; file < 8; ++file) {
         const char c = cb.board[rank + 2][file + 2];
@@ -274,22 +271,20 @@ WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
     return Outcome::Continue;
   }
   if (line == "analyze") {
-    if (!analyzing) bookBeforeAnalysis = orv.conf.useBook;
     analyzing = true;  // handleLine starts the search
-    if (positionRefused) tellRefusal();
+    if (cycle.positionRefused()) tellRefusal();
     return Outcome::Continue;
   }
   if (line == "exit") {
     if (analyzing) {
       analyzing = false;
-      orv.conf.useBook = bookBeforeAnalysis;
-      orv.setPost(post);
+      orv.setPost(post);  // analysis shows its lines whatever "nopost" said
     }
     return Outcome::Continue;
   }
   if (line == "." && analyzing) return Outcome::Continue;  // a status request: none is given
 
-  if (positionRefused) {
+  if (cycle.positionRefused()) {
     handleWithoutPosition(line, first);
     return Outcome::Continue;
   }
@@ -334,42 +329,30 @@ bool WBOrv::computers_move(int32_t limitMs) {
     printLine("Error: the game is too long, Orv does not move");
     return false;
   }
-  // A fixed time per move replaces both the clock budget and the backstop.
-  orv.moveTimeLimit = 0;
+  SearchRequest request;
+  request.clock = ClockState{availableTime, opponentTime, moves, base, inc};
+  request.post = post;
+  // A fixed time per move replaces both the clock budget and the front-end limit.
   if (secondsPerMove > 0) {
-    const int32_t perMove = secondsPerMove * 1000;
-    limitMs = fixedTimeLimit(perMove);
-    orv.moveTimeLimit = limitMs;
+    limitMs = fixedTimeLimit(secondsPerMove * 1000);
+    request.moveTimeMs = limitMs;
   }
-  backstopMs = limitMs;
-  timer.reset();
-  // set() clears stop and done before the thread exists, so the stop request
-  // below cannot be overwritten by the engine starting up.
-  orv.set(cb, SEARCH_DEPTH);
-  orv.setTime(availableTime, opponentTime, moves, base, inc);
-  std::thread engine([this] { orv.run(); });
-  // The engine normally ends by its own budget and raises done; this is the
-  // backstop, and "?" (move now) ends the wait at once. It looks at done in
-  // short slices: a move found in 5 ms must not wait out a long sleep on a
-  // nearly empty clock.
-  while (timer.elapsed() < limitMs) {
+  request.deadlineMs = limitMs;
+  cycle.start(request);
+  // The engine normally ends by its own budget and raises done; the
+  // front-end limit is the backstop, and "?" (move now) ends the wait at
+  // once. It looks at done in short slices: a move found in 5 ms must not
+  // wait out a long sleep on a nearly empty clock.
+  while (!cycle.pastDeadline()) {
     if (moveNowWithin(POLL_MS)) break;
-    if (orv.done) break;
+    if (cycle.done()) break;
   }
-  orv.stop = true;
-  engine.join();
+  cycle.join();
 
-  // The engine's choice must be a legal move of this position (a stale move
-  // of an earlier search can pass the quick square test); otherwise the
-  // first legal move.
-  Move* move = findLegalMove(cb, orv.bestSoFar);
+  Move* move = cycle.checkedMove();
   if (move == nullptr) {
-    const std::vector<Move*> legal = cb.legalMoves();
-    if (legal.empty()) {
-      printLine("Error: Orv has no move to play");
-      return false;
-    }
-    move = legal.front();
+    printLine("Error: Orv has no move to play");
+    return false;
   }
   if (!cb.doMove(move)) {
     printLine("Error: the game is too long, Orv does not move");
@@ -421,7 +404,7 @@ WBOrv::Outcome WBOrv::editLine(const std::string& line) {
 
 bool WBOrv::editWhiteToMove() const {
   if (namedSideToMove >= 0 && namedAtPly == cb.movelist.size()) return namedSideToMove == 1;
-  return positionRefused ? refusedWhiteToMove : cb.wturn;
+  return cycle.positionRefused() ? refusedWhiteToMove : cb.wturn;
 }
 
 std::string WBOrv::editedFen() const {
@@ -465,19 +448,18 @@ void WBOrv::leaveEditMode() {
   if (cb.setPosition(fen, &error)) {
     setupFen = fen;
     setupMoves = cb.movelist.size();
-    positionRefused = false;
-    refusal.clear();
+    cycle.acceptPosition();
     return;
   }
   // The GUI now shows a position Orv cannot play: it must not answer from
   // any other, so it takes no side and says why in a dialog. The board's
   // reason names the FEN first; the user set up no FEN.
   const size_t why = error.find("\": ");
-  refusal = withoutMoveComplaint((why == std::string::npos ? error : error.substr(why + 3)) + ": " + fen);
-  positionRefused = true;
+  cycle.refusePosition(
+      withoutMoveComplaint((why == std::string::npos ? error : error.substr(why + 3)) + ": " + fen));
   refusedWhiteToMove = whiteToMove;
   program_turn = NO_SIDE;
-  printLine("tellusererror Orv cannot play the position set up: " + refusal);
+  printLine("tellusererror Orv cannot play the position set up: " + cycle.refusal());
 }
 
 // ---------------------------------------------------------------------------
@@ -485,22 +467,13 @@ void WBOrv::leaveEditMode() {
 // ---------------------------------------------------------------------------
 
 void WBOrv::startAnalysis() {
-  // Thinking lines are what the user asked for, and a book move would end
-  // the search before its first line.
-  orv.conf.useBook = false;
-  orv.setPost(true);
   // No clock and no time per move: the search deepens until it is stopped
-  // or reaches the depth limit.
-  orv.timedGame = false;
-  orv.moveTimeLimit = 0;
-  orv.set(cb, SEARCH_DEPTH);
-  analysis = std::thread([this] { orv.run(); });
-}
-
-void WBOrv::stopAnalysis() {
-  if (!analysis.joinable()) return;
-  orv.stop = true;
-  analysis.join();
+  // or reaches the depth limit. Thinking lines are what the user asked for,
+  // and a book move would end the search before its first line.
+  SearchRequest request;
+  request.bookAllowed = false;
+  request.post = true;
+  cycle.start(request);
 }
 
 }  // namespace orv
