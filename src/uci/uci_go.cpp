@@ -1,10 +1,10 @@
 #include "uci/uci_go.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
-#include "uci/uci_words.h"
+#include "util/numbers.h"
+#include "util/words.h"
 
 namespace orv {
 
@@ -14,11 +14,7 @@ namespace {
 // range still make a number: the nearest end of the range.
 bool readNumber(std::string_view word, int64_t max, int64_t& value) {
   int64_t v = 0;
-  const char* end = word.data() + word.size();
-  const auto [ptr, ec] = std::from_chars(word.data(), end, v);
-  if (ptr != end || word.empty()) return false;
-  if (ec == std::errc::result_out_of_range) v = word[0] == '-' ? 0 : max;
-  else if (ec != std::errc()) return false;
+  if (readInteger(word, v, Overflow::Clamp) != NumberRead::Ok) return false;
   value = std::clamp<int64_t>(v, 0, max);
   return true;
 }
@@ -44,7 +40,7 @@ GoParams parseGo(std::string_view text) {
       {"depth", &GoParams::depth, most},         {"nodes", &GoParams::nodes, std::numeric_limits<int64_t>::max()},
       {"mate", &GoParams::mate, most},
   };
-  UciWords words(text);
+  Words words(text);
   bool inSearchmoves = false;
   std::string_view w = words.next();
   while (!w.empty()) {

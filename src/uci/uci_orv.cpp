@@ -1,28 +1,23 @@
 #include "uci/uci_orv.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <limits>
 
-#include "frontend/settings_reader.h"
+#include "board/move_text.h"
 #include "search/time_manager.h"
-#include "uci/uci_words.h"
+#include "util/numbers.h"
+#include "util/version.h"
 
 namespace orv {
 
 namespace {
 
-std::vector<std::string> splitWords(const std::string& line) {
+std::vector<std::string> allWords(const std::string& line) {
   std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && isUciBlank(line[i])) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && !isUciBlank(line[i])) ++i;
-    if (i > start) words.emplace_back(line, start, i - start);
-  }
+  Words w(line);
+  for (std::string_view word = w.next(); !word.empty(); word = w.next()) words.emplace_back(word);
   return words;
 }
 
@@ -41,47 +36,15 @@ std::string join(const std::vector<std::string>& words, std::size_t from, std::s
   return s;
 }
 
-// A whole number; digits beyond the 64-bit range read as its nearest end
-// (the option's own range clamps it further).
-bool readInt(const std::string& text, int64_t& value) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ptr != end || text.empty()) return false;
-  if (ec == std::errc::result_out_of_range)
-    value = text[0] == '-' ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-  return ec == std::errc() || ec == std::errc::result_out_of_range;
-}
 
 }  // namespace
 
 bool isUciHello(const std::string& line) {
-  UciWords w(line);
+  Words w(line);
   return w.next() == "uci" && w.next().empty();
 }
 
-Move* findUciMove(Chessboard& cb, std::string_view text) {
-  if (text.size() < 4 || text.size() > 5) return nullptr;
-  if (text[0] < 'a' || text[0] > 'h' || text[2] < 'a' || text[2] > 'h') return nullptr;
-  if (text[1] < '1' || text[1] > '8' || text[3] < '1' || text[3] > '8') return nullptr;
-  char promotion = 0;
-  if (text.size() == 5) {
-    promotion = static_cast<char>(text[4] >= 'A' && text[4] <= 'Z' ? text[4] - 'A' + 'a' : text[4]);
-    if (promotion != 'q' && promotion != 'r' && promotion != 'b' && promotion != 'n') return nullptr;
-  }
-  const int ocol = text[0] - 'a' + 2, orow = text[1] - '0' + 1;
-  const int dcol = text[2] - 'a' + 2, drow = text[3] - '0' + 1;
-  Move* fallback = nullptr;
-  for (Move* m : cb.legalMoves()) {
-    if (m->orow != orow || m->ocol != ocol || m->drow != drow || m->dcol != dcol) continue;
-    if (!m->promote) return promotion == 0 ? m : nullptr;
-    const char p = static_cast<char>(m->promotion >= 'A' && m->promotion <= 'Z' ? m->promotion - 'A' + 'a'
-                                                                                : m->promotion);
-    if (p == promotion) return m;
-    // A promotion written without its piece: the queen.
-    if (promotion == 0 && p == 'q') fallback = m;
-  }
-  return fallback;
-}
+Move* findUciMove(Chessboard& cb, std::string_view text) { return findMove(cb, text, 'q'); }
 
 // ---------------------------------------------------------------------------
 // Set-up and options
@@ -134,7 +97,7 @@ void UCIOrv::printStartTexts() {
 }
 
 void UCIOrv::handshake() {
-  printLine(std::string("id name ") + NAME);
+  printLine(std::string("id name ") + UCI_NAME);
   printLine(std::string("id author ") + AUTHOR);
   auto check = [](bool b) { return b ? "true" : "false"; };
   printLine("option name Hash type spin default " + std::to_string(mbForEntries(orv.conf.hashsize)) +
@@ -163,7 +126,7 @@ void UCIOrv::loadBook() {
 }
 
 void UCIOrv::setOption(const std::string& line) {
-  const std::vector<std::string> w = splitWords(line);
+  const std::vector<std::string> w = allWords(line);
   // setoption name <name words> [value <value words>]
   std::size_t nameAt = 0, valueAt = w.size();
   for (std::size_t i = 1; i < w.size(); ++i) {
@@ -182,8 +145,10 @@ void UCIOrv::setOption(const std::string& line) {
     else printLine("info string option " + name + " needs true or false, not \"" + value + "\"");
   };
   auto intValue = [&](int64_t lo, int64_t hi, int64_t& out) {
+    // Digits beyond 64 bits read as the nearest end: the option's own range
+    // clamps them further.
     int64_t v = 0;
-    if (!readInt(value, v)) {
+    if (readInteger(value, v, Overflow::Clamp) != NumberRead::Ok) {
       printLine("info string option " + name + " needs a whole number, not \"" + value + "\"");
       return false;
     }
@@ -242,7 +207,7 @@ void UCIOrv::refusePosition(const std::string& why) {
   printLine("info string position refused: " + why + "; no move is played until a position is accepted");
 }
 
-void UCIOrv::setPosition(UciWords words) {
+void UCIOrv::setPosition(Words words) {
   cycle_.acceptPosition();
   const std::string_view kind = words.next();
   std::string_view w = words.next();
@@ -387,15 +352,15 @@ void UCIOrv::finishSearch(bool answer) {
   if (cb.doMove(best)) {
     if (Move* expected = orv.tableMove(cb); expected != nullptr) {
       for (Move* reply : cb.legalMoves())
-        if (reply == expected) ponder = " ponder " + uciMove(*reply);
+        if (reply == expected) ponder = " ponder " + coordinateText(*reply);
     }
     cb.undoMove();
   }
-  printLine("bestmove " + uciMove(*best) + ponder);
+  printLine("bestmove " + coordinateText(*best) + ponder);
 }
 
 UCIOrv::Outcome UCIOrv::handleDuringSearch(const std::string& line) {
-  const std::string_view first = UciWords(line).next();
+  const std::string_view first = Words(line).next();
   if (first.empty()) return Outcome::Continue;
   if (first == "isready") {
     printLine("readyok");
@@ -423,7 +388,7 @@ UCIOrv::Outcome UCIOrv::handleDuringSearch(const std::string& line) {
 // ---------------------------------------------------------------------------
 
 UCIOrv::Outcome UCIOrv::handleLine(const std::string& line) {
-  UciWords words(line);
+  Words words(line);
   const std::string_view first = words.next();
   if (first.empty()) return Outcome::Continue;
   if (first == "uci") {

@@ -15,9 +15,9 @@
 #include "search/search_cycle.h"
 #include "uci/uci_go.h"
 #include "uci/uci_info.h"
-#include "uci/uci_words.h"
 #include "util/input_reader.h"
 #include "util/output.h"
+#include "util/words.h"
 
 namespace orv {
 
@@ -31,14 +31,8 @@ namespace orv {
 
 class UCIOrv {
  public:
-  static constexpr const char* NAME = "Orv 1.06";
-  static constexpr const char* AUTHOR = "the Orv developers";
   static constexpr int POLL_MS = 2;           // how often a running search is looked at
-  static constexpr int CLOCK_SEARCH_DEPTH = 20;  // the depth limit of a timed search, as in xboard play
   static constexpr int64_t MAX_HASH_MB = 4096;
-  // The longest game a position may bring: the search needs room for its
-  // own plies beyond it in the board's history.
-  static constexpr int MAX_GAME_MOVENR = Chessboard::MAX_GAME_LENGTH - 300;
 
   // `startTexts`: what the process start printed while the protocol was
   // not yet known; written as "info string" lines before the first answer.
@@ -82,7 +76,7 @@ class UCIOrv {
   void printStartTexts();
   void setOption(const std::string& line);
   // The words after "position"; moves are played as they are read.
-  void setPosition(UciWords words);
+  void setPosition(Words words);
   // Says why in one info string; until the next accepted position every
   // "go" is answered "bestmove 0000" (cycle_.positionRefused()).
   void refusePosition(const std::string& why);

@@ -13,6 +13,8 @@
 #include "xboard/notation.h"
 #include "xboard/time_control.h"
 #include "util/output.h"
+#include "util/version.h"
+#include "util/words.h"
 
 namespace orv {
 
@@ -21,21 +23,14 @@ namespace {
 // No command takes more than three arguments.
 constexpr size_t MAX_WORDS = 4;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-// The first `maxWords` words of the line, split at runs of blanks. The rest
-// of the line is never looked at here: a GUI (or a fault) may send a line of
-// millions of words, and copying them all would cost hundreds of MB.
-std::vector<std::string> splitWords(const std::string& line, size_t maxWords) {
+// The first `maxWords` words of the line. The rest of the line is never
+// looked at here: a GUI (or a fault) may send a line of millions of words,
+// and copying them all would cost hundreds of MB.
+std::vector<std::string> firstWords(const std::string& line, size_t maxWords) {
   std::vector<std::string> words;
-  size_t i = 0;
-  while (words.size() < maxWords) {
-    while (i < line.size() && isBlank(line[i])) ++i;
-    if (i == line.size()) break;
-    const size_t start = i;
-    while (i < line.size() && !isBlank(line[i])) ++i;
-    words.emplace_back(line, start, i - start);
-  }
+  Words w(line);
+  for (std::string_view word = w.next(); !word.empty() && words.size() < maxWords; word = w.next())
+    words.emplace_back(word);
   return words;
 }
 
@@ -50,14 +45,14 @@ std::string toUpper(std::string s) {
 bool leavesBoardAlone(const std::string& line) {
   static const char* const wholeLines[] = {".", "?", "easy", "hard", "computer", "xboard",
                                            "draw", "random", "force", "white", "black"};
-  static const char* const firstWords[] = {"protover", "accepted", "time", "otim", "level",
-                                           "sd", "st", "name", "rating"};
+  static const char* const commandWords[] = {"protover", "accepted", "time", "otim", "level",
+                                             "sd", "st", "name", "rating"};
   for (const char* w : wholeLines)
     if (line == w) return true;
-  const std::vector<std::string> words = splitWords(line, 1);
-  if (words.empty()) return true;
-  for (const char* w : firstWords)
-    if (words[0] == w) return true;
+  const std::string_view first = Words(line).next();
+  if (first.empty()) return true;
+  for (const char* w : commandWords)
+    if (first == w) return true;
   return false;
 }
 
@@ -118,7 +113,7 @@ void WBOrv::handleWithoutPosition(const std::string& line, const std::string& fi
 int WBOrv::xboard(InputReader& reader) {
   keyb = &reader;
   init_xboard();
-  printLine(std::string(NAME) + " started succesfully");
+  printLine(std::string(XBOARD_NAME) + " started succesfully");
   std::string line;
   while (reader.next(line)) {
     if (handleLine(line) == Outcome::Quit) return 0;
@@ -147,7 +142,7 @@ WBOrv::Outcome WBOrv::handleLine(const std::string& text) {
 
 WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
   if (editing) return editLine(line);
-  const std::vector<std::string> words = splitWords(line, MAX_WORDS);
+  const std::vector<std::string> words = firstWords(line, MAX_WORDS);
   if (words.empty()) {
     printError("empty command line ignored");
     return Outcome::Continue;
@@ -159,7 +154,7 @@ WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
   // first word only, tested in a fixed order.
   if (line == "easy" || line == "hard" || line == "computer" || line == "xboard") return Outcome::Continue;
   if (first == "protover") {
-    printLine(std::string("feature myname=\"") + NAME + "\" done=1");
+    printLine(std::string("feature myname=\"") + XBOARD_NAME + "\" done=1");
     return Outcome::Continue;
   }
   if (first == "accepted") return Outcome::Continue;
@@ -177,7 +172,7 @@ WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
   if (line == "draw") return Outcome::Continue;  // draws are never agreed
   if (toUpper(first) == "RESULT") {
     resetBoard();
-    if (ics) printLine(std::string("tellics say Thanks for playing with me! -") + NAME);
+    if (ics) printLine(std::string("tellics say Thanks for playing with me! -") + XBOARD_NAME);
     return Outcome::Continue;
   }
   if (line == "quit") return Outcome::Quit;

@@ -17,8 +17,6 @@ namespace orv {
 
 class WBOrv {
  public:
-  static constexpr const char* NAME = "Orv v1.06";
-  static constexpr int SEARCH_DEPTH = 20;
   static constexpr int POLL_MS = 10;  // how often the backstop looks at done
   static constexpr int NO_SIDE = 6;  // program_turn while the engine plays neither side
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "board/move_text.h"
 #include "search/orv.h"
 #include "search/time_manager.h"
 #include "uci/uci_go.h"
@@ -178,7 +179,7 @@ TEST(UciInfo, MateDistanceComesFromTheProvingLine) {
   ASSERT_TRUE(b.setGamePosition("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1"));
   Move* ra8 = nullptr;
   for (Move* m : b.legalMoves())
-    if (uciMove(*m) == "a1a8") ra8 = m;
+    if (coordinateText(*m) == "a1a8") ra8 = m;
   ASSERT_NE(ra8, nullptr);
   std::vector<Move*> pv = {ra8};
   EXPECT_EQ(uciScore(Orv::INFINITE, pv, 2, b), "mate 1");
@@ -222,7 +223,7 @@ TEST(UciMoves, TextNamesTheLegalMove) {
   const Move* black = findUciMove(b, "b2b1");
   ASSERT_NE(black, nullptr);
   EXPECT_EQ(black->promotion, 'Q');
-  EXPECT_EQ(uciMove(*black), "b2b1q");
+  EXPECT_EQ(coordinateText(*black), "b2b1q");
 }
 
 // In UCI mode nothing but UCI lines reaches standard output: a diagnostic
@@ -302,7 +303,7 @@ TEST(GamePosition, TheHalfMoveClockCountsForTheFiftyMoveRule) {
     for (int k = 0; k < plies; ++k, ++played) {
       Move* found = nullptr;
       for (Move* m : b.legalMoves())
-        if (uciMove(*m) == shuffle[played % 4]) found = m;
+        if (coordinateText(*m) == shuffle[played % 4]) found = m;
       ASSERT_NE(found, nullptr);
       ASSERT_TRUE(b.doMove(found));
     }
