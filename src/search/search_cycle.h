@@ -68,7 +68,8 @@ class SearchCycle {
   void setDeadline(std::optional<int64_t> ms) { deadline_ = ms; }
   [[nodiscard]] std::optional<int64_t> deadlineMs() const { return deadline_; }
   [[nodiscard]] bool pastDeadline() const { return deadline_ && timer_.elapsed() >= *deadline_; }
-  // Asks the engine to finish: it ends within a few thousand nodes.
+  // Asks the engine to finish: it ends within Orv::STOP_POLL_NODES nodes
+  // once depth 2 is done. The move is there after join().
   void stop() { orv.stop = true; }
   // Stops the search and waits for its thread to end, then gives the book
   // back to the settings. Nothing when no search runs.

@@ -307,7 +307,8 @@ void UCIOrv::go(std::string_view parameters) {
       const ClockState clock = clockFor(p, cb.wturn, cb.movenr);
       const int32_t budget = maxTimeFor(clock, clock.orvsTime, clock.oppTime, cb.movenr, cb.wturn, orv.poseval);
       if (p.ponder) {
-        // The clock counts from "ponderhit": until then the search has none.
+        // Worked out now, while the engine is the front end's; it counts
+        // from "ponderhit", and until then the search has no clock.
         search_.ponderhitBudgetMs = std::max<int32_t>(budget, 0);
       } else {
         request.clock = clock;

@@ -17,7 +17,7 @@ namespace orv {
 
 class WBOrv {
  public:
-  static constexpr int POLL_MS = 10;  // how often the backstop looks at done
+  static constexpr int POLL_MS = 10;  // how often the wait for a move looks at done and for "?"
   static constexpr int NO_SIDE = 6;  // program_turn while the engine plays neither side
 
   WBOrv(Orv& engine, Chessboard& board) : orv(engine), cb(board), cycle(engine, board) {}
