@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/move_text.h"
 #include "search/time_manager.h"
 #include "xboard/game_over.h"
 #include "xboard/notation.h"
@@ -94,9 +95,10 @@ void WBOrv::handleWithoutPosition(const std::string& line, const std::string& fi
     tellRefusal();
     return;
   }
-  const bool moveText = (line.size() == 4 || line.size() == 5) && line[0] >= 'a' && line[0] <= 'h' &&
-                        line[1] >= '1' && line[1] <= '8' && line[2] >= 'a' && line[2] <= 'h' &&
-                        line[3] >= '1' && line[3] <= '8';
+  // The squares of a move; a fifth character, whatever it is, may follow.
+  MoveCoordinates squares;
+  const bool moveText =
+      (line.size() == 4 || line.size() == 5) && readCoordinates(std::string_view(line).substr(0, 4), squares);
   if (!moveText) {
     printLine("wrong move or unknown command: " + first);
     return;
