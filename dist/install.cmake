@@ -54,7 +54,10 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/
 # menu entries, nothing registered beyond the files themselves.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orv)
-set(CPACK_PACKAGE_VERSION 1.06)
+# The version is written once, in src/util/version.h.
+file(STRINGS ${CMAKE_SOURCE_DIR}/src/util/version.h ORV_VERSION_LINE REGEX "^#define ORV_VERSION ")
+string(REGEX REPLACE "^#define ORV_VERSION \"([^\"]+)\".*$" "\\1" ORV_VERSION "${ORV_VERSION_LINE}")
+set(CPACK_PACKAGE_VERSION ${ORV_VERSION})
 set(CPACK_PACKAGE_CONTACT "Orv developers <orv@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chess engine for xboard")
 set(CPACK_PACKAGE_DESCRIPTION "Orv plays chess through the xboard/WinBoard engine protocol.\nIt ships its move tables, an opening book and a settings file.")

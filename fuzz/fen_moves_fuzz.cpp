@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "board/move_text.h"
 #include "board/perft.h"
 #include "fuzz_support.h"
 

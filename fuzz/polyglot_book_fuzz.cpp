@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "board/perft.h"
+#include "board/move_text.h"
 #include "book/polyglot.h"
 #include "book/polyglot_convert.h"
 #include "book_oracles.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontend/settings_reader.h"
+#include "search/orv.h"
 #include "fuzz_support.h"
 #include "util/output.h"
 
@@ -89,7 +90,7 @@ Settings model(const std::string& text, bool& complained) {
         return s;
       }
       const long long v = (negative ? -1 : 1) * std::strtoll(digits.c_str(), nullptr, 10);
-      const long long most = key == "threads=" ? orv::MAX_THREADS : orv::MAX_HASHSIZE;
+      const long long most = key == "threads=" ? orv::Orv::MAX_THREADS : orv::MAX_HASHSIZE;
       if (v <= 0 || v > most) {
         complained = true;
         return s;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "board/perft.h"
+#include "board/move_text.h"
 #include "search/orv.h"
 #include "session_support.h"
 #include "uci/uci_orv.h"

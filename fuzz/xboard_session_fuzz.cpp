@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "board/perft.h"
+#include "board/move_text.h"
 #include "search/orv.h"
 #include "session_support.h"
 #include "util/input_reader.h"

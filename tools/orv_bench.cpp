@@ -4,7 +4,7 @@
 //   orv-bench --epd FILE [--depth D | --movetime MS]   test suite, prints Solved: K/N
 //
 // The move tables are found as the engine finds them (or --data DIR).
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -18,6 +18,7 @@
 #include "search/timer.h"
 #include "util/output.h"
 #include "frontend/data_dir.h"
+#include "util/numbers.h"
 #include "util/progress.h"
 #include "util/usage.h"
 
@@ -42,10 +43,10 @@ int usageError(const std::string& what) { return orv::usageError("orv-bench", wh
 std::string dataDir;  // --data
 int threads = 1;      // --threads
 
+// A whole number from 1 to 10^9.
 bool parseInt(const char* text, int& out) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < 1 || v > 1000000000) return false;
+  int64_t v = 0;
+  if (orv::readInteger(text, v, orv::Overflow::Refuse) != orv::NumberRead::Ok || v < 1 || v > 1000000000) return false;
   out = static_cast<int>(v);
   return true;
 }

@@ -1,13 +1,15 @@
 // orv-perft [--divide] [--data DIR] DEPTH [FEN]: counts the leaves of the
 // legal-move tree.
 #include <chrono>
-#include <cstdlib>
+#include <cstdint>
 #include <iostream>
 #include <string>
 
 #include "board/chessboard.h"
+#include "board/move_text.h"
 #include "board/perft.h"
 #include "frontend/data_dir.h"
+#include "util/numbers.h"
 #include "util/progress.h"
 #include "util/usage.h"
 
@@ -29,7 +31,7 @@ int usageError(const std::string& what) { return orv::usageError("orv-perft", wh
 int main(int argc, char** argv) {
   bool divide = false;
   std::string dataDir;
-  long depth = 0;
+  int64_t depth = 0;
   std::string fen;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -43,9 +45,7 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) return usageError("--data needs a directory");
       dataDir = argv[++i];
     } else {
-      char* end = nullptr;
-      depth = std::strtol(arg.c_str(), &end, 10);
-      if (arg.empty() || *end != '\0' || depth < 1 || depth > 20)
+      if (orv::readInteger(arg, depth, orv::Overflow::Refuse) != orv::NumberRead::Ok || depth < 1 || depth > 20)
         return usageError("the depth must be a whole number from 1 to 20, not '" + arg + "'");
     }
   }

@@ -1,7 +1,7 @@
 #include "bench/bench.h"
 
 #include "board/chessboard.h"
-#include "board/perft.h"
+#include "board/move_text.h"
 #include "search/orv.h"
 #include "search/timer.h"
 

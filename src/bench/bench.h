@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "board/perft.h"  // coordinateText
 
 namespace orv {
 

@@ -1,21 +1,16 @@
 #include "bench/epd.h"
 
-#include <sstream>
+#include <string_view>
 
 #include "board/chessboard.h"
+#include "board/move_text.h"
 #include "bench/bench.h"
 #include "search/orv.h"
+#include "util/words.h"
 
 namespace orv {
 
 namespace {
-
-std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  const auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool isFile(char c) { return c >= 'a' && c <= 'h'; }
@@ -27,20 +22,14 @@ bool isPieceLetter(char c) { return c == 'K' || c == 'Q' || c == 'R' || c == 'B'
 bool parseEpdLine(const std::string& raw, EpdRecord& out, std::string& error) {
   error.clear();
   out = EpdRecord{};
-  const std::string line = trim(raw);
+  const std::string_view line = trimBlanks(raw);
   if (line.empty() || line[0] == '#') return false;
 
-  // Four whitespace-separated FEN fields.
-  std::size_t pos = 0;
+  // Four FEN fields.
+  Words words(line);
   std::vector<std::string> fields;
-  while (fields.size() < 4) {
-    const auto b = line.find_first_not_of(" \t", pos);
-    if (b == std::string::npos) break;
-    auto e = line.find_first_of(" \t", b);
-    if (e == std::string::npos) e = line.size();
-    fields.push_back(line.substr(b, e - b));
-    pos = e;
-  }
+  for (std::string_view w = words.next(); !w.empty(); w = fields.size() < 4 ? words.next() : std::string_view())
+    fields.emplace_back(w);
   if (fields.size() < 4) {
     error = "fewer than four FEN fields";
     return false;
@@ -52,22 +41,17 @@ bool parseEpdLine(const std::string& raw, EpdRecord& out, std::string& error) {
   out.fen = fields[0] + " " + fields[1] + " " + fields[2] + " " + fields[3] + " 0 1";
 
   // Operations: opcode operands ; ...
-  std::stringstream ops(pos < line.size() ? line.substr(pos) : std::string());
-  std::string op;
-  while (std::getline(ops, op, ';')) {
-    op = trim(op);
-    if (op.empty()) continue;
-    std::istringstream words(op);
-    std::string opcode;
-    words >> opcode;
+  std::string_view ops = words.rest();
+  while (!ops.empty()) {
+    const std::size_t semicolon = ops.find(';');
+    Words op(ops.substr(0, semicolon));
+    ops = semicolon == std::string_view::npos ? std::string_view() : ops.substr(semicolon + 1);
+    const std::string_view opcode = op.next();
     if (opcode == "bm" || opcode == "am") {
-      std::string san;
       auto& list = opcode == "bm" ? out.bm : out.am;
-      while (words >> san) list.push_back(san);
+      for (std::string_view san = op.next(); !san.empty(); san = op.next()) list.emplace_back(san);
     } else if (opcode == "id") {
-      std::string rest;
-      std::getline(words, rest);
-      rest = trim(rest);
+      std::string_view rest = trimBlanks(op.rest());
       if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
       out.id = rest;
     }
@@ -80,7 +64,7 @@ bool parseEpdLine(const std::string& raw, EpdRecord& out, std::string& error) {
 }
 
 Move* findSanMove(Chessboard& cb, const std::string& sanIn) {
-  std::string s = trim(sanIn);
+  std::string s(trimBlanks(sanIn));
   while (!s.empty() && (s.back() == '+' || s.back() == '#' || s.back() == '!' || s.back() == '?')) s.pop_back();
   if (s.empty()) return nullptr;
   const std::vector<Move*> legal = cb.legalMoves();

@@ -26,14 +26,4 @@ uint64_t perft(Chessboard& board, int depth) {
   return perftAt(board, depth, 0);
 }
 
-std::string coordinateText(const Move& m) {
-  std::string s;
-  s += static_cast<char>('a' + m.ocol - 2);
-  s += static_cast<char>('0' + m.orow - 1);
-  s += static_cast<char>('a' + m.dcol - 2);
-  s += static_cast<char>('0' + m.drow - 1);
-  if (m.promote) s += static_cast<char>(m.promotion >= 'A' && m.promotion <= 'Z' ? m.promotion - 'A' + 'a' : m.promotion);
-  return s;
-}
-
 }  // namespace orv

@@ -2,7 +2,7 @@
 
 #include "util/output.h"
 #include "util/usage.h"
-#include "xboard/wborv.h"
+#include "util/version.h"
 
 namespace orv {
 
@@ -59,7 +59,7 @@ int answerWithoutPlaying(const EngineOptions& options) {
     case EngineOptions::Action::Help:
       return printUsage(engineUsage());
     case EngineOptions::Action::Version:
-      printLine(WBOrv::NAME);
+      printLine(XBOARD_NAME);
       return 0;
     default:
       return usageError("orv", options.error, engineUsage());

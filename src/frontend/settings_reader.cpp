@@ -3,9 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <string_view>
 #include <vector>
 
+#include "search/orv.h"
+#include "util/numbers.h"
 #include "util/output.h"
 
 namespace orv {
@@ -38,11 +41,13 @@ bool valuePiece(const std::string& line, std::string& value) {
   return true;
 }
 
+// A value beyond 32 bits is no whole number the file may give.
 bool parseInt(const std::string& s, int32_t& out) {
-  if (s.empty() || s[0] == '+') return false;
-  const char* end = s.data() + s.size();
-  auto [ptr, ec] = std::from_chars(s.data(), end, out);
-  return ec == std::errc() && ptr == end;
+  int64_t v = 0;
+  if (readInteger(s, v, Overflow::Refuse) != NumberRead::Ok) return false;
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
+  out = static_cast<int32_t>(v);
+  return true;
 }
 
 bool parseFloat(const std::string& s, float& out) {
@@ -111,8 +116,8 @@ Settings readSettings(const std::string& path) {
         int32_t v = 0;
         if (!parseInt(value, v)) return fail(where + ": not a whole number: " + value);
         if (name == "threads=") {
-          if (v <= 0 || v > MAX_THREADS)
-            return fail(where + ": threads must be between 1 and " + std::to_string(MAX_THREADS));
+          if (v <= 0 || v > Orv::MAX_THREADS)
+            return fail(where + ": threads must be between 1 and " + std::to_string(Orv::MAX_THREADS));
           conf.threads = v;
           break;
         }

@@ -6,11 +6,6 @@
 
 namespace orv {
 
-// Largest transposition-table size the settings may ask for: beyond it the
-// bucket arithmetic and the entry pool no longer fit comfortably.
-constexpr int32_t MAX_HASHSIZE = 1 << 26;
-constexpr int32_t MAX_THREADS = 64;  // Orv::MAX_THREADS
-
 // Starts from the defaults and applies the file's lines in order. Never
 // fails: on the first bad line (or a missing file) it prints the settings
 // message, writes the reason to standard error and stops reading; earlier

@@ -4,7 +4,17 @@
 #include <cstdint>
 #include <string>
 
+#include "board/chessboard.h"
+
 namespace orv {
+
+// Largest transposition-table size (hashsize=, the UCI Hash option): beyond
+// it the bucket arithmetic and the entry pool no longer fit comfortably.
+inline constexpr int32_t MAX_HASHSIZE = 1 << 26;
+
+// Game moves are refused from this position number on, in both protocols, so
+// that a search on top of the game always has room in the board's line.
+inline constexpr int MAX_GAME_MOVENR = Chessboard::MAX_GAME_LENGTH - 300;
 
 struct Settings {
   int32_t bestMovesDepth = 4;   // fixed: minimum depth of a table store to keep its move

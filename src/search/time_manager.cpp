@@ -40,6 +40,12 @@ int32_t maxTimeFor(const ClockState& clock, int32_t myTime, int32_t oppTime, int
                                                   std::numeric_limits<int32_t>::max()));
 }
 
+int64_t hardLimitFor(int32_t budget, int32_t myTime) {
+  const int64_t spend = std::max<int32_t>(budget, 0);
+  const int64_t ceiling = std::max<int64_t>(20, myTime / 2);
+  return std::min(2 * spend + 20, ceiling);
+}
+
 float contemptFor(const ClockState& clock, float contemptBase, float current, float totalMaterial) {
   float contempt = current;
   if (clock.time_inc == 0 && clock.time_moves == 0) {

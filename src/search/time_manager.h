@@ -23,6 +23,13 @@ struct ClockState {
 [[nodiscard]] int32_t maxTimeFor(const ClockState& clock, int32_t myTime, int32_t oppTime, int32_t movenr,
                                  bool whiteToMove, float poseval);
 
+// The front end's own stop for a UCI search on the clock, in ms from its
+// start. The engine keeps its budget itself, but finishes depth 2 and the
+// first root move of every iteration whatever the time: the front end stops
+// it at twice the budget plus 20 ms, and never later than half the clock
+// left (at least 20 ms). A negative budget counts as 0.
+[[nodiscard]] int64_t hardLimitFor(int32_t budget, int32_t myTime);
+
 // A fixed time per move (xboard "st", UCI "movetime") is a limit the GUI
 // enforces by its own clock: the move is due this long before it, at most a
 // tenth of it. That leaves room for stopping the search, for the pipes (an

@@ -1,10 +1,10 @@
 #include "uci/uci_go.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
-#include "uci/uci_words.h"
+#include "util/numbers.h"
+#include "util/words.h"
 
 namespace orv {
 
@@ -14,11 +14,7 @@ namespace {
 // range still make a number: the nearest end of the range.
 bool readNumber(std::string_view word, int64_t max, int64_t& value) {
   int64_t v = 0;
-  const char* end = word.data() + word.size();
-  const auto [ptr, ec] = std::from_chars(word.data(), end, v);
-  if (ptr != end || word.empty()) return false;
-  if (ec == std::errc::result_out_of_range) v = word[0] == '-' ? 0 : max;
-  else if (ec != std::errc()) return false;
+  if (readInteger(word, v, Overflow::Clamp) != NumberRead::Ok) return false;
   value = std::clamp<int64_t>(v, 0, max);
   return true;
 }
@@ -44,7 +40,7 @@ GoParams parseGo(std::string_view text) {
       {"depth", &GoParams::depth, most},         {"nodes", &GoParams::nodes, std::numeric_limits<int64_t>::max()},
       {"mate", &GoParams::mate, most},
   };
-  UciWords words(text);
+  Words words(text);
   bool inSearchmoves = false;
   std::string_view w = words.next();
   while (!w.empty()) {
@@ -77,19 +73,19 @@ GoParams parseGo(std::string_view text) {
   return go;
 }
 
-ClockInputs clockInputs(const GoParams& go, bool whiteToMove, int32_t movenr) {
-  ClockInputs c;
+ClockState clockFor(const GoParams& go, bool whiteToMove, int32_t movenr) {
+  ClockState c;
   const int64_t mine = whiteToMove ? go.wtime : go.btime;
   const int64_t theirs = whiteToMove ? go.btime : go.wtime;
   const int64_t inc = whiteToMove ? go.winc : go.binc;
   c.orvsTime = toInt32(mine);
   // An opponent clock the GUI did not send reads as equal to ours.
   c.oppTime = theirs >= 0 ? toInt32(theirs) : c.orvsTime;
-  c.inc = inc > 0 ? toInt32(inc) : 0;
+  c.time_inc = inc > 0 ? toInt32(inc) : 0;
   if (go.movestogo > 0) {
     const int64_t toGo = std::min<int64_t>(go.movestogo, 10000);
-    c.moves = static_cast<int32_t>(toGo + std::max(movenr, 0) / 2);
-    c.base = c.orvsTime;
+    c.time_moves = static_cast<int32_t>(toGo + std::max(movenr, 0) / 2);
+    c.time_base = c.orvsTime;
   }
   return c;
 }

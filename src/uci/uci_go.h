@@ -1,10 +1,12 @@
 #pragma once
 // The "go" command: its parameters, and how a UCI clock becomes the
-// engine's own clock inputs (the same budget as in an xboard game).
+// engine's own clock (the same budget as in an xboard game).
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "search/time_manager.h"
 
 namespace orv {
 
@@ -32,15 +34,6 @@ struct GoParams {
 // 64-bit range as the largest 64-bit count.
 [[nodiscard]] GoParams parseGo(std::string_view text);
 
-// The five clock inputs of Orv::setTime.
-struct ClockInputs {
-  int32_t orvsTime = 0;
-  int32_t oppTime = 0;
-  int32_t moves = 0;  // moves per control, 0 = the whole game
-  int32_t base = 0;
-  int32_t inc = 0;
-};
-
 // Maps the GUI's clocks onto the engine's clock budget. Without movestogo
 // the game is one period (moves 0), as for an xboard "level 0". With
 // movestogo the engine is handed a control that it is at the start of,
@@ -48,6 +41,6 @@ struct ClockInputs {
 // movestogo + movenr / 2 moves whose base is the time left makes the
 // budget's moves-left count come out as movestogo + 1 and its share of the
 // clock as time left / (movestogo + 1).
-[[nodiscard]] ClockInputs clockInputs(const GoParams& go, bool whiteToMove, int32_t movenr);
+[[nodiscard]] ClockState clockFor(const GoParams& go, bool whiteToMove, int32_t movenr);
 
 }  // namespace orv

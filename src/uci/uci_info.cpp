@@ -2,14 +2,12 @@
 
 #include <cstdio>
 
-#include "board/perft.h"
+#include "board/move_text.h"
 #include "search/orv.h"
 #include "search/thinking.h"
 #include "util/output.h"
 
 namespace orv {
-
-std::string uciMove(const Move& m) { return coordinateText(m); }
 
 namespace {
 
@@ -59,7 +57,7 @@ void UciInfo::iteration(const IterationReport& r) {
   const int plies = lineLength(pv);
   if (plies > 0) {
     line += " pv";
-    for (int i = 0; i < plies; ++i) line += " " + uciMove(*pv[i]);
+    for (int i = 0; i < plies; ++i) line += " " + coordinateText(*pv[i]);
   }
   printLine(line);
 }
@@ -70,13 +68,13 @@ void UciInfo::rootLead(const RootLeadReport& r) {
   Move* const pv[1] = {const_cast<Move*>(r.move)};
   printLine("info depth " + std::to_string(r.depth) + " score " + uciScore(score, pv, r.depth, board_) +
             " nodes " + std::to_string(r.nodes) + " time " + std::to_string(r.elapsedMs) + " pv " +
-            uciMove(*r.move));
+            coordinateText(*r.move));
 }
 
 void UciInfo::bookMove(const Move& move, float weight) {
   char w[32];
   std::snprintf(w, sizeof w, "%g", static_cast<double>(weight));
-  printLine("info string book move " + uciMove(move) + " (weight " + w + ")");
+  printLine("info string book move " + coordinateText(move) + " (weight " + w + ")");
 }
 
 void UciInfo::rootMove(int depth, const Move& move, int index, int count) {
@@ -84,7 +82,7 @@ void UciInfo::rootMove(int depth, const Move& move, int index, int count) {
   const int64_t now = watch_.elapsed();
   if (now < nextCurrmoveMs_) return;
   nextCurrmoveMs_ = now + CURRMOVE_INTERVAL_MS;
-  printLine("info depth " + std::to_string(depth) + " currmove " + uciMove(move) + " currmovenumber " +
+  printLine("info depth " + std::to_string(depth) + " currmove " + coordinateText(move) + " currmovenumber " +
             std::to_string(index + 1));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The UCI "info" lines: the search's protocol-neutral reports written in
-// UCI form, and the coordinate text of moves.
+// UCI form.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,9 +10,6 @@
 #include "search/timer.h"
 
 namespace orv {
-
-// UCI coordinates: e2e4, e7e8q, castling as the king's move e1g1.
-[[nodiscard]] std::string uciMove(const Move& m);
 
 // "cp N" (centipawns from the side to move) or "mate N" (moves; negative
 // when the side to move is mated). A mate is +-INFINITE with no distance,

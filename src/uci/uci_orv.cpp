@@ -1,28 +1,23 @@
 #include "uci/uci_orv.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <limits>
 
-#include "frontend/settings_reader.h"
+#include "board/move_text.h"
 #include "search/time_manager.h"
-#include "uci/uci_words.h"
+#include "util/numbers.h"
+#include "util/version.h"
 
 namespace orv {
 
 namespace {
 
-std::vector<std::string> splitWords(const std::string& line) {
+std::vector<std::string> allWords(const std::string& line) {
   std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && isUciBlank(line[i])) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && !isUciBlank(line[i])) ++i;
-    if (i > start) words.emplace_back(line, start, i - start);
-  }
+  Words w(line);
+  for (std::string_view word = w.next(); !word.empty(); word = w.next()) words.emplace_back(word);
   return words;
 }
 
@@ -41,66 +36,30 @@ std::string join(const std::vector<std::string>& words, std::size_t from, std::s
   return s;
 }
 
-// A whole number; digits beyond the 64-bit range read as its nearest end
-// (the option's own range clamps it further).
-bool readInt(const std::string& text, int64_t& value) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ptr != end || text.empty()) return false;
-  if (ec == std::errc::result_out_of_range)
-    value = text[0] == '-' ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-  return ec == std::errc() || ec == std::errc::result_out_of_range;
-}
 
 }  // namespace
 
 bool isUciHello(const std::string& line) {
-  UciWords w(line);
+  Words w(line);
   return w.next() == "uci" && w.next().empty();
 }
 
-Move* findUciMove(Chessboard& cb, std::string_view text) {
-  if (text.size() < 4 || text.size() > 5) return nullptr;
-  if (text[0] < 'a' || text[0] > 'h' || text[2] < 'a' || text[2] > 'h') return nullptr;
-  if (text[1] < '1' || text[1] > '8' || text[3] < '1' || text[3] > '8') return nullptr;
-  char promotion = 0;
-  if (text.size() == 5) {
-    promotion = static_cast<char>(text[4] >= 'A' && text[4] <= 'Z' ? text[4] - 'A' + 'a' : text[4]);
-    if (promotion != 'q' && promotion != 'r' && promotion != 'b' && promotion != 'n') return nullptr;
-  }
-  const int ocol = text[0] - 'a' + 2, orow = text[1] - '0' + 1;
-  const int dcol = text[2] - 'a' + 2, drow = text[3] - '0' + 1;
-  Move* fallback = nullptr;
-  for (Move* m : cb.legalMoves()) {
-    if (m->orow != orow || m->ocol != ocol || m->drow != drow || m->dcol != dcol) continue;
-    if (!m->promote) return promotion == 0 ? m : nullptr;
-    const char p = static_cast<char>(m->promotion >= 'A' && m->promotion <= 'Z' ? m->promotion - 'A' + 'a'
-                                                                                : m->promotion);
-    if (p == promotion) return m;
-    // A promotion written without its piece: the queen.
-    if (promotion == 0 && p == 'q') fallback = m;
-  }
-  return fallback;
-}
+Move* findUciMove(Chessboard& cb, std::string_view text) { return findMove(cb, text, 'q'); }
 
 // ---------------------------------------------------------------------------
 // Set-up and options
 // ---------------------------------------------------------------------------
 
 UCIOrv::UCIOrv(Orv& engine, Chessboard& board, std::vector<HeldText> startTexts)
-    : orv(engine), cb(board), info(board), startTexts_(std::move(startTexts)) {
+    : orv(engine), cb(board), info(board), cycle_(engine, board), startTexts_(std::move(startTexts)) {
   bookFile_ = orv.conf.book;
   if (orv.conf.useBook) bookLoadedFrom_ = orv.conf.book;
   hashMb_ = mbForEntries(orv.conf.hashsize);
-  orv.setPost(true);
   orv.listener = &info;
 }
 
 UCIOrv::~UCIOrv() {
-  if (thread_.joinable()) {
-    orv.stop = true;
-    thread_.join();
-  }
+  cycle_.join();  // before the listener goes: the search reports to it
   orv.listener = nullptr;
 }
 
@@ -138,7 +97,7 @@ void UCIOrv::printStartTexts() {
 }
 
 void UCIOrv::handshake() {
-  printLine(std::string("id name ") + NAME);
+  printLine(std::string("id name ") + UCI_NAME);
   printLine(std::string("id author ") + AUTHOR);
   auto check = [](bool b) { return b ? "true" : "false"; };
   printLine("option name Hash type spin default " + std::to_string(mbForEntries(orv.conf.hashsize)) +
@@ -167,7 +126,7 @@ void UCIOrv::loadBook() {
 }
 
 void UCIOrv::setOption(const std::string& line) {
-  const std::vector<std::string> w = splitWords(line);
+  const std::vector<std::string> w = allWords(line);
   // setoption name <name words> [value <value words>]
   std::size_t nameAt = 0, valueAt = w.size();
   for (std::size_t i = 1; i < w.size(); ++i) {
@@ -186,8 +145,10 @@ void UCIOrv::setOption(const std::string& line) {
     else printLine("info string option " + name + " needs true or false, not \"" + value + "\"");
   };
   auto intValue = [&](int64_t lo, int64_t hi, int64_t& out) {
+    // Digits beyond 64 bits read as the nearest end: the option's own range
+    // clamps them further.
     int64_t v = 0;
-    if (!readInt(value, v)) {
+    if (readInteger(value, v, Overflow::Clamp) != NumberRead::Ok) {
       printLine("info string option " + name + " needs a whole number, not \"" + value + "\"");
       return false;
     }
@@ -242,12 +203,12 @@ void UCIOrv::setOption(const std::string& line) {
 
 void UCIOrv::refusePosition(const std::string& why) {
   cb.reset();
-  positionRefused_ = true;
+  cycle_.refusePosition(why);
   printLine("info string position refused: " + why + "; no move is played until a position is accepted");
 }
 
-void UCIOrv::setPosition(UciWords words) {
-  positionRefused_ = false;
+void UCIOrv::setPosition(Words words) {
+  cycle_.acceptPosition();
   const std::string_view kind = words.next();
   std::string_view w = words.next();
   if (kind == "startpos") {
@@ -296,27 +257,10 @@ void UCIOrv::setPosition(UciWords words) {
 // Searching
 // ---------------------------------------------------------------------------
 
-bool UCIOrv::allowedAtRoot(const Move* m) const {
-  if (orv.rootMoveCount == 0) return true;
-  for (int i = 0; i < orv.rootMoveCount; ++i)
-    if (orv.rootMoves[static_cast<std::size_t>(i)] == m) return true;
-  return false;
-}
-
-int32_t UCIOrv::budgetFor(const ClockInputs& c) const {
-  ClockState s;
-  s.orvsTime = c.orvsTime;
-  s.oppTime = c.oppTime;
-  s.time_moves = c.moves;
-  s.time_base = c.base;
-  s.time_inc = c.inc;
-  return maxTimeFor(s, c.orvsTime, c.oppTime, cb.movenr, cb.wturn, orv.poseval);
-}
-
 void UCIOrv::go(std::string_view parameters) {
   const GoParams p = parseGo(parameters);
   search_ = Search{};
-  if (positionRefused_) {
+  if (cycle_.positionRefused()) {
     // The GUI's position is not on the board: any move would be one of
     // another position.
     printLine("info string no position to search: the last position command was refused");
@@ -329,102 +273,77 @@ void UCIOrv::go(std::string_view parameters) {
     printLine("bestmove 0000");
     return;
   }
-  orv.rootMoveCount = 0;
+  SearchRequest request;
   for (const std::string& text : p.searchmoves) {
     Move* m = findUciMove(cb, text);
     if (m == nullptr) {
       printLine("info string searchmoves: " + text + " is not a legal move here");
       continue;
     }
-    if (!allowedAtRoot(m) || orv.rootMoveCount == 0) orv.rootMoves[static_cast<std::size_t>(orv.rootMoveCount++)] = m;
+    if (std::find(request.rootMoves.begin(), request.rootMoves.end(), m) == request.rootMoves.end())
+      request.rootMoves.push_back(m);
   }
 
-  int depth = CLOCK_SEARCH_DEPTH;
-  if (p.depth > 0) depth = static_cast<int>(std::min<int64_t>(p.depth, Orv::MAX_PLY));
-  else if (p.mate > 0) depth = static_cast<int>(2 * std::min<int64_t>(p.mate, Orv::MAX_PLY / 2));
-  else if (p.infinite) depth = Orv::MAX_PLY;
+  if (p.depth > 0) request.depth = static_cast<int>(std::min<int64_t>(p.depth, Orv::MAX_PLY));
+  else if (p.mate > 0) request.depth = static_cast<int>(2 * std::min<int64_t>(p.mate, Orv::MAX_PLY / 2));
+  else if (p.infinite) request.depth = Orv::MAX_PLY;
   if (p.depth == 1) printLine("info string depth 2 is the least depth Orv searches");
-  orv.set(cb, depth);
-  orv.nodeLimit = p.nodes > 0 ? p.nodes : 0;
-  orv.moveTimeLimit = 0;
-  orv.timedGame = false;
+  request.nodeLimit = p.nodes > 0 ? p.nodes : 0;
+  // Analysis wants the engine's own view, not a book move.
+  request.bookAllowed = !p.infinite;
 
   search_.holdAnswer = p.infinite || p.ponder;
   search_.pondering = p.ponder;
-  if (p.infinite && orv.conf.useBook) {
-    // Analysis wants the engine's own view, not a book move.
-    orv.conf.useBook = false;
-    search_.restoreBook = true;
-  }
   if (!p.infinite) {
     if (p.movetime > 0) {
       const int32_t ms = static_cast<int32_t>(std::min<int64_t>(p.movetime, std::numeric_limits<int32_t>::max()));
       // The GUI's limit: the move is due a little before it.
       search_.movetime = fixedTimeLimit(ms);
       if (!p.ponder) {
-        orv.moveTimeLimit = search_.movetime;
-        search_.deadlineMs = search_.movetime;
+        request.moveTimeMs = search_.movetime;
+        request.deadlineMs = search_.movetime;
       }
     } else if (p.hasClock(cb.wturn)) {
-      const ClockInputs c = clockInputs(p, cb.wturn, cb.movenr);
+      const ClockState clock = clockFor(p, cb.wturn, cb.movenr);
+      const int32_t budget = maxTimeFor(clock, clock.orvsTime, clock.oppTime, cb.movenr, cb.wturn, orv.poseval);
       if (p.ponder) {
-        // Worked out now: the search thread owns the engine's state once it runs.
-        search_.ponderhitBudgetMs = std::max<int32_t>(budgetFor(c), 0);
+        // Worked out now, while the engine is the front end's; it counts
+        // from "ponderhit", and until then the search has no clock.
+        search_.ponderhitBudgetMs = std::max<int32_t>(budget, 0);
       } else {
-        orv.setTime(c.orvsTime, c.oppTime, c.moves, c.base, c.inc);
-        // The engine ends the search by its own budget; the front end
-        // stops it if the depths it must finish run far beyond.
-        const int64_t budget = std::max<int32_t>(budgetFor(c), 0);
-        const int64_t ceiling = std::max<int64_t>(20, c.orvsTime / 2);
-        search_.deadlineMs = std::min(2 * budget + 20, ceiling);
+        request.clock = clock;
+        request.deadlineMs = hardLimitFor(budget, clock.orvsTime);
       }
     }
   }
   info.startSearch();
-  searchTimer_.reset();
-  search_.running = true;
-  thread_ = std::thread([this] { orv.run(); });
+  cycle_.start(request);
 }
 
 void UCIOrv::ponderhit() {
-  if (!search_.running || !search_.pondering) return;
+  if (!cycle_.running() || !search_.pondering) return;
   search_.pondering = false;
   search_.holdAnswer = false;
-  const int64_t now = searchTimer_.elapsed();
+  const int64_t now = cycle_.elapsedMs();
   if (search_.movetime > 0) {
-    search_.deadlineMs = now + search_.movetime;
+    cycle_.setDeadline(now + search_.movetime);
   } else if (search_.ponderhitBudgetMs >= 0) {
     // The ponder search goes on as a timed search; its budget counts from now.
-    search_.deadlineMs = now + search_.ponderhitBudgetMs;
+    cycle_.setDeadline(now + search_.ponderhitBudgetMs);
   }
 }
 
 void UCIOrv::pollSearch() {
-  if (!search_.running) return;
-  if (search_.deadlineMs >= 0 && !search_.pondering && searchTimer_.elapsed() >= search_.deadlineMs) orv.stop = true;
-  if (orv.done.load() && !search_.holdAnswer) finishSearch(true);
+  if (!cycle_.running()) return;
+  if (!search_.pondering && cycle_.pastDeadline()) cycle_.stop();
+  if (cycle_.done() && !search_.holdAnswer) finishSearch(true);
 }
 
 void UCIOrv::finishSearch(bool answer) {
-  if (!search_.running) return;
-  orv.stop = true;
-  thread_.join();
-  search_.running = false;
-  if (search_.restoreBook) orv.conf.useBook = true;
+  if (!cycle_.running()) return;
+  cycle_.join();
   if (!answer) return;
-
-  // The engine's move must be a legal (and allowed) move of this position;
-  // a stale move of an earlier search can be left when nothing better came.
-  const std::vector<Move*> legal = cb.legalMoves();
-  Move* best = nullptr;
-  for (Move* m : legal)
-    if (m == orv.bestSoFar && allowedAtRoot(m)) best = m;
-  if (best == nullptr)
-    for (Move* m : legal)
-      if (allowedAtRoot(m)) {
-        best = m;
-        break;
-      }
+  Move* best = cycle_.checkedMove();
   if (best == nullptr) {
     printLine("bestmove 0000");
     return;
@@ -434,15 +353,15 @@ void UCIOrv::finishSearch(bool answer) {
   if (cb.doMove(best)) {
     if (Move* expected = orv.tableMove(cb); expected != nullptr) {
       for (Move* reply : cb.legalMoves())
-        if (reply == expected) ponder = " ponder " + uciMove(*reply);
+        if (reply == expected) ponder = " ponder " + coordinateText(*reply);
     }
     cb.undoMove();
   }
-  printLine("bestmove " + uciMove(*best) + ponder);
+  printLine("bestmove " + coordinateText(*best) + ponder);
 }
 
 UCIOrv::Outcome UCIOrv::handleDuringSearch(const std::string& line) {
-  const std::string_view first = UciWords(line).next();
+  const std::string_view first = Words(line).next();
   if (first.empty()) return Outcome::Continue;
   if (first == "isready") {
     printLine("readyok");
@@ -470,7 +389,7 @@ UCIOrv::Outcome UCIOrv::handleDuringSearch(const std::string& line) {
 // ---------------------------------------------------------------------------
 
 UCIOrv::Outcome UCIOrv::handleLine(const std::string& line) {
-  UciWords words(line);
+  Words words(line);
   const std::string_view first = words.next();
   if (first.empty()) return Outcome::Continue;
   if (first == "uci") {
@@ -501,7 +420,7 @@ int UCIOrv::uci(InputReader& keyb) {
   printStartTexts();
   std::string line;
   for (;;) {
-    if (!search_.running) {
+    if (!cycle_.running()) {
       if (!keyb.next(line)) return 0;  // the GUI closed the pipe: as "quit"
       if (handleLine(line) == Outcome::Quit) return 0;
       continue;

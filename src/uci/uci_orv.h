@@ -1,8 +1,8 @@
 #pragma once
 // UCIOrv: the UCI front end. Reads the GUI's lines, keeps the position and
-// the options, and runs one engine search per "go" on a thread of its own
-// while it goes on reading: "isready", "stop", "ponderhit" and "quit" are
-// answered while the engine thinks.
+// the options, and runs one search cycle per "go" while it goes on reading:
+// "isready", "stop", "ponderhit" and "quit" are answered while the engine
+// thinks.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -12,12 +12,12 @@
 
 #include "board/chessboard.h"
 #include "search/orv.h"
-#include "search/timer.h"
+#include "search/search_cycle.h"
 #include "uci/uci_go.h"
 #include "uci/uci_info.h"
-#include "uci/uci_words.h"
 #include "util/input_reader.h"
 #include "util/output.h"
+#include "util/words.h"
 
 namespace orv {
 
@@ -31,14 +31,8 @@ namespace orv {
 
 class UCIOrv {
  public:
-  static constexpr const char* NAME = "Orv 1.06";
-  static constexpr const char* AUTHOR = "the Orv developers";
   static constexpr int POLL_MS = 2;           // how often a running search is looked at
-  static constexpr int CLOCK_SEARCH_DEPTH = 20;  // the depth limit of a timed search, as in xboard play
   static constexpr int64_t MAX_HASH_MB = 4096;
-  // The longest game a position may bring: the search needs room for its
-  // own plies beyond it in the board's history.
-  static constexpr int MAX_GAME_MOVENR = Chessboard::MAX_GAME_LENGTH - 300;
 
   // `startTexts`: what the process start printed while the protocol was
   // not yet known; written as "info string" lines before the first answer.
@@ -69,24 +63,22 @@ class UCIOrv {
   bool ponderOption = false;
 
  private:
-  // One search from "go" to "bestmove".
+  // What the protocol adds to a running search (cycle_.running(): its
+  // bestmove is still owed).
   struct Search {
-    bool running = false;       // a thread exists; its bestmove is still owed
     bool holdAnswer = false;    // infinite or ponder: no bestmove before stop/ponderhit
     bool pondering = false;
-    int64_t deadlineMs = -1;    // front-end stop, ms after the start; -1 none
     int64_t ponderhitBudgetMs = -1;  // the budget that starts at ponderhit; -1 none
     int64_t movetime = -1;      // "movetime": the engine's limit for it, ms; -1 none
-    bool restoreBook = false;   // the book was switched off for this search
   };
 
   void handshake();
   void printStartTexts();
   void setOption(const std::string& line);
   // The words after "position"; moves are played as they are read.
-  void setPosition(UciWords words);
+  void setPosition(Words words);
   // Says why in one info string; until the next accepted position every
-  // "go" is answered "bestmove 0000".
+  // "go" is answered "bestmove 0000" (cycle_.positionRefused()).
   void refusePosition(const std::string& why);
   void go(std::string_view parameters);
   // Looks at a running search: front-end deadline, end of the search.
@@ -97,17 +89,13 @@ class UCIOrv {
   void finishSearch(bool answer);
   void ponderhit();
   void loadBook();
-  [[nodiscard]] int32_t budgetFor(const ClockInputs& c) const;
-  [[nodiscard]] bool allowedAtRoot(const Move* m) const;
 
-  std::thread thread_;
+  SearchCycle cycle_;
   Search search_;
-  Timer searchTimer_;
   std::vector<HeldText> startTexts_;
   std::string bookFile_;
   std::string bookLoadedFrom_;
   int64_t hashMb_ = 0;
-  bool positionRefused_ = false;  // the last position command was refused
 };
 
 }  // namespace orv

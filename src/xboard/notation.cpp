@@ -3,6 +3,7 @@
 #include <cctype>
 #include <vector>
 
+#include "board/move_text.h"
 #include "util/output.h"
 
 namespace orv {
@@ -38,31 +39,23 @@ bool parse_move(Chessboard& cb, const std::string& line) {
     return false;
   }
   const int drow = line[3] - '0' + 1;
-  const bool hasPromotion = line.size() == 5;
-  const char promotion = hasPromotion ? upper(line[4]) : ' ';
-
-  for (Move* m : cb.legalMoves()) {
-    if (m->orow != orow || m->ocol != ocol || m->drow != drow || m->dcol != dcol) continue;
-    if (hasPromotion && upper(m->promotion) != promotion) continue;
-    if (cb.movenr >= MAX_GAME_MOVENR) {
-      printLine("Error: the game is too long, no further moves accepted");
-      return false;
-    }
-    return cb.doMove(m);
+  // A fifth character, whatever it is, must match the move's promotion
+  // letter; lines of 6 or more are matched on the squares alone, and without
+  // a letter a promotion is the first of the list.
+  MoveCoordinates squares{orow, ocol, drow, dcol, std::nullopt};
+  if (line.size() == 5) squares.promotion = line[4];
+  Move* m = findMove(cb, squares, 0);
+  if (m == nullptr) return false;
+  if (cb.movenr >= MAX_GAME_MOVENR) {
+    printLine("Error: the game is too long, no further moves accepted");
+    return false;
   }
-  return false;
+  return cb.doMove(m);
 }
 
 std::string toWBMove(const Move& move) {
   if (move.castle) return move.dcol == 4 ? "O-O-O" : "O-O";
-  std::string text;
-  text += static_cast<char>('a' + move.ocol - 2);
-  text += std::to_string(move.orow - 1);
-  text += static_cast<char>('a' + move.dcol - 2);
-  text += std::to_string(move.drow - 1);
-  if (move.promote)
-    text += static_cast<char>(std::tolower(static_cast<unsigned char>(move.promotion)));
-  return text;
+  return coordinateText(move);
 }
 
 Move* findLegalMove(Chessboard& cb, const Move* m) {

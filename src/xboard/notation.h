@@ -1,16 +1,14 @@
 #pragma once
-// Coordinate move text of the protocol (e2e4, e7e8q; castling is received as
-// the king's move and sent as O-O / O-O-O) and the board's Move records.
+// The xboard side of move text: the opponent's lines read with the
+// protocol's own messages, and the engine's moves written with castling as
+// O-O / O-O-O. The coordinate text itself is board/move_text.h.
 #include <string>
 
 #include "board/chessboard.h"
 #include "board/move.h"
+#include "search/settings.h"
 
 namespace orv {
-
-// Game moves are refused from this position number on, so that a search on
-// top of the game always has room in the board's line.
-constexpr int MAX_GAME_MOVENR = Chessboard::MAX_GAME_LENGTH - 300;
 
 // Board column of a file letter: 'a' -> 2 ... 'h' -> 9. Any other character
 // prints "Error in fileInt! command: " with `cmd` and returns -1.

@@ -4,30 +4,21 @@
 #include <cmath>
 #include <limits>
 
+#include "util/numbers.h"
+
 namespace orv {
 
 namespace {
 
 constexpr int64_t INT32_LIMIT = std::numeric_limits<int32_t>::max();
 
-enum class Whole { Ok, NotANumber, OutOfRange };
-
-// A whole decimal number, an optional minus sign in front. Digits too many
-// for 64 bits are a number out of range, not a malformed one.
-Whole parseWhole(const std::string& s, int64_t& out) {
-  if (s.empty() || s[0] == '+') return Whole::NotANumber;
-  const char* end = s.data() + s.size();
-  auto [ptr, ec] = std::from_chars(s.data(), end, out);
-  if (ptr != end) return Whole::NotANumber;
-  if (ec == std::errc::result_out_of_range) return Whole::OutOfRange;
-  return ec == std::errc() ? Whole::Ok : Whole::NotANumber;
-}
-
-// A whole number that, times `scale`, still fits a 32-bit int.
-Whole parseScaled(const std::string& s, int64_t scale, int64_t& out) {
-  const Whole w = parseWhole(s, out);
-  if (w != Whole::Ok) return w;
-  return out > INT32_LIMIT / scale || out < (-INT32_LIMIT - 1) / scale ? Whole::OutOfRange : Whole::Ok;
+// A whole number that, times `scale`, still fits a 32-bit int. A clock
+// argument too big for 64 bits is refused as out of range, as one too big
+// for 32 bits is: the GUI is told, and the clock stays.
+NumberRead parseScaled(const std::string& s, int64_t scale, int64_t& out) {
+  const NumberRead w = readInteger(s, out, Overflow::Refuse);
+  if (w != NumberRead::Ok) return w;
+  return out > INT32_LIMIT / scale || out < (-INT32_LIMIT - 1) / scale ? NumberRead::OutOfRange : NumberRead::Ok;
 }
 
 }  // namespace
@@ -35,13 +26,13 @@ Whole parseScaled(const std::string& s, int64_t scale, int64_t& out) {
 bool parseCentiseconds(const std::string& word, int32_t& ms, std::string& error) {
   int64_t cs = 0;
   switch (parseScaled(word, 10, cs)) {
-    case Whole::Ok:
+    case NumberRead::Ok:
       ms = static_cast<int32_t>(cs * 10);
       return true;
-    case Whole::OutOfRange:
+    case NumberRead::OutOfRange:
       error = "centiseconds out of range: " + word;
       return false;
-    case Whole::NotANumber:
+    case NumberRead::NotANumber:
       break;
   }
   error = "not a whole number of centiseconds: " + word;
@@ -51,16 +42,16 @@ bool parseCentiseconds(const std::string& word, int32_t& ms, std::string& error)
 bool parseSecondsPerMove(const std::string& word, int32_t& seconds, std::string& error) {
   int64_t s = 0;
   switch (parseScaled(word, 1000, s)) {
-    case Whole::Ok:
+    case NumberRead::Ok:
       if (s >= 0) {
         seconds = static_cast<int32_t>(s);
         return true;
       }
       break;
-    case Whole::OutOfRange:
+    case NumberRead::OutOfRange:
       error = "seconds out of range: " + word;
       return false;
-    case Whole::NotANumber:
+    case NumberRead::NotANumber:
       break;
   }
   error = "not a whole number of seconds: " + word;
@@ -74,12 +65,12 @@ bool parseLevel(const std::vector<std::string>& args, TimeControl& control, std:
   }
   int64_t moves = 0;
   switch (parseScaled(args[0], 1, moves)) {
-    case Whole::Ok:
+    case NumberRead::Ok:
       break;
-    case Whole::OutOfRange:
+    case NumberRead::OutOfRange:
       error = "level: moves per control out of range: " + args[0];
       return false;
-    case Whole::NotANumber:
+    case NumberRead::NotANumber:
       error = "level: moves per control is not a whole number: " + args[0];
       return false;
   }
@@ -90,12 +81,12 @@ bool parseLevel(const std::vector<std::string>& args, TimeControl& control, std:
   if (colon == std::string::npos) {
     int64_t minutes = 0;
     switch (parseScaled(baseWord, 60000, minutes)) {
-      case Whole::Ok:
+      case NumberRead::Ok:
         break;
-      case Whole::OutOfRange:
+      case NumberRead::OutOfRange:
         error = "level: base time out of range: " + baseWord;
         return false;
-      case Whole::NotANumber:
+      case NumberRead::NotANumber:
         error = "level: base time is not a whole number of minutes: " + baseWord;
         return false;
     }
@@ -109,14 +100,14 @@ bool parseLevel(const std::vector<std::string>& args, TimeControl& control, std:
       error = "level: base time has no seconds: " + baseWord;
       return false;
     }
-    const Whole m = parseScaled(minutesText, 60000, minutes);
-    const Whole s = parseScaled(secondsText, 1000, seconds);
-    if (m == Whole::NotANumber || s == Whole::NotANumber) {
+    const NumberRead m = parseScaled(minutesText, 60000, minutes);
+    const NumberRead s = parseScaled(secondsText, 1000, seconds);
+    if (m == NumberRead::NotANumber || s == NumberRead::NotANumber) {
       error = "level: base time is not minutes:seconds: " + baseWord;
       return false;
     }
     // Each part fits alone; their sum is checked in 64 bits.
-    if (m == Whole::OutOfRange || s == Whole::OutOfRange || minutes * 60000 + seconds * 1000 > INT32_LIMIT ||
+    if (m == NumberRead::OutOfRange || s == NumberRead::OutOfRange || minutes * 60000 + seconds * 1000 > INT32_LIMIT ||
         minutes * 60000 + seconds * 1000 < -INT32_LIMIT) {
       error = "level: base time out of range: " + baseWord;
       return false;

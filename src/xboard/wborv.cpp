@@ -8,11 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "board/move_text.h"
 #include "search/time_manager.h"
 #include "xboard/game_over.h"
 #include "xboard/notation.h"
 #include "xboard/time_control.h"
 #include "util/output.h"
+#include "util/version.h"
+#include "util/words.h"
 
 namespace orv {
 
@@ -21,21 +24,14 @@ namespace {
 // No command takes more than three arguments.
 constexpr size_t MAX_WORDS = 4;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-// The first `maxWords` words of the line, split at runs of blanks. The rest
-// of the line is never looked at here: a GUI (or a fault) may send a line of
-// millions of words, and copying them all would cost hundreds of MB.
-std::vector<std::string> splitWords(const std::string& line, size_t maxWords) {
+// The first `maxWords` words of the line. The rest of the line is never
+// looked at here: a GUI (or a fault) may send a line of millions of words,
+// and copying them all would cost hundreds of MB.
+std::vector<std::string> firstWords(const std::string& line, size_t maxWords) {
   std::vector<std::string> words;
-  size_t i = 0;
-  while (words.size() < maxWords) {
-    while (i < line.size() && isBlank(line[i])) ++i;
-    if (i == line.size()) break;
-    const size_t start = i;
-    while (i < line.size() && !isBlank(line[i])) ++i;
-    words.emplace_back(line, start, i - start);
-  }
+  Words w(line);
+  for (std::string_view word = w.next(); !word.empty() && words.size() < maxWords; word = w.next())
+    words.emplace_back(word);
   return words;
 }
 
@@ -50,14 +46,14 @@ std::string toUpper(std::string s) {
 bool leavesBoardAlone(const std::string& line) {
   static const char* const wholeLines[] = {".", "?", "easy", "hard", "computer", "xboard",
                                            "draw", "random", "force", "white", "black"};
-  static const char* const firstWords[] = {"protover", "accepted", "time", "otim", "level",
-                                           "sd", "st", "name", "rating"};
+  static const char* const commandWords[] = {"protover", "accepted", "time", "otim", "level",
+                                             "sd", "st", "name", "rating"};
   for (const char* w : wholeLines)
     if (line == w) return true;
-  const std::vector<std::string> words = splitWords(line, 1);
-  if (words.empty()) return true;
-  for (const char* w : firstWords)
-    if (words[0] == w) return true;
+  const std::string_view first = Words(line).next();
+  if (first.empty()) return true;
+  for (const char* w : commandWords)
+    if (first == w) return true;
   return false;
 }
 
@@ -70,8 +66,6 @@ std::string withoutMoveComplaint(std::string text) {
 
 }  // namespace
 
-WBOrv::~WBOrv() { stopAnalysis(); }
-
 void WBOrv::init_xboard() {
   SIDE = 0;
   OSIDE = 1;
@@ -82,18 +76,17 @@ void WBOrv::resetBoard() {
   cb.reset();
   setupFen.clear();
   setupMoves = 0;
-  positionRefused = false;
-  refusal.clear();
+  cycle.acceptPosition();
   namedSideToMove = -1;
 }
 
 void WBOrv::takeBack() {
-  if (positionRefused) return;  // the moves to take back were never played here
+  if (cycle.positionRefused()) return;  // the moves to take back were never played here
   if (cb.movelist.size() > setupMoves) cb.undoMove();
 }
 
 void WBOrv::tellRefusal() const {
-  printLine("tellusererror Orv plays no move: it refused the position set up (" + refusal +
+  printLine("tellusererror Orv plays no move: it refused the position set up (" + cycle.refusal() +
             "). Set up a legal position or start a new game.");
 }
 
@@ -102,9 +95,10 @@ void WBOrv::handleWithoutPosition(const std::string& line, const std::string& fi
     tellRefusal();
     return;
   }
-  const bool moveText = (line.size() == 4 || line.size() == 5) && line[0] >= 'a' && line[0] <= 'h' &&
-                        line[1] >= '1' && line[1] <= '8' && line[2] >= 'a' && line[2] <= 'h' &&
-                        line[3] >= '1' && line[3] <= '8';
+  // The squares of a move; a fifth character, whatever it is, may follow.
+  MoveCoordinates squares;
+  const bool moveText =
+      (line.size() == 4 || line.size() == 5) && readCoordinates(std::string_view(line).substr(0, 4), squares);
   if (!moveText) {
     printLine("wrong move or unknown command: " + first);
     return;
@@ -121,12 +115,12 @@ void WBOrv::handleWithoutPosition(const std::string& line, const std::string& fi
 int WBOrv::xboard(InputReader& reader) {
   keyb = &reader;
   init_xboard();
-  printLine(std::string(NAME) + " started succesfully");
+  printLine(std::string(XBOARD_NAME) + " started succesfully");
   std::string line;
   while (reader.next(line)) {
     if (handleLine(line) == Outcome::Quit) return 0;
   }
-  stopAnalysis();
+  cycle.join();
   printError("end of input, Orv stops");
   return 1;
 }
@@ -138,11 +132,11 @@ WBOrv::Outcome WBOrv::handleLine(const std::string& text) {
   cmd.assign(text, 0, text.size() - (crlf ? 1 : 0));
   // An analysis search owns the board while it runs: pause it for any line
   // that may read or change the board, and search the new position after.
-  if (analysis.joinable() && !leavesBoardAlone(cmd)) stopAnalysis();
+  if (cycle.running() && !leavesBoardAlone(cmd)) cycle.join();
   const Outcome outcome = handleCommand(cmd);
   if (outcome == Outcome::Quit) {
-    stopAnalysis();
-  } else if (analyzing && !editing && !positionRefused && !analysis.joinable()) {
+    cycle.join();
+  } else if (analyzing && !editing && !cycle.positionRefused() && !cycle.running()) {
     startAnalysis();
   }
   return outcome;
@@ -150,7 +144,7 @@ WBOrv::Outcome WBOrv::handleLine(const std::string& text) {
 
 WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
   if (editing) return editLine(line);
-  const std::vector<std::string> words = splitWords(line, MAX_WORDS);
+  const std::vector<std::string> words = firstWords(line, MAX_WORDS);
   if (words.empty()) {
     printError("empty command line ignored");
     return Outcome::Continue;
@@ -162,7 +156,7 @@ WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
   // first word only, tested in a fixed order.
   if (line == "easy" || line == "hard" || line == "computer" || line == "xboard") return Outcome::Continue;
   if (first == "protover") {
-    printLine(std::string("feature myname=\"") + NAME + "\" done=1");
+    printLine(std::string("feature myname=\"") + XBOARD_NAME + "\" done=1");
     return Outcome::Continue;
   }
   if (first == "accepted") return Outcome::Continue;
@@ -180,7 +174,7 @@ WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
   if (line == "draw") return Outcome::Continue;  // draws are never agreed
   if (toUpper(first) == "RESULT") {
     resetBoard();
-    if (ics) printLine(std::string("tellics say Thanks for playing with me! -") + NAME);
+    if (ics) printLine(std::string("tellics say Thanks for playing with me! -") + XBOARD_NAME);
     return Outcome::Continue;
   }
   if (line == "quit") return Outcome::Quit;
@@ -251,7 +245,7 @@ WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
     editing = true;
     editWhite = true;
     // After a refusal the GUI still shows the refused set-up: edit from it.
-    if (positionRefused) return Outcome::Continue;
+    if (cycle.positionRefused()) return Outcome::Continue;
     for (int rank = 0; rank < 8; ++rank)
       for (int file = 0; file < 8; ++file) {
         const char c = cb.board[rank + 2][file + 2];
@@ -274,22 +268,20 @@ WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
     return Outcome::Continue;
   }
   if (line == "analyze") {
-    if (!analyzing) bookBeforeAnalysis = orv.conf.useBook;
     analyzing = true;  // handleLine starts the search
-    if (positionRefused) tellRefusal();
+    if (cycle.positionRefused()) tellRefusal();
     return Outcome::Continue;
   }
   if (line == "exit") {
     if (analyzing) {
       analyzing = false;
-      orv.conf.useBook = bookBeforeAnalysis;
-      orv.setPost(post);
+      orv.setPost(post);  // analysis shows its lines whatever "nopost" said
     }
     return Outcome::Continue;
   }
   if (line == "." && analyzing) return Outcome::Continue;  // a status request: none is given
 
-  if (positionRefused) {
+  if (cycle.positionRefused()) {
     handleWithoutPosition(line, first);
     return Outcome::Continue;
   }
@@ -334,42 +326,30 @@ bool WBOrv::computers_move(int32_t limitMs) {
     printLine("Error: the game is too long, Orv does not move");
     return false;
   }
-  // A fixed time per move replaces both the clock budget and the backstop.
-  orv.moveTimeLimit = 0;
+  SearchRequest request;
+  request.clock = ClockState{availableTime, opponentTime, moves, base, inc};
+  request.post = post;
+  // A fixed time per move replaces both the clock budget and the front-end limit.
   if (secondsPerMove > 0) {
-    const int32_t perMove = secondsPerMove * 1000;
-    limitMs = fixedTimeLimit(perMove);
-    orv.moveTimeLimit = limitMs;
+    limitMs = fixedTimeLimit(secondsPerMove * 1000);
+    request.moveTimeMs = limitMs;
   }
-  backstopMs = limitMs;
-  timer.reset();
-  // set() clears stop and done before the thread exists, so the stop request
-  // below cannot be overwritten by the engine starting up.
-  orv.set(cb, SEARCH_DEPTH);
-  orv.setTime(availableTime, opponentTime, moves, base, inc);
-  std::thread engine([this] { orv.run(); });
-  // The engine normally ends by its own budget and raises done; this is the
-  // backstop, and "?" (move now) ends the wait at once. It looks at done in
-  // short slices: a move found in 5 ms must not wait out a long sleep on a
-  // nearly empty clock.
-  while (timer.elapsed() < limitMs) {
+  request.deadlineMs = limitMs;
+  cycle.start(request);
+  // The engine normally ends by its own budget and raises done; the
+  // front-end limit is the backstop, and "?" (move now) ends the wait at
+  // once. It looks at done in short slices: a move found in 5 ms must not
+  // wait out a long sleep on a nearly empty clock.
+  while (!cycle.pastDeadline()) {
     if (moveNowWithin(POLL_MS)) break;
-    if (orv.done) break;
+    if (cycle.done()) break;
   }
-  orv.stop = true;
-  engine.join();
+  cycle.join();
 
-  // The engine's choice must be a legal move of this position (a stale move
-  // of an earlier search can pass the quick square test); otherwise the
-  // first legal move.
-  Move* move = findLegalMove(cb, orv.bestSoFar);
+  Move* move = cycle.checkedMove();
   if (move == nullptr) {
-    const std::vector<Move*> legal = cb.legalMoves();
-    if (legal.empty()) {
-      printLine("Error: Orv has no move to play");
-      return false;
-    }
-    move = legal.front();
+    printLine("Error: Orv has no move to play");
+    return false;
   }
   if (!cb.doMove(move)) {
     printLine("Error: the game is too long, Orv does not move");
@@ -421,7 +401,7 @@ WBOrv::Outcome WBOrv::editLine(const std::string& line) {
 
 bool WBOrv::editWhiteToMove() const {
   if (namedSideToMove >= 0 && namedAtPly == cb.movelist.size()) return namedSideToMove == 1;
-  return positionRefused ? refusedWhiteToMove : cb.wturn;
+  return cycle.positionRefused() ? refusedWhiteToMove : cb.wturn;
 }
 
 std::string WBOrv::editedFen() const {
@@ -465,19 +445,18 @@ void WBOrv::leaveEditMode() {
   if (cb.setPosition(fen, &error)) {
     setupFen = fen;
     setupMoves = cb.movelist.size();
-    positionRefused = false;
-    refusal.clear();
+    cycle.acceptPosition();
     return;
   }
   // The GUI now shows a position Orv cannot play: it must not answer from
   // any other, so it takes no side and says why in a dialog. The board's
   // reason names the FEN first; the user set up no FEN.
   const size_t why = error.find("\": ");
-  refusal = withoutMoveComplaint((why == std::string::npos ? error : error.substr(why + 3)) + ": " + fen);
-  positionRefused = true;
+  cycle.refusePosition(
+      withoutMoveComplaint((why == std::string::npos ? error : error.substr(why + 3)) + ": " + fen));
   refusedWhiteToMove = whiteToMove;
   program_turn = NO_SIDE;
-  printLine("tellusererror Orv cannot play the position set up: " + refusal);
+  printLine("tellusererror Orv cannot play the position set up: " + cycle.refusal());
 }
 
 // ---------------------------------------------------------------------------
@@ -485,22 +464,13 @@ void WBOrv::leaveEditMode() {
 // ---------------------------------------------------------------------------
 
 void WBOrv::startAnalysis() {
-  // Thinking lines are what the user asked for, and a book move would end
-  // the search before its first line.
-  orv.conf.useBook = false;
-  orv.setPost(true);
   // No clock and no time per move: the search deepens until it is stopped
-  // or reaches the depth limit.
-  orv.timedGame = false;
-  orv.moveTimeLimit = 0;
-  orv.set(cb, SEARCH_DEPTH);
-  analysis = std::thread([this] { orv.run(); });
-}
-
-void WBOrv::stopAnalysis() {
-  if (!analysis.joinable()) return;
-  orv.stop = true;
-  analysis.join();
+  // or reaches the depth limit. Thinking lines are what the user asked for,
+  // and a book move would end the search before its first line.
+  SearchRequest request;
+  request.bookAllowed = false;
+  request.post = true;
+  cycle.start(request);
 }
 
 }  // namespace orv

@@ -1,31 +1,26 @@
 #pragma once
 // WBOrv: the protocol front end. Reads the GUI's lines, keeps the clocks and
-// the turn token, plays the opponent's moves and runs one engine search on
-// its own thread whenever the token says the engine is to move.
+// the turn token, plays the opponent's moves and runs one search cycle
+// whenever the token says the engine is to move.
 #include <array>
 #include <cstdint>
 #include <istream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "board/chessboard.h"
 #include "search/orv.h"
-#include "search/timer.h"
+#include "search/search_cycle.h"
 #include "util/input_reader.h"
 
 namespace orv {
 
 class WBOrv {
  public:
-  static constexpr const char* NAME = "Orv v1.06";
-  static constexpr int SEARCH_DEPTH = 20;
-  static constexpr int POLL_MS = 10;  // how often the backstop looks at done
+  static constexpr int POLL_MS = 10;  // how often the wait for a move looks at done and for "?"
   static constexpr int NO_SIDE = 6;  // program_turn while the engine plays neither side
 
-  WBOrv(Orv& engine, Chessboard& board) : orv(engine), cb(board) {}
-  // Stops an analysis search that is still running.
-  ~WBOrv();
+  WBOrv(Orv& engine, Chessboard& board) : orv(engine), cb(board), cycle(engine, board) {}
   WBOrv(const WBOrv&) = delete;
   WBOrv& operator=(const WBOrv&) = delete;
 
@@ -43,7 +38,9 @@ class WBOrv {
   // --- state ---
   Orv& orv;
   Chessboard& cb;
-  Timer timer;               // the backstop stopwatch of each search
+  // Every search: the engine's moves and analysis. Its destruction stops an
+  // analysis still running.
+  SearchCycle cycle;
   std::string cmd;           // the line being handled
   int32_t SIDE = 0;          // turn token: whose move is expected next
   int32_t OSIDE = 1;
@@ -55,7 +52,6 @@ class WBOrv {
   int32_t inc = 0;                 // ms
   bool ics = false;
   bool post = true;
-  int32_t backstopMs = 0;          // the front-end limit of the latest search, ms
   int32_t secondsPerMove = 0;      // "st": a fixed time per move in s, 0 = the clocks decide
 
   // Where lines come from while a search runs; null when lines arrive only
@@ -71,12 +67,10 @@ class WBOrv {
   // never taken back.
   std::string setupFen;
   size_t setupMoves = 0;
-  // A set-up the board refused: the GUI shows a position Orv does not have.
-  // Until a playable one arrives ("new", a set-up that is accepted) Orv
-  // neither moves nor takes moves; "go" and a move it should answer bring
-  // the reason up again in a dialog.
-  bool positionRefused = false;
-  std::string refusal;           // why, as the user is told
+  // After a set-up the board refused (cycle.positionRefused()) the GUI
+  // shows a position Orv does not have. Until a playable one arrives ("new",
+  // a set-up that is accepted) Orv neither moves nor takes moves; "go" and a
+  // move it should answer bring the reason up again in a dialog.
   bool refusedWhiteToMove = true;  // the side to move on the GUI's board
   // "white" and "black" also name the side to move of a set-up that follows
   // before any move: xboard may send "black" before "edit" for a position
@@ -110,19 +104,16 @@ class WBOrv {
   std::array<std::array<char, 8>, 8> editGrid{};  // [rank][file], FEN letters, '.' empty
   bool editWhite = true;                           // colour of the pieces being placed
 
-  // Analysis: one search with no clock on its own thread. Lines that change
-  // the board stop it first; it starts again on the new position.
+  // Analysis: one search with no clock and no book. Lines that change the
+  // board stop it first; it starts again on the new position.
   void startAnalysis();
-  void stopAnalysis();
-  std::thread analysis;
-  bool bookBeforeAnalysis = false;
 
   // Waits up to `ms` for a "?" (move now); sleeps instead when there is no
   // reader. True also once the input is exhausted: the GUI is gone, nobody
   // can stop the search any more, and it may have no end of its own.
   bool moveNowWithin(int ms);
-  // One engine move: search with the given backstop, then play and print.
-  // False when no move could be played.
+  // One engine move: search with the given front-end limit (ms), then play
+  // and print. False when no move could be played.
   bool computers_move(int32_t limitMs);
   void ownTurnSearch();
   void replySearch();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/chessboard.h"
+#include "board/move_text.h"
 #include "board/perft.h"
 
 namespace orv::test {

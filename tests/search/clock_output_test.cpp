@@ -57,6 +57,26 @@ TEST(TimeBudget, WorkedValues) {
   }
 }
 
+// The UCI front end's own stop: twice the budget and 20 ms, at most half the
+// clock, at least 20 ms.
+TEST(TimeBudget, HardLimitWorkedValues) {
+  struct Case {
+    int32_t budget, myTime;
+    int64_t expected;
+  };
+  const Case cases[] = {
+      {1000, 60000, 2020},     // twice the budget and 20 ms
+      {1000, 4000, 2000},      // half the clock is less
+      {1000, 4040, 2020},      // the two meet
+      {0, 60000, 20},          // no budget: 20 ms
+      {-500, 60000, 20},       // a negative budget counts as none
+      {100, 30, 20},           // half of a nearly empty clock: still 20 ms
+      {100, -600, 20},         // a flagged clock
+      {2147483647, 2147483647, 1073741823},  // 2 x the budget passes 32 bits
+  };
+  for (const Case& c : cases) EXPECT_EQ(hardLimitFor(c.budget, c.myTime), c.expected) << c.budget << "/" << c.myTime;
+}
+
 TEST(TimeBudget, Contempt) {
   struct Case {
     int oppTime, moves, inc;

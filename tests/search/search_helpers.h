@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "board/move_text.h"
 #include "bench/bench.h"
 #include "search/orv.h"
 #include "search/settings.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "board/move_text.h"
 #include "support/engine_process.h"
 #include "uci/uci_info.h"
 
@@ -46,10 +47,10 @@ std::vector<std::string> legalMovesAt(const std::string& fen, const std::vector<
   for (const std::string& text : moves) {
     Move* found = nullptr;
     for (Move* m : b.legalMoves())
-      if (uciMove(*m) == text) found = m;
+      if (coordinateText(*m) == text) found = m;
     if (!found || !b.doMove(found)) return {};
   }
-  for (Move* m : b.legalMoves()) out.push_back(uciMove(*m));
+  for (Move* m : b.legalMoves()) out.push_back(coordinateText(*m));
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "board/move_text.h"
 #include "search/orv.h"
 #include "search/time_manager.h"
 #include "uci/uci_go.h"
@@ -81,14 +82,14 @@ TEST(UciGo, NumbersAreClampedBeforeUse) {
     SCOPED_TRACE(c.go);
     EXPECT_EQ(parseGo(c.go).*c.field, c.expected);
   }
-  // The clock inputs of the largest clocks fit the engine's 32-bit times.
-  const ClockInputs in = clockInputs(parseGo("wtime 9223372036854775807 btime 9223372036854775807 "
-                                             "winc 9223372036854775807 movestogo 9223372036854775807"),
-                                     true, 4000);
-  EXPECT_EQ(in.orvsTime, most);
-  EXPECT_EQ(in.oppTime, most);
-  EXPECT_EQ(in.inc, most);
-  EXPECT_GT(in.moves, 0);
+  // The clock of the largest numbers fits the engine's 32-bit times.
+  const ClockState clock = clockFor(parseGo("wtime 9223372036854775807 btime 9223372036854775807 "
+                                            "winc 9223372036854775807 movestogo 9223372036854775807"),
+                                    true, 4000);
+  EXPECT_EQ(clock.orvsTime, most);
+  EXPECT_EQ(clock.oppTime, most);
+  EXPECT_EQ(clock.time_inc, most);
+  EXPECT_GT(clock.time_moves, 0);
 }
 
 // A GUI may send a line of millions of searchmoves words; only as many are
@@ -121,20 +122,19 @@ TEST(UciGo, EachSideReadsItsOwnClockAndIncrement) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.white ? "White" : "Black");
     SCOPED_TRACE(c.movenr);
-    const ClockInputs in = clockInputs(p, c.white, c.movenr);
-    EXPECT_EQ(in.orvsTime, c.mine);
-    EXPECT_EQ(in.oppTime, c.theirs);
-    EXPECT_EQ(in.inc, c.inc);
-    ClockState s{in.orvsTime, in.oppTime, in.moves, in.base, in.inc};
-    EXPECT_EQ(maxTimeFor(s, in.orvsTime, in.oppTime, c.movenr, c.white, 0.0f), c.budget);
+    const ClockState clock = clockFor(p, c.white, c.movenr);
+    EXPECT_EQ(clock.orvsTime, c.mine);
+    EXPECT_EQ(clock.oppTime, c.theirs);
+    EXPECT_EQ(clock.time_inc, c.inc);
+    EXPECT_EQ(maxTimeFor(clock, clock.orvsTime, clock.oppTime, c.movenr, c.white, 0.0f), c.budget);
   }
   // An increment given for one side only is that side's alone.
   const GoParams whiteOnly = parseGo("wtime 61000 btime 61000 winc 3000");
-  EXPECT_EQ(clockInputs(whiteOnly, true, 1).inc, 3000);
-  EXPECT_EQ(clockInputs(whiteOnly, false, 2).inc, 0);
+  EXPECT_EQ(clockFor(whiteOnly, true, 1).time_inc, 3000);
+  EXPECT_EQ(clockFor(whiteOnly, false, 2).time_inc, 0);
   const GoParams blackOnly = parseGo("wtime 61000 btime 61000 binc 3000");
-  EXPECT_EQ(clockInputs(blackOnly, true, 1).inc, 0);
-  EXPECT_EQ(clockInputs(blackOnly, false, 2).inc, 3000);
+  EXPECT_EQ(clockFor(blackOnly, true, 1).time_inc, 0);
+  EXPECT_EQ(clockFor(blackOnly, false, 2).time_inc, 3000);
 }
 
 TEST(UciGo, ClockMapsOntoTheEnginesBudget) {
@@ -159,9 +159,8 @@ TEST(UciGo, ClockMapsOntoTheEnginesBudget) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.go);
     SCOPED_TRACE(c.movenr);
-    const ClockInputs in = clockInputs(parseGo(c.go), c.white, c.movenr);
-    ClockState s{in.orvsTime, in.oppTime, in.moves, in.base, in.inc};
-    EXPECT_EQ(maxTimeFor(s, in.orvsTime, in.oppTime, c.movenr, c.white, 0.0f), c.budget);
+    const ClockState clock = clockFor(parseGo(c.go), c.white, c.movenr);
+    EXPECT_EQ(maxTimeFor(clock, clock.orvsTime, clock.oppTime, c.movenr, c.white, 0.0f), c.budget);
   }
 }
 
@@ -180,7 +179,7 @@ TEST(UciInfo, MateDistanceComesFromTheProvingLine) {
   ASSERT_TRUE(b.setGamePosition("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1"));
   Move* ra8 = nullptr;
   for (Move* m : b.legalMoves())
-    if (uciMove(*m) == "a1a8") ra8 = m;
+    if (coordinateText(*m) == "a1a8") ra8 = m;
   ASSERT_NE(ra8, nullptr);
   std::vector<Move*> pv = {ra8};
   EXPECT_EQ(uciScore(Orv::INFINITE, pv, 2, b), "mate 1");
@@ -224,7 +223,7 @@ TEST(UciMoves, TextNamesTheLegalMove) {
   const Move* black = findUciMove(b, "b2b1");
   ASSERT_NE(black, nullptr);
   EXPECT_EQ(black->promotion, 'Q');
-  EXPECT_EQ(uciMove(*black), "b2b1q");
+  EXPECT_EQ(coordinateText(*black), "b2b1q");
 }
 
 // In UCI mode nothing but UCI lines reaches standard output: a diagnostic
@@ -304,7 +303,7 @@ TEST(GamePosition, TheHalfMoveClockCountsForTheFiftyMoveRule) {
     for (int k = 0; k < plies; ++k, ++played) {
       Move* found = nullptr;
       for (Move* m : b.legalMoves())
-        if (uciMove(*m) == shuffle[played % 4]) found = m;
+        if (coordinateText(*m) == shuffle[played % 4]) found = m;
       ASSERT_NE(found, nullptr);
       ASSERT_TRUE(b.doMove(found));
     }

@@ -145,7 +145,7 @@ TEST(FrontEndClocks, TimeOtimAndLevelReachTheEngineInOrder) {
   ASSERT_EQ(out.size(), 2u);
   EXPECT_TRUE(isMoveLine(out[1])) << out[1];
   expectClock(f.engine.clock, 500, 900, 7, 120000, 3000);
-  EXPECT_EQ(f.front.backstopMs, 500 / 10);  // a reply to the opponent's move
+  EXPECT_EQ(f.front.cycle.deadlineMs(), 500 / 10);  // a reply to the opponent's move
   EXPECT_EQ(f.engine.maximumTime, maxTimeFor(f.engine.clock, 500, 900, 2, false, f.engine.poseval));
 
   f.send({"time 80", "otim 30", "force", "go"});
@@ -153,7 +153,7 @@ TEST(FrontEndClocks, TimeOtimAndLevelReachTheEngineInOrder) {
   ASSERT_EQ(out.size(), 1u);
   EXPECT_TRUE(isMoveLine(out[0])) << out[0];
   expectClock(f.engine.clock, 800, 300, 7, 120000, 3000);
-  EXPECT_EQ(f.front.backstopMs, 800 / 4);  // an own-turn search
+  EXPECT_EQ(f.front.cycle.deadlineMs(), 800 / 4);  // an own-turn search
   EXPECT_EQ(f.engine.maximumTime, maxTimeFor(f.engine.clock, 800, 300, 3, true, f.engine.poseval));
 }
 
@@ -364,7 +364,7 @@ TEST(FrontEndEdit, RefusedPositionsGetADialogAndNoMove) {
     EXPECT_NE(out[0].find(c.reason), std::string::npos) << out[0];
     EXPECT_EQ(out[0].find("llegal"), std::string::npos) << out[0];  // xboard would take back its move
     EXPECT_FALSE(f.front.editing);
-    EXPECT_TRUE(f.front.positionRefused);
+    EXPECT_TRUE(f.front.cycle.positionRefused());
     EXPECT_EQ(f.front.program_turn, WBOrv::NO_SIDE);
     // "go" brings the reason up again and plays nothing; moves are not
     // played, take-backs take nothing back.
@@ -382,7 +382,7 @@ TEST(FrontEndEdit, RefusedPositionsGetADialogAndNoMove) {
     f.send({"exit"});
     // A new game is a position again: Orv answers e2e4 as Black.
     f.send({"new", "e2e4"});
-    EXPECT_FALSE(f.front.positionRefused);
+    EXPECT_FALSE(f.front.cycle.positionRefused());
     out = f.take();
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], "e2e4");
@@ -396,9 +396,9 @@ TEST(FrontEndEdit, RefusedPositionsGetADialogAndNoMove) {
 TEST(FrontEndEdit, TheNextSetUpStartsFromTheRefusedOne) {
   FrontEnd f;
   f.send({"new", "force", "edit", "#", "Ke1", "Qd1", "."});  // no black king
-  ASSERT_TRUE(f.front.positionRefused);
+  ASSERT_TRUE(f.front.cycle.positionRefused());
   f.send({"a2a3", "edit", "c", "Ke8", "."});
-  EXPECT_FALSE(f.front.positionRefused);
+  EXPECT_FALSE(f.front.cycle.positionRefused());
   EXPECT_EQ(f.front.setupFen, "4k3/8/8/8/8/8/8/3QK3 b - - 0 1");
   EXPECT_FALSE(f.board.wturn);
   f.take();
@@ -479,7 +479,7 @@ TEST(FrontEndTimePerMove, StSetsTheBudgetAndLevelReturnsToTheClock) {
   f.send({"go"});
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(f.front.backstopMs, 900);
+  EXPECT_EQ(f.front.cycle.deadlineMs(), 900);
   EXPECT_EQ(f.engine.maximumTime, 900);
   EXPECT_GE(ms, 900);
   EXPECT_LE(ms, 1000);
@@ -492,7 +492,7 @@ TEST(FrontEndTimePerMove, StSetsTheBudgetAndLevelReturnsToTheClock) {
   f.send({"st 30", "level 40 5 0"});
   EXPECT_EQ(f.front.secondsPerMove, 0);
   f.send({"force", "go"});
-  EXPECT_EQ(f.front.backstopMs, 4000 / 4);
+  EXPECT_EQ(f.front.cycle.deadlineMs(), 4000 / 4);
   EXPECT_EQ(f.engine.moveTimeLimit, 0);
 }
 

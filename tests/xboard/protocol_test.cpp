@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
-#include "board/perft.h"
+#include "board/move_text.h"
 #include "support/engine_process.h"
 #include "book/book.h"
 #include "util/output.h"

@@ -1,6 +1,16 @@
+// The clock commands' arguments, and the margin a fixed time per move
+// ("st") keeps below the GUI's limit.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/chessboard.h"
+#include "search/orv.h"
+#include "util/output.h"
 #include "xboard/time_control.h"
+#include "xboard/wborv.h"
 
 namespace orv {
 namespace {
@@ -123,6 +133,44 @@ TEST(TimeControl, OutOfRangeIsSaidSo) {
       EXPECT_FALSE(parseLevel(c.args, control, error));
     }
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+// "st N": the move is due N seconds less the smaller of 100 ms and a tenth
+// of N seconds; the engine's budget and the front-end limit are both that.
+// Whole seconds make the tenth the larger term from 2 s on (at 1 s the two
+// are equal). A mate in one ends each search at once.
+TEST(StMargin, NSecondsLessTheSmallerTerm) {
+  struct Case {
+    int seconds;
+    int32_t limitMs;
+  };
+  const Case cases[] = {{1, 900}, {2, 1900}, {3, 2900}, {30, 29900}};
+  Settings s;
+  s.useBook = false;
+  s.hashsize = 20000;
+  std::ostringstream out, err;
+  struct Restore {
+    ~Restore() { setOutputStreams(nullptr, nullptr); }
+  } restore;
+  setOutputStreams(&out, &err);
+  Orv engine(s);
+  Chessboard cb(ORV_RUN_DIR);
+  WBOrv front(engine, cb);
+  front.init_xboard();
+  front.handleLine("nopost");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    front.handleLine("new");
+    front.handleLine("force");
+    front.handleLine("st " + std::to_string(c.seconds));
+    ASSERT_EQ(front.secondsPerMove, c.seconds);
+    ASSERT_TRUE(cb.setPosition("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1"));
+    const int before = cb.movenr;
+    front.handleLine("go");
+    EXPECT_EQ(front.cycle.deadlineMs(), c.limitMs);
+    EXPECT_EQ(engine.maximumTime, c.limitMs);
+    EXPECT_EQ(cb.movenr, before + 1) << "the engine moved";
   }
 }
 

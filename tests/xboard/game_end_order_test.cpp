@@ -1,6 +1,5 @@
-// The front end where two rules meet: the order of the game-end claims when a
-// position ends the game in two ways, and the margin a fixed time per move
-// ("st") keeps below the GUI's limit.
+// The order of the game-end claims when a position ends the game in two or
+// more ways.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,10 +9,8 @@
 #include "board/board_helpers.h"
 #include "board/chessboard.h"
 #include "board/perft.h"
-#include "search/orv.h"
 #include "util/output.h"
 #include "xboard/game_over.h"
-#include "xboard/wborv.h"
 
 namespace orv {
 namespace {
@@ -103,40 +100,6 @@ TEST(GameEndOrder, StalemateBeforeRepetition) {
     Captured captured;
     EXPECT_TRUE(gameOver(b));
     EXPECT_EQ(captured.lines(), std::vector<std::string>{"1/2-1/2 {Stalemate}"});
-  }
-}
-
-// "st N": the move is due N seconds less the smaller of 100 ms and a tenth
-// of N seconds; the engine's budget and the front end's backstop are both
-// that. Whole seconds make the tenth the larger term from 2 s on (at 1 s the
-// two are equal). A mate in one ends each search at once.
-TEST(StMargin, NSecondsLessTheSmallerTerm) {
-  struct Case {
-    int seconds;
-    int32_t limitMs;
-  };
-  const Case cases[] = {{1, 900}, {2, 1900}, {3, 2900}, {30, 29900}};
-  Settings s;
-  s.useBook = false;
-  s.hashsize = 20000;
-  Captured captured;
-  Orv engine(s);
-  Chessboard cb(ORV_RUN_DIR);
-  WBOrv front(engine, cb);
-  engine.setPost(false);
-  front.init_xboard();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.seconds);
-    front.handleLine("new");
-    front.handleLine("force");
-    front.handleLine("st " + std::to_string(c.seconds));
-    ASSERT_EQ(front.secondsPerMove, c.seconds);
-    ASSERT_TRUE(cb.setPosition("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1"));
-    const int before = cb.movenr;
-    front.handleLine("go");
-    EXPECT_EQ(front.backstopMs, c.limitMs);
-    EXPECT_EQ(engine.maximumTime, c.limitMs);
-    EXPECT_EQ(cb.movenr, before + 1) << "the engine moved";
   }
 }
 
