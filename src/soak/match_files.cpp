@@ -182,7 +182,8 @@ bool exitIsNormal(const std::string& status) {
 std::map<int, SlowMoves> readSlowMoves(std::istream& log, int64_t limitMs) {
   std::map<int, SlowMoves> games;
   int game = 0;
-  std::optional<int64_t> sent;  // when xboard last sent Orv a line
+  constexpr int64_t NOTHING_SENT = -1;  // log times are never negative
+  int64_t sent = NOTHING_SENT;         // when xboard last sent Orv a line
   std::string line, text, rest;
   while (std::getline(log, line)) {
     if (startsWith(line, "New game (")) {
@@ -192,15 +193,15 @@ std::map<int, SlowMoves> readSlowMoves(std::istream& log, int64_t limitMs) {
     const std::optional<int64_t> ms = logTime(line, text);
     if (!ms) continue;
     if (engineLine(text, '>', rest) == "second") {
-      sent = ms;
+      sent = *ms;
     } else if (engineLine(text, '<', rest) == "second" && startsWith(skipSpaces(rest), "move ")) {
-      if (sent && game > 0) {
-        const int64_t took = *ms - *sent;
+      if (sent != NOTHING_SENT && game > 0) {
+        const int64_t took = *ms - sent;
         SlowMoves& g = games[game];
         g.slowestMs = std::max(g.slowestMs, took);
         if (took > limitMs) ++g.over;
       }
-      sent.reset();
+      sent = NOTHING_SENT;
     }
   }
   return games;

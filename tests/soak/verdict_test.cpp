@@ -91,6 +91,7 @@ TEST(SoakVerdict, ReportAndExitStatus) {
     for (const bool strict : {false, true}) {
       // The report writes games.tsv into the run: a copy, not the sources.
       std::filesystem::remove_all(work);
+      std::filesystem::create_directories(work);
       std::filesystem::copy(RUNS / run.name, work / run.name, std::filesystem::copy_options::recursive);
       std::ostringstream out, err;
       setOutputStreams(&out, &err);
