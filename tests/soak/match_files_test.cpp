@@ -106,7 +106,7 @@ TEST(SoakLog, OrvsMovesAreTimedFromTheLastLineXboardSentIt) {
       "14500 >first : go\n"
       "New game (2): Orv v1.06-Fairy-Max 5.0b (w)\n"
       "20000 >second : go\n"
-      "20999 <second :  move e2e4\n"  // 999 ms
+      "21000 <second :  move e2e4\n"  // 1000 ms: at the limit, not over it
       "21000 >second: e7e5\n"
       "21500 <second: moves e2e4\n"  // not a move line
       "22100 <second: move g1f3\n";  // 1100 ms from 21000
