@@ -37,6 +37,8 @@
 #               has stalled (default 120)
 #   OPPONENT_FAULTS_FAIL=1 also fails on opponents' abnormal endings
 #
+# Needs BUILD/orv and BUILD/orv-soak (make build): orv-soak reads the matches'
+# files, decides whose fault each abnormal ending was and prints the table.
 # Installs xboard, xvfb, polyglot and the opponents with apt-get when missing.
 set -euo pipefail
 
@@ -212,194 +214,19 @@ start_match() {
   stop_xboard "$dir/xboard.pid" "$wrapper"
 }
 
-# --- the table ---
-# slow_moves DEBUG LIMIT-MS: for each game in xboard's debug log DEBUG, a
-# line "game slowest-ms over": Orv's slowest move and how many of its moves
-# took longer than LIMIT-MS, timed as xboard's clock times them, from the
-# last line xboard sent Orv to Orv's move.
-slow_moves() {
-  awk -v limit="$2" '
-    /^New game \(/ { g++ }
-    /^[0-9]+ >second *:/ { t = $1 }
-    /^[0-9]+ <second *: *move / {
-      if (t != "" && g > 0) { d = $1 - t; if (d > slowest[g]) slowest[g] = d; if (d > limit) over[g]++ }
-      t = ""
-    }
-    END { for (k = 1; k <= g; k++) print k, slowest[k] + 0, over[k] + 0 }' "$1" 2>/dev/null || true
-}
-
-# True for an end of Orv's process that is no fault of its own: quit (0),
-# the end of its input or of its output when the GUI went away (1; 141 is
-# the signal SIGPIPE), and xboard's TERM or KILL after the game (143, 137).
-# Any other signal (a crash) or status is a fault; so is an exit with a
-# status other than 0 during a game that Orv then lost on time: it left.
-exit_is_normal() {
-  case "$1" in 0|1|141|143|137|running) return 0 ;; *) return 1 ;; esac
-}
-
-# One line per game of every match in SOAK_DIR: opponent, protocol, time
-# control, Orv's result (W, D, L or -), the kind of ending, who is at fault
-# (Orv, opp or -), Orv's peak memory in KB, and the game's description.
-game_lines() {
-  local dir info opp proto tc pos fen load g skip startup peak status white black result reason kind fault score
-  local -a records
-  for dir in "$SOAK_DIR"/match-*; do
-    [ -f "$dir/match.info" ] || continue
-    IFS=$'\t' read -r opp proto tc pos fen <"$dir/match.info"
-    load=""
-    [ -s "$dir/load" ] && load=$(sort -n "$dir/load" | awk '{ a[NR] = $1 } END { printf ", load %s to %s", a[1], a[NR] }')
-    # At a fixed time a move, Orv's moves timed from the log (per game).
-    local -A slow=()
-    local sg sms sover
-    if [[ $tc == st* ]]; then
-      while read -r sg sms sover; do slow[$sg]="$sms $sover"; done \
-        < <(slow_moves "$dir/xboard.debug" $((${tc#st} * 1000)))
-    fi
-    mapfile -t records < <(ls "$dir/memory" 2>/dev/null | sort)
-    # xboard starts Orv once for every game (and an older run's layout, with
-    # Orv as the first engine, once more before the match): the last records
-    # are the games'.
-    skip=$((${#records[@]} - $(games_saved "$dir/games.pgn")))
-    [ $skip -ge 0 ] || skip=0
-    # (a failure of an engine started before the match counts in game 1)
-    startup=""
-    for ((g = 0; g < skip; g++)); do
-      read -r peak status <"$dir/memory/${records[$g]}" || true
-      exit_is_normal "$status" || startup="Orv exited with status $status before the match"
-    done
-    g=0
-    while IFS=$'\t' read -r white black result reason; do
-      kind=$(ending_kind "$result" "$reason")
-      score=-
-      case "$result" in
-        1-0) [ "$white" = Orv ] && score=W || score=L ;;
-        0-1) [ "$black" = Orv ] && score=W || score=L ;;
-        1/2-1/2) score=D ;;
-      esac
-      # The loser is the one at fault for a forfeit, an illegal move, a
-      # false claim or a dead engine; a flag that fell beside a bare king
-      # (a draw) is the other colour's.
-      fault=-
-      if [ "$kind" != ok ]; then
-        case "$score" in W) fault=opp ;; L) fault=Orv ;; esac
-        case "$reason" in
-          "White wins on time"*) [ "$black" = Orv ] && fault=Orv || fault=opp ;;
-          "Black wins on time"*) [ "$white" = Orv ] && fault=Orv || fault=opp ;;
-        esac
-      fi
-      # Orv's own record: a death by a signal other than xboard's TERM or
-      # KILL at the end of the game, or an error exit, is a crash.
-      peak=- status=-
-      if [ $((skip + g)) -lt ${#records[@]} ]; then
-        read -r peak status <"$dir/memory/${records[$((skip + g))]}" || true
-        if ! exit_is_normal "$status" || { { [ "$status" = 1 ] || [ "$status" = 141 ]; } && [ "$kind $fault" = "time Orv" ]; }; then
-          kind=crash fault=Orv reason="$reason; Orv exited with status $status"
-        fi
-      fi
-      if [ $g = 0 ] && [ -n "$startup" ]; then kind=crash fault=Orv reason="$reason; $startup"; fi
-      if [ -n "${slow[$((g + 1))]:-}" ]; then
-        read -r sms sover <<<"${slow[$((g + 1))]}"
-        if [ "$sover" -gt 0 ] && [ "$fault" != Orv ]; then
-          kind=time fault=Orv reason="$reason; $sover of Orv's moves over the ${tc#st} s limit, the slowest $sms ms"
-        fi
-      fi
-      g=$((g + 1))
-      printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$opp" "$proto" "$tc" "$score" "$kind" "$fault" "$peak" \
-        "$(basename "$dir") game $g: $white-$black $result {$reason}$load"
-    done < <(pgn_endings "$dir/games.pgn")
-    # Games that were never saved. xboard's debug log tells why: it lost an
-    # engine, an engine's move was refused (the log names who sent it), an
-    # engine never answered xboard's ping; otherwise nobody moved.
-    local lost kind fault who
-    kind=stall fault=- who=""
-    lost=$(grep -o 'Error writing to \(first\|second\) chess program' "$dir/xboard.debug" 2>/dev/null | head -1 || true)
-    if [ -n "$lost" ]; then
-      kind=crash who=$lost
-    else
-      lost=$(grep -o 'Forfeit due to invalid move: [a-h1-8qrbn]*' "$dir/xboard.debug" 2>/dev/null | tail -1 || true)
-      if [ -n "$lost" ]; then
-        kind=illegal
-        who=$(grep -o "<\(first\|second\) *: move ${lost##* }\$" "$dir/xboard.debug" | tail -1 || true)
-      else
-        who=$(awk '/^[0-9]+ [<>](first|second) *: (ping|pong) / {
-                     e = $2; gsub(/[<>:]/, "", e)
-                     if ($0 ~ / ping /) n[e] = $NF; else if ((e in n) && $NF == n[e]) delete n[e]
-                   }
-                   END { for (k in n) { print k " engine never answered ping " n[k]; exit } }' "$dir/xboard.debug" 2>/dev/null)
-        lost=$who
-      fi
-    fi
-    case "$who" in
-      *first*) fault=opp ;;
-      *second*) fault=Orv ;;
-    esac
-    while [ $g -lt 2 ]; do
-      g=$((g + 1))
-      printf '%s\t%s\t%s\t-\t%s\t%s\t-\t%s\n' "$opp" "$proto" "$tc" "$kind" "$fault" \
-        "$(basename "$dir") game $g: no result${lost:+ ($lost)}$load"
-    done
-  done
-}
-
-print_table() {
-  game_lines >"$SOAK_DIR/games.tsv"
-  awk -F'\t' '
-  function add(row,   k) {
-    if (!(row in games)) order[++rows] = row
-    games[row]++
-    res[row, $4]++
-    if ($5 != "ok") bad[row, $5, ($6 == "opp" ? "x" : "o")]++
-    if ($7 != "-") { n = ++mem[row]; kb[row, n] = $7 + 0 }
-  }
-  function pct(row, p,   n, i, j, t, a) {
-    n = mem[row]; if (n == 0) return "-"
-    for (i = 1; i <= n; i++) a[i] = kb[row, i]
-    for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
-    i = int(p * (n - 1) + 0.5) + 1
-    return sprintf("%.1f", a[i] / 1024)
-  }
-  function cell(row, kind) { return sprintf("%d/%d", bad[row, kind, "o"], bad[row, kind, "x"]) }
-  function line(row) {
-    printf "%-22s %5d %4d %4d %4d %7s %7s %7s %7s %7s   %s / %s / %s\n", row, games[row], res[row, "W"], res[row, "D"], res[row, "L"],
-      cell(row, "time"), cell(row, "illegal"), cell(row, "crash"), cell(row, "claim"), cell(row, "stall"),
-      pct(row, 0), pct(row, 0.5), pct(row, 1)
-  }
-  { add($2 " " $1); add("tc " $3); add("all") }
-  END {
-    printf "%-22s %5s %4s %4s %4s %7s %7s %7s %7s %7s   %s\n", "", "games", "W", "D", "L", "time", "illegal", "crash", "claim", "stall", "Orv peak MB min / median / max"
-    for (i = 1; i <= rows; i++) if (order[i] != "all" && order[i] !~ /^tc /) line(order[i])
-    for (i = 1; i <= rows; i++) if (order[i] ~ /^tc /) line(order[i])
-    line("all")
-    print "(W/D/L are Orv'"'"'s; an abnormal ending counts as Orv'"'"'s/the opponent'"'"'s, by who lost it; a stall, with no result, as Orv'"'"'s)"
-  }' "$SOAK_DIR/games.tsv"
-  local silent
-  silent=$(find "$SOAK_DIR" -mindepth 2 -maxdepth 2 -name 'silent-start-*' | sort)
-  if [ -n "$silent" ]; then
-    echo "opponents that never answered at their start (the match was started again):"
-    sed -e 's|/silent-start-.*||' -e 's|.*/||' <<<"$silent" | while read -r m; do
-      echo "  $m: $(cut -f1-3 "$SOAK_DIR/$m/match.info" | tr '\t' ' ')"
-    done
-  fi
-  local abnormal
-  abnormal=$(awk -F'\t' '$5 != "ok" { print "  " $5 " (" $6 "): " $2 " " $1 " " $3 ", " $8 }' "$SOAK_DIR/games.tsv")
-  if [ -n "$abnormal" ]; then
-    echo "abnormal endings (files in $SOAK_DIR):"
-    echo "$abnormal"
-  fi
-}
-
-# The run's verdict: 1 when Orv (or, with OPPONENT_FAULTS_FAIL=1, anyone)
-# ended a game abnormally, or a game has no result.
-verdict() {
-  awk -F'\t' -v strict="${OPPONENT_FAULTS_FAIL:-0}" '
-    $5 != "ok" && ($6 != "opp" || strict == 1) { bad++ }
-    END { exit bad > 0 }' "$SOAK_DIR/games.tsv"
+# The table and the verdict: orv-soak reads every match's PGN, xboard's
+# debug log and Orv's memory records into one line per game
+# (SOAK_DIR/games.tsv), decides whose fault each abnormal ending was, prints
+# the table and exits 1 when the run fails (2 when it cannot read SOAK_DIR).
+SOAK_TOOL=$BUILD/orv-soak
+[ -x "$SOAK_TOOL" ] || { echo "missing $SOAK_TOOL: run make build first" >&2; exit 2; }
+table_and_verdict() {
+  "$SOAK_TOOL" table "$SOAK_DIR" --opponent-faults-fail "${OPPONENT_FAULTS_FAIL:-0}"
 }
 
 if [ -n "${TABLE_FROM:-}" ]; then
   SOAK_DIR=$TABLE_FROM
-  print_table
-  verdict
+  table_and_verdict
   exit
 fi
 
@@ -451,6 +278,5 @@ for ((m = FIRST; m < FIRST + matches; m++)); do
 done
 wait
 
-print_table
-verdict
+table_and_verdict
 

@@ -81,48 +81,6 @@ wait_for_games() {
   done
 }
 
-# One line per game of the PGN file: White, Black, the result and the game's
-# last comment (xboard's reason for the end), separated by tabs.
-pgn_endings() {
-  awk '
-  function flush(   reason, t) {
-    if (w != "") {
-      reason = ""; t = text
-      while (match(t, /\{[^}]*\}/)) { reason = substr(t, RSTART + 1, RLENGTH - 2); t = substr(t, RSTART + RLENGTH) }
-      print w "\t" b "\t" r "\t" reason
-    }
-    w = ""; text = ""
-  }
-  /^\[Event / { flush() }
-  /^\[White "/ { w = $0; sub(/^\[White "/, "", w); sub(/[ "].*/, "", w) }
-  /^\[Black "/ { b = $0; sub(/^\[Black "/, "", b); sub(/[ "].*/, "", b) }
-  /^\[Result "/ { r = $0; sub(/^\[Result "/, "", r); sub(/".*/, "", r) }
-  /^\[/ { next }
-  { text = text " " $0 }
-  END { flush() }
-  ' "$1" 2>/dev/null || true
-}
-
-# How a game ended, from its result and xboard's comment: "ok" for mate, a
-# draw rule or a draw claim xboard checked, a resignation or xboard's
-# adjudication; otherwise the kind of
-# abnormal ending: claim (a false claim of a result or of an illegal move),
-# illegal (an illegal move), time (a forfeit on time), crash (an engine
-# that ended or lost its connection), stall (no result at all, or a reason
-# not known here).
-ending_kind() {
-  local result=$1 reason=$2
-  [ "$result" = "*" ] && { echo stall; return; }
-  case "$reason" in
-    *"False"*|*"false"*) echo claim ;;
-    *llegal*) echo illegal ;;
-    *time*|*Time*|*forfeit*) echo time ;;
-    *exit*|*crash*|*disconnect*|*abort*|*terminat*) echo crash ;;
-    *mate*|*Mate*|*[Ss]talemate*|*repetition*|*50*|*fifty*|*material*|*adjudication*|*[Rr]esign*|"Drawn game") echo ok ;;
-    *) echo stall ;;
-  esac
-}
-
 # Protocol lines that the first engine answered with a complaint, counted,
 # from xboard's debug log DEBUG. (The settings message at start-up answers no
 # line; it appears whenever the run directory has no settings.ini.)

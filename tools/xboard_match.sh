@@ -65,6 +65,8 @@ command -v xvfb-run >/dev/null || need+=(xvfb xauth)
 install_packages ${need[@]+"${need[@]}"}
 
 [ -n "$ENGINE" ] || [ -x "$BUILD/orv" ] || { echo "missing $BUILD/orv: run make build first" >&2; exit 2; }
+# orv-soak reads the PGN: each game's result and the kind of its ending.
+[ -x "$BUILD/orv-soak" ] || { echo "missing $BUILD/orv-soak: run make build first" >&2; exit 2; }
 
 WORK=$(mktemp -d /tmp/orv-xboard-XXXXXX)
 ENGINE_DIR="$WORK/orv"
@@ -134,19 +136,18 @@ fi
 
 # Every game's last comment says how it ended.
 wins=0 draws=0 losses=0 n=0
-while IFS=$'\t' read -r white black result reason; do
+while IFS=$'\t' read -r white black result kind reason; do
   n=$((n + 1))
   case "$result" in
     1-0) [ "$white" = Orv ] && wins=$((wins + 1)) || losses=$((losses + 1)) ;;
     0-1) [ "$black" = Orv ] && wins=$((wins + 1)) || losses=$((losses + 1)) ;;
     1/2-1/2) draws=$((draws + 1)) ;;
   esac
-  kind=$(ending_kind "$result" "$reason")
   verdict=ok
   [ "$kind" = ok ] || verdict="BAD ($kind)"
   printf 'game %d: %s - %s %s {%s} %s\n' "$n" "$white" "$black" "$result" "$reason" "$verdict"
   [ "$verdict" = ok ] || status=1
-done < <(pgn_endings "$PGN")
+done < <("$BUILD/orv-soak" endings "$PGN")
 
 echo "Orv: +$wins =$draws -$losses"
 # The score, and the Elo difference it means with a 95 % interval from the
