@@ -380,10 +380,6 @@ std::string Chessboard::toString() const {
   return s;
 }
 
-}  // namespace orv
-
-namespace orv {
-
 void Chessboard::copyPositionFrom(const Chessboard& other) {
   std::memcpy(board, other.board, sizeof board);
   const auto positions = static_cast<std::size_t>(other.movenr) + 1;
