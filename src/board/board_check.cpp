@@ -144,6 +144,12 @@ const char* boardInconsistency(const Chessboard& cb) {
 }
 
 #ifndef NDEBUG
+// The cost that sets CHECK_INTERVAL: under ASan and UBSan at -O1 one check
+// takes about 4.6 us, which triples a perft node (its moves are counted, not
+// made) and adds less to a search node. With a check after every make and
+// take-back the board tests take about 30 CPU seconds in that build and the
+// bench tests about as many, a small part of CI's time, so the interval is 1:
+// nothing is skipped.
 void checkBoardInDebug(const Chessboard& cb, const char* after) {
   // Counted per thread: each search thread has its own board.
   thread_local int64_t calls = 0;
