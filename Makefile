@@ -5,13 +5,15 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
+# WERROR=ON makes every compiler warning an error (CI sets it for all its builds).
+WERROR     ?= OFF
 
 .PHONY: all configure build run test sanitize tsan fuzz clang bench speed clean gtest install deb
 
 all: build
 
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DORV_WERROR=$(WERROR) >/dev/null
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -26,9 +28,11 @@ run: configure
 test: gtest build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a
+# Debug build: asserts on, so every make and take-back of the perft and bench
+# tests is checked against a rebuild of the board.
 sanitize: gtest
-	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON >/dev/null
+	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_WERROR=$(WERROR) >/dev/null
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
@@ -37,7 +41,7 @@ sanitize: gtest
 # reproducer. FUZZ_TARGETS="fen_moves uci_session" runs only those.
 fuzz: clang
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
-	  -DORV_FUZZ=ON -DORV_BUILD_TESTS=OFF >/dev/null
+	  -DORV_FUZZ=ON -DORV_BUILD_TESTS=OFF -DORV_WERROR=$(WERROR) >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target movetables \
 	  $(addprefix fuzz_,$(or $(FUZZ_TARGETS),$(basename $(notdir $(subst _fuzz.cpp,.cpp,$(wildcard fuzz/*_fuzz.cpp))))))
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
@@ -54,7 +58,7 @@ clang:
 # ponderhits and Threads/Hash changes between searches (tests/threads), in
 # the engine and through the UCI front end. Any report fails the run.
 tsan: gtest
-	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON >/dev/null
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON -DORV_WERROR=$(WERROR) >/dev/null
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_threads
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --output-on-failure --no-tests=error -R '^Threads\.'
 

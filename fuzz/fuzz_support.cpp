@@ -11,7 +11,6 @@
 #include <memory>
 #include <sstream>
 
-#include "hashing/zobrist.h"
 #include "util/output.h"
 
 #ifndef ORV_RUN_DIR
@@ -74,68 +73,10 @@ void fail(const std::string& what, const Chessboard* board) {
   std::abort();
 }
 
-namespace {
-
-constexpr int KNIGHT[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-constexpr int KING[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
-
-bool onBoard(int r, int c) { return r >= 2 && r <= 9 && c >= 2 && c <= 9; }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
-void referenceAttacks(const char grid[12][12], bool white, int32_t out[12][12]) {
-  std::memset(out, 0, sizeof(int32_t) * 144);
-  for (int r = 2; r <= 9; ++r)
-    for (int c = 2; c <= 9; ++c) {
-      const char p = grid[r][c];
-      if (p == '.' || p == '+') continue;
-      const bool isWhite = p >= 'a' && p <= 'z';
-      if (isWhite != white) continue;
-      auto hit = [&](int rr, int cc) {
-        if (onBoard(rr, cc)) ++out[rr][cc];
-      };
-      auto ray = [&](int dr, int dc) {
-        for (int rr = r + dr, cc = c + dc; onBoard(rr, cc); rr += dr, cc += dc) {
-          ++out[rr][cc];
-          if (grid[rr][cc] != '.') break;
-        }
-      };
-      switch (upper(p)) {
-        case 'P': {
-          const int dr = isWhite ? 1 : -1;
-          hit(r + dr, c - 1);
-          hit(r + dr, c + 1);
-          break;
-        }
-        case 'N':
-          for (const auto& d : KNIGHT) hit(r + d[0], c + d[1]);
-          break;
-        case 'K':
-          for (const auto& d : KING) hit(r + d[0], c + d[1]);
-          break;
-        case 'B':
-          for (const auto& d : KING)
-            if (d[0] != 0 && d[1] != 0) ray(d[0], d[1]);
-          break;
-        case 'R':
-          for (const auto& d : KING)
-            if (d[0] == 0 || d[1] == 0) ray(d[0], d[1]);
-          break;
-        case 'Q':
-          for (const auto& d : KING) ray(d[0], d[1]);
-          break;
-        default:
-          break;
-      }
-    }
-}
-
 bool kingAttacked(const char grid[12][12], bool whiteKing) {
   const char king = whiteKing ? 'k' : 'K';
   int32_t attacks[12][12];
-  referenceAttacks(grid, !whiteKing, attacks);
+  attacksFromGrid(grid, !whiteKing, attacks);
   for (int r = 2; r <= 9; ++r)
     for (int c = 2; c <= 9; ++c)
       if (grid[r][c] == king) return attacks[r][c] != 0;
@@ -186,54 +127,11 @@ std::string difference(const Snapshot& a, const Snapshot& b) {
 }
 
 void checkConsistent(const Chessboard& cb, const std::string& where) {
-  const auto& g = cb.board;
-  ORV_FUZZ_CHECK(cb.movenr >= 1 && cb.movenr < Chessboard::MAX_GAME_LENGTH, where + ": movenr out of range", &cb);
-  ORV_FUZZ_CHECK(cb.movelist.size() == static_cast<size_t>(cb.movenr - 1), where + ": move list length", &cb);
-  ORV_FUZZ_CHECK(cb.castleStatus.size() == static_cast<size_t>(cb.movenr), where + ": castling history length", &cb);
-  int wk = 0, bk = 0;
-  float white = 0.0f, black = 0.0f;
-  for (int r = 0; r < 12; ++r)
-    for (int c = 0; c < 12; ++c) {
-      const char p = g[r][c];
-      if (!onBoard(r, c)) {
-        ORV_FUZZ_CHECK(p == '+', where + ": frame cell changed", &cb);
-        ORV_FUZZ_CHECK(cb.wthreats[r][c] == 0 && cb.bthreats[r][c] == 0, where + ": attack counted on the frame", &cb);
-        continue;
-      }
-      ORV_FUZZ_CHECK(p == '.' || std::strchr("pnbrqkPNBRQK", p) != nullptr, where + ": a cell holds no piece letter", &cb);
-      if (p == 'k') {
-        ++wk;
-        ORV_FUZZ_CHECK(cb.wkingrow == r && cb.wkingcol == c, where + ": white king square", &cb);
-      }
-      if (p == 'K') {
-        ++bk;
-        ORV_FUZZ_CHECK(cb.bkingrow == r && cb.bkingcol == c, where + ": black king square", &cb);
-      }
-      if (p == 'p' || p == 'P') ORV_FUZZ_CHECK(r != 2 && r != 9, where + ": a pawn on the first or last rank", &cb);
-      if (Chessboard::isWhitePiece(p)) white += Chessboard::pieceVal(p);
-      else if (Chessboard::isBlackPiece(p)) black += Chessboard::pieceVal(p);
-    }
-  ORV_FUZZ_CHECK(wk == 1 && bk == 1, where + ": not one king a side", &cb);
-  ORV_FUZZ_CHECK(white == cb.whiteMaterial && black == cb.blackMaterial, where + ": material sums", &cb);
-  ORV_FUZZ_CHECK(cb.getHashKey() == orv::hashKey(cb.board, cb.wturn), where + ": key differs from a fresh key of the grid", &cb);
-  int32_t wmap[12][12], bmap[12][12];
-  referenceAttacks(g, true, wmap);
-  referenceAttacks(g, false, bmap);
-  for (int r = 2; r <= 9; ++r)
-    for (int c = 2; c <= 9; ++c) {
-      ORV_FUZZ_CHECK(cb.wthreats[r][c] == wmap[r][c], where + ": white attack map differs from a rebuild", &cb);
-      ORV_FUZZ_CHECK(cb.bthreats[r][c] == bmap[r][c], where + ": black attack map differs from a rebuild", &cb);
-    }
-  ORV_FUZZ_CHECK(!kingAttacked(g, !cb.wturn), where + ": the side that just moved is in check", &cb);
-  const CastleStatus* rights = cb.castleStatus.back();
-  ORV_FUZZ_CHECK(rights->wsc == cb.wcastleshort && rights->wlc == cb.wcastlelong && rights->bsc == cb.bcastleshort &&
-                     rights->blc == cb.bcastlelong,
-                 where + ": castling flags differ from the history", &cb);
-  // A right needs its king and rook at home.
-  if (cb.wcastleshort) ORV_FUZZ_CHECK(g[2][6] == 'k' && g[2][9] == 'r', where + ": white short right without king and rook", &cb);
-  if (cb.wcastlelong) ORV_FUZZ_CHECK(g[2][6] == 'k' && g[2][2] == 'r', where + ": white long right without king and rook", &cb);
-  if (cb.bcastleshort) ORV_FUZZ_CHECK(g[9][6] == 'K' && g[9][9] == 'R', where + ": black short right without king and rook", &cb);
-  if (cb.bcastlelong) ORV_FUZZ_CHECK(g[9][6] == 'K' && g[9][2] == 'R', where + ": black long right without king and rook", &cb);
+  // Between two calls the board keys every position it makes.
+  ORV_FUZZ_CHECK(cb.hash, where + ": position keys switched off", &cb);
+  const char* fault = boardInconsistency(cb);
+  ORV_FUZZ_CHECK(fault == nullptr, where + ": board self-check: " + (fault ? fault : ""), &cb);
+  ORV_FUZZ_CHECK(!kingAttacked(cb.board, !cb.wturn), where + ": the side that just moved is in check", &cb);
 }
 
 bool isStartPosition(const Chessboard& cb) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "board/board_check.h"
 #include "board/chessboard.h"
 
 namespace orv::fuzz {
@@ -35,11 +36,8 @@ void writeFile(const std::string& path, std::string_view bytes);
   } while (0)
 
 // --- oracles from the grid ---
-// Attack counts of one colour, as defined for the board's maps: pawns their
-// two diagonal squares, knights and kings their targets, sliders every square
-// along a ray up to and including the first piece. Only playing squares.
-void referenceAttacks(const char grid[12][12], bool white, int32_t out[12][12]);
 // Is the king of this colour attacked by the other colour on this grid?
+// (Counted by attacksFromGrid, the board self-check's rebuild.)
 [[nodiscard]] bool kingAttacked(const char grid[12][12], bool whiteKing);
 
 // Everything a take-back must restore, and what the next move reads.
@@ -59,9 +57,9 @@ struct Snapshot {
 // Names the first field in which two snapshots differ ("" when equal).
 [[nodiscard]] std::string difference(const Snapshot& a, const Snapshot& b);
 
-// The board's invariants against the grid: key equals a fresh key of the
-// grid, both maps equal a rebuild, king squares, material sums, history
-// lengths, and the side that just moved not in check.
+// The board's self-check (boardInconsistency: key, attack and slider-ray
+// maps, king squares, material, castling flags and history lengths against a
+// rebuild from the grid), and the side that just moved not in check.
 void checkConsistent(const Chessboard& cb, const std::string& where);
 
 // The FEN-free start position (used to check that a refused set-up left it).

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "board/board_check.h"
 #include "hashing/zobrist.h"
 #include "util/output.h"
 
@@ -300,6 +301,7 @@ bool Chessboard::doMove(Move* m) {
   bthreats = oldbthreats[movenr];
   if (hash) hashKey[movenr - 1] = orv::hashKey(board, wturn, *m, hashKey[movenr - 2]);
   changeMaterial(m, 1.0f);
+  checkBoardInDebug(*this, "doMove");
   return true;
 }
 
@@ -324,6 +326,7 @@ void Chessboard::undoMove() {
   bthreats = oldbthreats[movenr];
   lastMoveUndo = true;
   changeMaterial(m, -1.0f);
+  checkBoardInDebug(*this, "undoMove");
 }
 
 void Chessboard::tryMove(const Move* m) {
@@ -389,10 +392,6 @@ std::string Chessboard::toString() const {
   s += '\n';
   return s;
 }
-
-}  // namespace orv
-
-namespace orv {
 
 void Chessboard::copyPositionFrom(const Chessboard& other) {
   std::memcpy(board, other.board, sizeof board);

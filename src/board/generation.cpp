@@ -38,9 +38,6 @@ inline void withRaysOf(char slider, Walk&& walk) {
   else walk(QUEEN_RAYS);
 }
 
-// Square bit of a grid square: bit 8 * (row - 2) + (col - 2).
-constexpr uint64_t squareBit(int row, int col) { return uint64_t{1} << (8 * row + col - 18); }
-
 // Per king square, the squares from which a knight attacks it.
 constexpr auto KNIGHT_CHECKS = [] {
   std::array<uint64_t, 64> t{};

@@ -10,13 +10,14 @@
 
 namespace orv {
 
-// One move of one side. Every move exists once, owned by the MoveTable, and
-// is shared by pointer everywhere else, and read-only while a search runs
-// (each search thread's board has its own MoveTable): facts about a move in one position,
-// such as whether it gives check there or its ordering score, live in the
-// lists of whoever generated it. `score` is a sort key for records that are
-// not shared: the book's own move copies keep their weight in it, and the
-// plain-list form of the ordering (Orv::templistSort) writes it.
+// One move of one side. A board's MoveTable holds every move once, and the
+// board and everything that searches or plays on it share those records by
+// pointer: facts about a move in one position, such as whether it gives check
+// there, live in the lists of whoever generated it. Search threads do not
+// share records: each helper thread has its own board and so its own copies,
+// and names a move to another thread by `id`. `score` is a sort key: the
+// book's own move copies keep their weight in it, and the plain-list form of
+// the ordering (Orv::templistSort) writes it into its own board's records.
 struct Move {
   int32_t orow;
   int32_t ocol;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "board/board_check.h"
 #include "board_helpers.h"
 #include "hashing/zobrist.h"
 
@@ -60,6 +61,7 @@ struct Snapshot {
 
 // The state after doMove must equal what a rebuild from the grid gives.
 void checkAgainstRebuild(Chessboard& b, const std::string& where) {
+  ASSERT_EQ(boardInconsistency(b), nullptr) << where << ": " << boardInconsistency(b);
   ASSERT_EQ(b.getHashKey(), hashKey(b.board, b.wturn)) << where;
   int32_t w[12][12], bl[12][12];
   std::memcpy(w, b.wthreats, sizeof w);
