@@ -1,6 +1,8 @@
 // The folders of src/ form layers, and an include may only point down:
 //   frontend, xboard, uci, bench -> search -> book, eval -> board
 //     -> movetables -> hashing -> util
+// and soak (the soak's verdict over recorded matches), which stands beside
+// the engine and needs only util.
 // Two edges are allowed across the layers, each for one reason:
 // - board/move.h, the move record, is the vocabulary every layer speaks
 //   (the move tables own the moves, the keys hash them);
@@ -42,6 +44,7 @@ const std::map<std::string, std::set<std::string>>& allowedEdges() {
       {"xboard", with(search, {"xboard"})},
       {"uci", with(search, {"uci"})},
       {"frontend", with(search, {"frontend"})},
+      {"soak", {"soak", "util"}},
   };
   return edges;
 }
