@@ -481,7 +481,9 @@ TEST(FrontEndTimePerMove, StSetsTheBudgetAndLevelReturnsToTheClock) {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(f.front.cycle.deadlineMs(), 900);
   EXPECT_EQ(f.engine.maximumTime, 900);
-  EXPECT_GE(ms, 900);
+  // The engine's stopwatch counts whole milliseconds, so it can reach 900 up
+  // to a millisecond before this clock does.
+  EXPECT_GE(ms, 899);
   EXPECT_LE(ms, 1000);
   EXPECT_TRUE(isMoveLine(f.take().back()));
 
