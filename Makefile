@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc)
 # WERROR=ON makes every compiler warning an error (CI sets it for all its builds).
 WERROR     ?= OFF
 
-.PHONY: all configure build run test sanitize tsan fuzz clang bench speed clean gtest install deb
+.PHONY: all configure build installables run test sanitize tsan fuzz clang bench speed clean gtest install deb
 
 all: build
 
@@ -18,11 +18,16 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Build only what playing needs (the engine, its move tables and book), then
-# start the engine in its run directory, reading protocol lines on stdin.
-run: configure
-	cmake --build $(BUILD) -j $(JOBS) --target orv
+# Build what playing needs and what an install copies (the engine, its move
+# tables and book, the tools, the manual page; no tests), then start the
+# engine in its run directory, reading protocol lines on stdin. Afterwards
+# `cmake --install $(BUILD) --prefix P` has everything it copies.
+run: installables
 	cd $(BUILD)/run && exec ../orv
+
+# The installed programs and data, and nothing more.
+installables: configure
+	cmake --build $(BUILD) -j $(JOBS) --target installables
 
 # Build and pass every test. GoogleTest is installed first when missing.
 test: gtest build
@@ -69,13 +74,14 @@ gtest:
 	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libgtest-dev >/dev/null; \
 	fi
 
-# Install the engine, tools, data and manual page under PREFIX.
+# Build and install the engine, tools, data and manual page under PREFIX
+# (the tests are not built).
 PREFIX ?= /usr/local
-install: build
+install: installables
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# The Debian package (build/orv_1.06_<arch>.deb).
-deb: build
+# The Debian package (build/orv_1.06_<arch>.deb), from the same files.
+deb: installables
 	cd $(BUILD) && cpack -G DEB
 
 # Build (Release), then print the search's instructions per node (callgrind),

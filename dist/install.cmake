@@ -1,5 +1,6 @@
 # Installing Orv, and the Debian package.
 #
+#   make install PREFIX=P                builds the installables target (no tests), then:
 #   cmake --install build --prefix P     P/bin: orv and the tools
 #                                        P/share/orv: move tables, book, settings.ini
 #                                        P/share/man/man6/orv.6.gz, P/share/doc/orv/README.md and docs/
@@ -29,11 +30,9 @@ foreach(tool orv-bench orv-book)
     list(APPEND ORV_PROGRAMS ${tool})
   endif()
 endforeach()
-install(TARGETS ${ORV_PROGRAMS} RUNTIME DESTINATION ${ORV_INSTALL_BINDIR})
-
-install(FILES ${ORV_TABLE_FILES} ${ORV_RUN_DIR}/settings.ini DESTINATION ${ORV_INSTALL_DATADIR})
+set(ORV_DATA_FILES ${ORV_TABLE_FILES} ${ORV_RUN_DIR}/settings.ini)
 if(TARGET openingbook)
-  install(FILES ${ORV_BOOK_FILE} DESTINATION ${ORV_INSTALL_DATADIR})
+  list(APPEND ORV_DATA_FILES ${ORV_BOOK_FILE})
 endif()
 
 # The manual page, compressed as Debian ships them.
@@ -46,6 +45,44 @@ add_custom_command(OUTPUT ${ORV_MAN_PAGE}
   COMMENT "Compressing the manual page"
   VERBATIM)
 add_custom_target(manpage ALL DEPENDS ${ORV_MAN_PAGE})
+
+# Everything the install copies and nothing more (no tests): `make run`,
+# `make install` and `make deb` build this target, not the whole tree.
+add_custom_target(installables)
+add_dependencies(installables ${ORV_PROGRAMS} movetables manpage)
+if(TARGET openingbook)
+  add_dependencies(installables openingbook)
+endif()
+
+# Installing never builds the tests. The package's install step (cpack runs
+# the build tree's preinstall) would otherwise build the whole tree first,
+# tests included; `make deb` builds the installables itself.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+
+# cmake --install copies what is there and builds nothing. A build tree that
+# lacks a piece (only the engine built, say) is refused before anything is
+# copied, naming what is missing and how to build it, instead of leaving a
+# half-installed prefix behind.
+set(ORV_INSTALLED_FILES ${ORV_DATA_FILES} ${ORV_MAN_PAGE})
+foreach(program ${ORV_PROGRAMS})
+  list(APPEND ORV_INSTALLED_FILES $<TARGET_FILE:${program}>)
+endforeach()
+install(CODE "
+  set(orv_files [==[${ORV_INSTALLED_FILES}]==])
+  set(orv_missing)
+  foreach(f IN LISTS orv_files)
+    if(NOT EXISTS \"\${f}\")
+      string(APPEND orv_missing \"\\n  \${f}\")
+    endif()
+  endforeach()
+  if(orv_missing)
+    message(FATAL_ERROR \"Nothing installed: the build lacks\${orv_missing}\\n\"
+      \"Build them first: cmake --build ${CMAKE_BINARY_DIR} --target installables \"
+      \"(make install PREFIX=... in the source directory builds them, then installs)\")
+  endif()")
+
+install(TARGETS ${ORV_PROGRAMS} RUNTIME DESTINATION ${ORV_INSTALL_BINDIR})
+install(FILES ${ORV_DATA_FILES} DESTINATION ${ORV_INSTALL_DATADIR})
 install(FILES ${ORV_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)

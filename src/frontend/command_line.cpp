@@ -15,6 +15,9 @@ EngineOptions parseEngineArgs(const std::vector<std::string>& args) {
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    // A GUI or tournament manager with an empty argument field passes it on
+    // as '' (xboard does): it names nothing, so it asks for nothing.
+    if (a.empty()) continue;
     if (a == "-ics") {
       o.ics = true;
     } else if (a == "--data") {

@@ -14,8 +14,9 @@ struct EngineOptions {
   std::string error;       // Action::Error: what was wrong, one line
 };
 
-// `args` are the arguments after the program name. Any argument that is not
-// one of the above is an error.
+// `args` are the arguments after the program name. Empty arguments are passed
+// over; any other argument that is not one of the above is an error (so is
+// an empty directory after --data).
 [[nodiscard]] EngineOptions parseEngineArgs(const std::vector<std::string>& args);
 
 // The text --help prints.

@@ -296,6 +296,10 @@ TEST(CommandLine, EngineOptions) {
       {{"--data="}, A::Error, false, ""},
       {{"ics"}, A::Error, false, ""},
       {{"-ics", "--bogus"}, A::Error, true, ""},
+      {{""}, A::Play, false, ""},
+      {{"", "-ics", ""}, A::Play, true, ""},
+      {{"", "--data", "/d"}, A::Play, false, "/d"},
+      {{"--data", ""}, A::Error, false, ""},
   };
   for (const auto& c : cases) {
     const EngineOptions o = parseEngineArgs(c.args);
@@ -375,6 +379,39 @@ TEST(CommandLine, HelpVersionAndWrongArguments) {
     for (const char* bad : {"not found", "No such file", "Permission denied"})
       EXPECT_EQ(run.err.find(bad), std::string::npos) << run.err;
     for (const auto& l : linesOf(run.err)) EXPECT_NE(l.rfind("move", 0), 0u) << l;
+  }
+}
+
+// A tournament manager with an empty argument field starts the engine as
+// `orv ''`: the empty word names nothing, and the engine plays in either
+// protocol, with the arguments around it still heard.
+TEST(CommandLine, EmptyArgumentsAreIgnored) {
+  struct Case {
+    std::vector<std::string> args;
+    bool uci;
+    bool ics;
+  };
+  const Case cases[] = {
+      {{""}, false, false},
+      {{"", "-ics", ""}, false, true},
+      {{""}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.args.size()) + (c.uci ? " arguments, uci" : " arguments, xboard"));
+    EngineProcess engine(std::string(), c.args);  // an empty settings file: the defaults
+    std::vector<std::string> seen;
+    if (c.uci) {
+      for (const char* line : {"uci", "isready", "position startpos moves e2e4", "go depth 2"}) engine.send(line);
+      EXPECT_TRUE(engine.readUntil([](const std::string& l) { return l.rfind("bestmove ", 0) == 0; }, &seen));
+      EXPECT_NE(std::find(seen.begin(), seen.end(), "uciok"), seen.end());
+    } else {
+      for (const char* line : {"xboard", "new", "sd 2", "e2e4"}) engine.send(line);
+      EXPECT_TRUE(engine.readUntil([](const std::string& l) { return l.rfind("move ", 0) == 0; }, &seen));
+      EXPECT_EQ(std::find(seen.begin(), seen.end(), "tellics resume") != seen.end(), c.ics);
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.waitExit(), 0);
+    EXPECT_EQ(engine.errorText(), "");
   }
 }
 
