@@ -103,8 +103,11 @@ void UCIOrv::handshake() {
   printLine("option name Hash type spin default " + std::to_string(mbForEntries(orv.conf.hashsize)) +
             " min 1 max " + std::to_string(MAX_HASH_MB));
   printLine("option name Clear Hash type button");
-  printLine("option name Threads type spin default 1 min 1 max " + std::to_string(maxThreads()));
+  // The count in force: settings.ini's threads= until the GUI sets another.
+  printLine("option name Threads type spin default " + std::to_string(orv.threadCount()) + " min 1 max " +
+            std::to_string(threadsMax()));
   printLine(std::string("option name Ponder type check default ") + check(ponderOption));
+  printLine(std::string("option name UCI_AnalyseMode type check default ") + check(analyseMode));
   printLine(std::string("option name OwnBook type check default ") + check(orv.conf.useBook));
   printLine("option name BookFile type string default " + (bookFile_.empty() ? std::string("<empty>") : bookFile_));
   printLine("option name Contempt type spin default " +
@@ -166,13 +169,15 @@ void UCIOrv::setOption(const std::string& line) {
     }
   } else if (name == "threads") {
     int64_t n = 0;
-    if (intValue(1, maxThreads(), n) && !orv.setThreads(static_cast<int>(n), cb))
+    if (intValue(1, threadsMax(), n) && !orv.setThreads(static_cast<int>(n), cb))
       printLine("info string no memory for " + std::to_string(n) + " threads; searching with " +
                 std::to_string(orv.threadCount()));
   } else if (name == "clear hash") {
     orv.clearTable();
   } else if (name == "ponder") {
     boolValue(ponderOption);
+  } else if (name == "uci_analysemode") {
+    boolValue(analyseMode);
   } else if (name == "ownbook") {
     boolValue(orv.conf.useBook);
     if (orv.conf.useBook) loadBook();
@@ -289,8 +294,12 @@ void UCIOrv::go(std::string_view parameters) {
   else if (p.infinite) request.depth = Orv::MAX_PLY;
   if (p.depth == 1) printLine("info string depth 2 is the least depth Orv searches");
   request.nodeLimit = p.nodes > 0 ? p.nodes : 0;
-  // Analysis wants the engine's own view, not a book move.
-  request.bookAllowed = !p.infinite;
+  // Only a game move may come from the book: a go that gives the clock of
+  // the side to move (pondering included), outside UCI_AnalyseMode and not
+  // infinite. Analysis panels send movetime or infinite and must get a
+  // searched move with its score and line; depth, nodes, mate and a bare go
+  // are fixed searches, searched as asked.
+  request.bookAllowed = !analyseMode && !p.infinite && p.hasClock(cb.wturn);
 
   search_.holdAnswer = p.infinite || p.ponder;
   search_.pondering = p.ponder;

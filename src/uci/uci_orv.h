@@ -54,6 +54,9 @@ class UCIOrv {
   [[nodiscard]] static int maxThreads() {
     return static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, Orv::MAX_THREADS));
   }
+  // The same, raised to the count in force when settings.ini asked for more
+  // threads than the machine has: a spin's default lies within its range.
+  [[nodiscard]] int threadsMax() const { return std::max(maxThreads(), orv.threadCount()); }
   [[nodiscard]] static int64_t mbForEntries(int64_t entries);
 
   // --- state ---
@@ -61,6 +64,8 @@ class UCIOrv {
   Chessboard& cb;
   UciInfo info;
   bool ponderOption = false;
+  // UCI_AnalyseMode: the GUI analyses, so no search answers from the book.
+  bool analyseMode = false;
 
  private:
   // What the protocol adds to a running search (cycle_.running(): its

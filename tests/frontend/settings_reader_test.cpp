@@ -109,6 +109,42 @@ TEST(SettingsReader, ValuesAndFailures) {
   }
 }
 
+// threads= takes 1 to 64. A count outside is refused like any bad line:
+// the message, the count stays 1, the lines before keep their effect and
+// reading stops. A good count changes nothing else, the table size least.
+TEST(SettingsReader, Threads) {
+  const Settings d;
+  struct Case {
+    const char* file;
+    bool failure;
+    int32_t threads;
+    int32_t hashsize;
+    float contempt;
+    bool useLMR;
+  };
+  const Case cases[] = {
+      {"threads=2\n", false, 2, d.hashsize, d.contempt, true},
+      {"hashsize=1000\nthreads=2\ncontempt=0.5\n", false, 2, 1000, 0.5f, true},
+      {"threads=1\n", false, 1, d.hashsize, d.contempt, true},
+      {"threads=64\n", false, 64, d.hashsize, d.contempt, true},
+      {"contempt=0.5\nthreads=65\nuseLMR=false\n", true, 1, d.hashsize, 0.5f, true},
+      {"hashsize=1000\nthreads=0\nuseLMR=false\n", true, 1, 1000, d.contempt, true},
+      {"threads=-2\n", true, 1, d.hashsize, d.contempt, true},
+      {"threads=4\nthreads=99999999999\n", true, 4, d.hashsize, d.contempt, true},
+      {"threads=two\n", true, 1, d.hashsize, d.contempt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Read r = readFrom(std::string(c.file));
+    EXPECT_EQ(r.out, c.failure ? MESSAGE : "");
+    EXPECT_EQ(r.err.empty(), !c.failure) << r.err;
+    EXPECT_EQ(r.conf.threads, c.threads);
+    EXPECT_EQ(r.conf.hashsize, c.hashsize);
+    EXPECT_EQ(r.conf.contempt, c.contempt);
+    EXPECT_EQ(r.conf.useLMR, c.useLMR);
+  }
+}
+
 // The settings.ini that the build puts in its run directory and the install
 // ships: the defaults, each key once under a remark line, read without any
 // message. Changing a default means changing that file too.

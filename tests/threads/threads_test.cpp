@@ -131,6 +131,39 @@ TEST(Threads, NodeLimitCountsEveryThread) {
   EXPECT_LE(e.searchedNodes(), e.nodeLimit + e.nodeLimit / 10);
 }
 
+// Helper i (thread i + 1) starts its iterations at depth 2 + i % 2: the
+// odd helpers one ply deeper, so the threads spread over two depths. Under
+// a depth limit of 2 the first helper therefore searches nothing and the
+// second does; under 3 the first searches depth 3. The main thread waits at
+// its first root move until the helpers have searched (or, where none
+// should, long enough that a wrong start depth would show).
+TEST(Threads, OddHelpersStartOnePlyDeeper) {
+  struct Case {
+    int threads;
+    int depth;
+    bool helpersSearch;
+  };
+  const Case cases[] = {{2, 2, false}, {3, 2, true}, {2, 3, true}};
+  Chessboard b(ORV_RUN_DIR);
+  ASSERT_TRUE(b.setPosition(MIDDLEGAME));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.threads) + " threads, depth " + std::to_string(c.depth));
+    Orv e(quiet());
+    e.setPost(false);
+    ASSERT_TRUE(e.setThreads(c.threads, b));
+    auto helperNodes = [&e] { return e.searchedNodes() - e.nodes - e.qnodes; };
+    e.beforeRootMove = [&](int depth, int index) {
+      if (depth != 2 || index != 0) return;
+      const auto until =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(c.helpersSearch ? 20000 : 500);
+      while (helperNodes() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    searchToDepth(e, b, c.depth);
+    EXPECT_EQ(helperNodes() > 0, c.helpersSearch) << helperNodes();
+  }
+}
+
 // The same through the UCI front end: options between searches, ponder
 // and ponderhit, stop, and a search left running at quit.
 TEST(Threads, UciSessionWithTwoThreads) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,7 @@ TEST(UciProtocol, HandshakeNamesTheEngineAndItsOptionsAndShowsOnlyUciLines) {
                        "info string Error in settings file. Please correct or delete file to use standard values."));
   for (const char* option : {"option name Hash type spin default 29 min 1 max 4096",
                              "option name Clear Hash type button", "option name Ponder type check default false",
+                             "option name UCI_AnalyseMode type check default false",
                              "option name OwnBook type check default true",
                              "option name Contempt type spin default 75 min -500 max 500",
                              "option name UseNullMove type check default true",
@@ -124,6 +127,50 @@ TEST(UciProtocol, OptionDefaultsComeFromTheSettingsFile) {
   EXPECT_TRUE(contains(e.handshake, "option name Contempt type spin default 20 min -500 max 500"));
   EXPECT_TRUE(contains(e.handshake, "option name UseLMR type check default false"));
   EXPECT_TRUE(contains(e.handshake, "option name Hash type spin default 86 min 1 max 4096"));
+}
+
+// The handshake shows the thread count in force: settings.ini's threads=
+// (a spin's default within its range), its table size untouched by it, and
+// an out-of-range count refused like any bad line.
+TEST(UciProtocol, ThreadsFromTheSettingsFileAreAnnounced) {
+  struct Case {
+    const char* name;
+    std::string settings;
+    int threads;
+    const char* hash;     // the Hash option's announced default, MB
+    bool settingsError;   // the settings message comes as an info string
+    const char* useLMR;   // the UseLMR default: a line after a bad one is not read
+  };
+  const Case cases[] = {
+      {"two threads, the default table", "useBook=false\nthreads=2\nuseLMR=false\n", 2, "29", false, "false"},
+      {"three threads, a large table", "useBook=false\nhashsize=1000000\nthreads=3\n", 3, "86", false, "true"},
+      {"no threads key", "useBook=false\nhashsize=1000000\n", 1, "86", false, "true"},
+      {"zero refused", "useBook=false\nhashsize=1000000\nthreads=0\nuseLMR=false\n", 1, "86", true, "true"},
+      {"65 refused", "useBook=false\nthreads=65\nuseLMR=false\n", 1, "29", true, "true"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UciEngine e(c.settings);
+    std::string threads;
+    for (const auto& l : e.handshake)
+      if (startsWith(l, "option name Threads ")) threads = l;
+    const std::smatch m = [&] {
+      std::smatch found;
+      std::regex_match(threads, found, std::regex(R"(option name Threads type spin default (\d+) min 1 max (\d+))"));
+      return found;
+    }();
+    ASSERT_EQ(m.size(), 3u) << threads;
+    EXPECT_EQ(std::stoi(m[1].str()), c.threads);
+    EXPECT_GE(std::stoi(m[2].str()), c.threads) << "the default lies within the range";
+    EXPECT_TRUE(contains(e.handshake, std::string("option name Hash type spin default ") + c.hash + " min 1 max 4096"));
+    EXPECT_TRUE(contains(e.handshake, std::string("option name UseLMR type check default ") + c.useLMR));
+    EXPECT_EQ(contains(e.handshake, "info string Error in settings file. Please correct or delete file to use "
+                                    "standard values."),
+              c.settingsError);
+    // The engine searches with them.
+    const std::string best = e.searchFor({"position fen " + MIDDLEGAME, "go depth 4"});
+    EXPECT_TRUE(contains(legalMovesAt(MIDDLEGAME), bestOf(best))) << best;
+  }
 }
 
 TEST(UciProtocol, SetoptionTakesNamesInAnyCaseAndSurvivesBadValues) {
@@ -159,6 +206,63 @@ TEST(UciProtocol, TheBookAnswersFromAnyPositionItHoldsWithAnInfoString) {
   seen.clear();
   e.searchFor({"position fen rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 13", "go depth 3"}, &seen);
   for (const auto& l : seen) EXPECT_FALSE(startsWith(l, "info string book")) << l;
+}
+
+// The book answers game moves only: a go with the clock of the side to
+// move, outside UCI_AnalyseMode. An analysis panel (pychess's hints and
+// chessx send "go movetime 3000", scid "go infinite") and every fixed
+// search get a searched move with its score and line, also in the opening.
+TEST(UciProtocol, OnlyGameMovesComeFromTheBook) {
+  struct Case {
+    const char* name;
+    bool analyseMode;
+    std::string position;
+    std::string go;
+    bool fromBook;
+    bool untilStop = false;  // no limit of its own: stopped after a moment
+  };
+  const std::string start = "position startpos";
+  const std::string afterE4 = "position startpos moves e2e4";
+  const Case cases[] = {
+      {"a game move", false, start, "go wtime 60000 btime 60000 winc 1000 binc 1000", true},
+      {"a game move for Black with movestogo", false, afterE4, "go wtime 60000 btime 60000 movestogo 30", true},
+      {"the analysis panels' movetime", false, start, "go movetime 300", false},
+      {"infinite", false, start, "go infinite", false, true},
+      {"infinite with clocks", false, start, "go wtime 60000 btime 60000 infinite", false, true},
+      {"a clock in analyse mode", true, start, "go wtime 60000 btime 60000", false},
+      {"movetime in analyse mode", true, afterE4, "go movetime 300", false},
+      {"only the other side's clock", false, afterE4, "go wtime 60000", false, true},
+      {"depth", false, start, "go depth 4", false},
+      {"nodes", false, start, "go nodes 20000", false},
+      {"bare go", false, afterE4, "go", false, true},
+  };
+  UciEngine e("bookFile=" + std::string(ORV_RUN_DIR) + "/book64d104.bin\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e.p.send(std::string("setoption name UCI_AnalyseMode value ") + (c.analyseMode ? "true" : "false"));
+    e.p.send(c.position);
+    e.p.send(c.go);
+    std::vector<std::string> seen;
+    if (c.untilStop) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      e.p.send("stop");
+    }
+    const std::string best = e.searchFor({}, &seen, 20000);
+    EXPECT_TRUE(contains(legalMovesAt("", c.position == start ? std::vector<std::string>{}
+                                                               : std::vector<std::string>{"e2e4"}),
+                         bestOf(best)))
+        << best;
+    bool bookLine = false, scoredLine = false;
+    for (const auto& l : seen) {
+      EXPECT_TRUE(isUciLine(l)) << l;
+      bookLine |= startsWith(l, "info string book move " + bestOf(best) + " ");
+      scoredLine |= startsWith(l, "info depth ") && l.find(" score ") != std::string::npos &&
+                    l.find(" pv " + bestOf(best)) != std::string::npos;
+    }
+    EXPECT_EQ(bookLine, c.fromBook);
+    EXPECT_EQ(scoredLine, !c.fromBook);
+  }
+  EXPECT_TRUE(e.ready());
 }
 
 TEST(UciProtocol, PositionsFromMovesAndFens) {
@@ -334,6 +438,58 @@ TEST(UciProtocol, GoVariantsEachAnswerOnce) {
   for (const auto& l : seen)
     full |= std::regex_search(l, std::regex(R"(^info depth 5 seldepth \d+ score cp -?\d+ nodes \d+ nps \d+ time \d+ hashfull \d+ pv [a-h][1-8][a-h][1-8])"));
   EXPECT_TRUE(full);
+}
+
+// A forced mate is reported as "mate N" with N counted on the line shown,
+// and that line is legal move by move and ends in mate: for the side that
+// mates (its moves are the odd plies) and for the side that is mated (the
+// opponent's are the even ones).
+TEST(UciProtocol, MateLinesReachTheMateForBothSides) {
+  struct Case {
+    const char* name;
+    std::string fen;
+    int mate;  // moves, negative for the mated side
+  };
+  const Case cases[] = {
+      {"mated in two", "7k/p7/6K1/8/8/8/8/5Q2 b - - 0 1", -2},
+      {"mating in two", "6k1/p7/6K1/8/8/8/8/5Q2 w - - 1 2", 2},
+      {"mating in one", "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 1},
+  };
+  UciEngine e;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> seen;
+    const std::string best = e.searchFor({"ucinewgame", "position fen " + c.fen, "go depth 6"}, &seen);
+    // The iterations' lines (with seldepth) that score a mate.
+    std::vector<std::string> mateLines;
+    for (const auto& l : seen)
+      if (startsWith(l, "info depth ") && l.find(" seldepth ") != std::string::npos &&
+          l.find(" score mate ") != std::string::npos)
+        mateLines.push_back(l);
+    ASSERT_FALSE(mateLines.empty());
+    for (const std::string& l : mateLines) {
+      SCOPED_TRACE(l);
+      EXPECT_EQ(std::stoi(field(l, "mate")), c.mate);
+      std::vector<std::string> pv;
+      const std::size_t at = l.find(" pv ");
+      ASSERT_NE(at, std::string::npos);
+      std::istringstream words(l.substr(at + 4));
+      for (std::string w; words >> w;) pv.push_back(w);
+      // Mating in N takes 2N - 1 plies; mated in N, 2N.
+      EXPECT_EQ(static_cast<int>(pv.size()), c.mate > 0 ? 2 * c.mate - 1 : -2 * c.mate);
+      Chessboard b(ORV_RUN_DIR);
+      ASSERT_TRUE(b.setGamePosition(c.fen));
+      for (const std::string& text : pv) {
+        Move* played = nullptr;
+        for (Move* m : b.legalMoves())
+          if (coordinateText(*m) == text) played = m;
+        ASSERT_NE(played, nullptr) << text << " is not legal";
+        ASSERT_TRUE(b.doMove(played));
+      }
+      EXPECT_TRUE(b.isCheck() && b.legalMoves().empty()) << "the line ends in mate";
+      EXPECT_EQ(bestOf(best), pv.front());
+    }
+  }
 }
 
 TEST(UciProtocol, InfiniteWaitsForStopAndStopAndIsreadyAnswerAtOnce) {
