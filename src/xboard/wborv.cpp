@@ -347,6 +347,7 @@ bool WBOrv::computers_move(int32_t limitMs) {
     request.moveTimeMs = limitMs;
   }
   request.deadlineMs = limitMs;
+  scriptBehindSearch = keyb != nullptr && keyb->ended();
   cycle.start(request);
   // The engine normally ends by its own budget and raises done; the
   // front-end limit is the backstop, and "?" (move now) ends the wait at
@@ -378,15 +379,16 @@ bool WBOrv::moveNowWithin(int ms) {
   // Only "?" and "quit" are taken out of turn, whichever comes first; every
   // other line waits for the move. A "quit" ends the search and the process
   // at once: a GUI that closes sends it (scid after "exit") while the engine
-  // may be thinking for minutes.
+  // may be thinking for minutes. Lines that were all there before the search
+  // began (a script piped in) keep their order: the move comes, then "quit".
   const auto urgent = [](const std::string& l) { return l == "?" || l == "quit"; };
   std::string line;
   bool taken = false;
-  if (keyb == nullptr) {
+  if (keyb == nullptr || scriptBehindSearch) {
     std::this_thread::sleep_for(slice);
   } else if (keyb->ended()) {
-    // Lines still wait behind the search, but none can arrive: look at
-    // them once, else let the search run on to its own end.
+    // The GUI sent its last lines during the search and went: none can
+    // arrive any more; look at those waiting, else let the search run on.
     taken = keyb->takeFirst(urgent, line);
     if (!taken) std::this_thread::sleep_for(slice);
   } else {

@@ -63,6 +63,9 @@ class WBOrv {
   // "quit" arrived while the engine was thinking: the search was ended and
   // its move is not played; the loop ends.
   bool quitAsked = false;
+  // The input had ended before the running search started: the lines behind
+  // it are a script piped in, not a GUI's answers, and wait their turn.
+  bool scriptBehindSearch = false;
 
   // Where lines come from while a search runs; null when lines arrive only
   // through handleLine (then nothing can interrupt a search).
@@ -119,9 +122,11 @@ class WBOrv {
   void startAnalysis();
 
   // Waits up to `ms` for a "?" (move now) or a "quit" (which sets
-  // quitAsked), taking it out of turn; sleeps instead when there is no
-  // reader. True also once the input is exhausted: the GUI is gone, nobody
-  // can stop the search any more, and it may have no end of its own.
+  // quitAsked) sent while the engine thinks, taking it out of turn; sleeps
+  // instead when there is no reader or the lines waiting are a script
+  // (scriptBehindSearch). True also once the input is exhausted: the GUI is
+  // gone, nobody can stop the search any more, and it may have no end of
+  // its own.
   bool moveNowWithin(int ms);
   // One engine move: search with the given front-end limit (ms), then play
   // and print. False when no move could be played.

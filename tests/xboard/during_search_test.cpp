@@ -68,23 +68,31 @@ TEST(XboardDuringSearch, QuitEndsTheSearchAndTheProcessAtOnce) {
   }
 }
 
-TEST(XboardDuringSearch, LinesQueuedBehindASearchAtTheEndOfInput) {
-  // The input ends while a second "go" waits behind the first search:
-  // the searches run to their own end (the end of input does not cut them,
-  // lines still wait), each plays its move, and the end of input then ends
-  // the process with status 1.
-  EngineProcess engine(QUIET);
-  for (const std::string l : {"xboard", "new", "force", "st 1", "go", "go"}) engine.send(l);
-  engine.closeInput();
-  const auto start = std::chrono::steady_clock::now();
-  const auto out = engine.readAll(20000);
-  EXPECT_EQ(engine.waitExit(5000), 1);
-  EXPECT_GE(msSince(start), 800) << "the first search has most of a second";
-  std::vector<std::string> moves;
-  std::copy_if(out.begin(), out.end(), std::back_inserter(moves), isMove);
-  ASSERT_EQ(moves.size(), 2u);
-  EXPECT_NE(moves[0], moves[1]);
-  EXPECT_NE(engine.errorText().find("end of input"), std::string::npos);
+TEST(XboardDuringSearch, ScriptQueuedBehindASearchAtTheEndOfInput) {
+  // A script piped in: every line is there, and the input has ended, before
+  // the first search starts (out of the book: no settings file here). The searches run to their own end (the end of
+  // input does not cut them while lines wait), each plays its move, and the
+  // lines after them keep their order: a final "quit" exits with 0, the end
+  // of input with 1.
+  struct Case {
+    const char* last;  // the script's last line
+    int status;
+  };
+  for (const Case c : {Case{"go", 1}, Case{"quit", 0}}) {
+    SCOPED_TRACE(c.last);
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun run = runInEmptyDirectory(std::string(ORV_BINARY_DIR) + "/orv", {},
+                                               "xboard\nnew\nforce\nh2h4\nh7h5\na2a4\na7a5\nst 1\ngo\n" + std::string(c.last) + "\n");
+    ASSERT_TRUE(run.exited) << "killed by signal " << run.signal;
+    EXPECT_EQ(run.exitStatus, c.status) << run.out << run.err;
+    EXPECT_GE(msSince(start), 800) << "the first search has most of a second";
+    std::vector<std::string> lines;
+    std::istringstream in(run.out);
+    for (std::string l; std::getline(in, l);)
+      if (isMove(l)) lines.push_back(l);
+    EXPECT_EQ(lines.size(), c.status == 0 ? 1u : 2u) << run.out;
+    EXPECT_EQ(run.err.find("end of input") != std::string::npos, c.status == 1) << run.err;
+  }
 }
 
 TEST(XboardClock, WithoutAClockEveryMoveGetsTheDefaultTime) {
