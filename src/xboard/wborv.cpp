@@ -358,7 +358,8 @@ bool WBOrv::computers_move(int32_t limitMs) {
     if (cycle.done()) break;
   }
   cycle.join();
-  if (quitAsked) return false;  // the process ends: no move is played
+  // After a "quit" the move found so far is still played and printed, as at
+  // the end of input; the loop ends after it.
 
   Move* move = cycle.checkedMove();
   if (move == nullptr) {

@@ -60,8 +60,8 @@ class WBOrv {
   // "level", "st", "sd" or "time" has arrived: from then on they decide the
   // time of a move, not DEFAULT_MOVE_MS (for the rest of the session).
   bool clockGiven = false;
-  // "quit" arrived while the engine was thinking: the search was ended and
-  // its move is not played; the loop ends.
+  // "quit" arrived while the engine was thinking: the search was ended at
+  // once (its move so far is played and printed); the loop ends.
   bool quitAsked = false;
   // The input had ended before the running search started: the lines behind
   // it are a script piped in, not a GUI's answers, and wait their turn.

@@ -42,14 +42,14 @@ TEST(XboardDuringSearch, QuitEndsTheSearchAndTheProcessAtOnce) {
     const char* name;
     std::vector<std::string> lines;  // sent once the search has started
     bool closeInput;                 // then the input ends
-    bool moves;                      // a move is played first
   };
+  // The best move so far is printed as the search ends, as at the end of input.
   const Case cases[] = {
-      {"quit", {"quit"}, false, false},
-      {"exit then quit", {"exit", "quit"}, false, false},
-      {"quit queued when the input ends", {"quit"}, true, false},
-      {"a line, then quit queued when the input ends", {"hard", "quit"}, true, false},
-      {"move now, then quit", {"?", "quit"}, false, true},
+      {"quit", {"quit"}, false},
+      {"exit then quit", {"exit", "quit"}, false},
+      {"quit, then the input ends", {"quit"}, true},
+      {"a line, quit, then the input ends", {"hard", "quit"}, true},
+      {"move now, then quit", {"?", "quit"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,7 +64,7 @@ TEST(XboardDuringSearch, QuitEndsTheSearchAndTheProcessAtOnce) {
     EXPECT_EQ(engine.waitExit(10000), 0);
     EXPECT_LT(msSince(sent), 5000) << "the search went on";
     for (const auto& l : engine.readAll(2000)) out.push_back(l);
-    EXPECT_EQ(std::count_if(out.begin(), out.end(), isMove), c.moves ? 1 : 0);
+    EXPECT_EQ(std::count_if(out.begin(), out.end(), isMove), 1);
   }
 }
 

@@ -47,30 +47,12 @@ struct Transcript {
   std::vector<std::string> args = {};
 };
 
-// An input line that is not sent: the next lines wait until the engine has
-// printed every move the transcript expects ("quit" sent while it thinks
-// ends the search unplayed).
-const std::string AWAIT_MOVES = "@moves";
-
 void runTranscript(const Transcript& t) {
   SCOPED_TRACE(t.name);
   EngineProcess engine(QUIET, t.args);
-  std::vector<std::string> all;
-  const auto moves = [](const std::vector<std::string>& lines) {
-    return std::count_if(lines.begin(), lines.end(),
-                         [](const std::string& l) { return l == ANY_MOVE || isEngineMove(l); });
-  };
-  for (const auto& line : t.input) {
-    if (line == AWAIT_MOVES) {
-      while (moves(all) < moves(t.expected) && engine.readUntil(isEngineMove, &all)) {
-      }
-    } else {
-      engine.send(line);
-    }
-  }
+  for (const auto& line : t.input) engine.send(line);
   engine.closeInput();
-  for (const auto& line : engine.readAll()) all.push_back(line);
-  const std::vector<std::string> out = withoutThinking(all);
+  const std::vector<std::string> out = withoutThinking(engine.readAll());
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out[0], START);
   std::vector<std::string> rest(out.begin() + 1, out.end());
@@ -192,7 +174,7 @@ TEST(ProtocolTurns, TokenTable) {
        {"e2e4", "e2e4", "e7e5", "e7e5", "wrong move or unknown command: e7e5"},
        1},
       {"go then quit",
-       {"new", "white", "time 100", "otim 100", "go", AWAIT_MOVES, "quit"},
+       {"new", "white", "time 100", "otim 100", "go", "quit"},
        {ANY_MOVE},
        0},
   };
@@ -434,7 +416,7 @@ TEST(ProtocolFailures, OverlongGameIsRefusedNotFatal) {
 TEST(ProtocolFailures, CarriageReturnBeforeTheLineEnd) {
   runTranscript({"CR LF lines",
                  {"new\r", "force\r", "e2e4\r", "e7e5\r", "white\r", "time 100\r", "otim 100\r",
-                  "g1f3\r", AWAIT_MOVES, "\r", "quit\r"},
+                  "g1f3\r", "\r", "quit\r"},
                  {"e2e4", "e7e5", "g1f3", ANY_MOVE},
                  0});
 }
@@ -552,10 +534,8 @@ TEST(ProtocolBook, FirstRepliesComeFromTheBook) {
   EngineProcess engine("bookFile=" + bookFile + "\n");
   engine.send("new");
   engine.send("e2e4");
-  std::vector<std::string> out;
-  engine.readUntil([](const std::string& l) { return l.rfind("move ", 0) == 0; }, &out);
   engine.send("quit");
-  for (const auto& l : engine.readAll()) out.push_back(l);
+  const auto out = engine.readAll();
   ASSERT_GE(out.size(), 5u);
   EXPECT_EQ(out[0], "reading bookfile: " + bookFile + "...done.");
   EXPECT_EQ(out[1], START);
@@ -579,8 +559,7 @@ TEST(ProtocolBook, SwitchedOffBookIsNeitherReadNorMentioned) {
 TEST(ProtocolUserActions, EditRemoveAndMoveNowWithoutASearch) {
   const Transcript cases[] = {
       {"a refused set-up: a dialog, and no move until a new game",
-       {"new", "force", "e2e4", "edit", "#", "Ke1", ".", "e7e5", "undo", "white", "go", "new", "time 100",
-        "otim 100", "e2e4", AWAIT_MOVES, "quit"},
+       {"new", "force", "e2e4", "edit", "#", "Ke1", ".", "e7e5", "undo", "white", "go", "new", "e2e4", "quit"},
        {"e2e4", "tellusererror Orv cannot play the position set up: each side needs exactly one king: "
                 "8/8/8/8/8/8/8/4K3 b - - 0 1",
         "Error (no position): e7e5 not played, the position set up was refused",
@@ -591,7 +570,7 @@ TEST(ProtocolUserActions, EditRemoveAndMoveNowWithoutASearch) {
       // xboard's Black-to-move set-up: a dummy move, then the pieces.
       {"Black to move mates in one from a set-up",
        {"new", "force", "a2a3", "edit", "#", "Kg1", "Pf2", "Pg2", "Ph2", "c", "Ra8", "Kg8", ".", "time 1000",
-        "otim 1000", "go", AWAIT_MOVES, "quit"},
+        "otim 1000", "go", "quit"},
        {"a2a3", "move a8a1", "0-1 {Black mates}"},
        0},
       {"edit mode complains about what is not a piece on a square",
@@ -599,7 +578,7 @@ TEST(ProtocolUserActions, EditRemoveAndMoveNowWithoutASearch) {
        {"Error (edit mode): not a piece on a square: e2e4"},
        0},
       {"remove in the middle of a game",
-       {"new", "time 30", "otim 30", "e2e4", "remove", "d2d4", "remove", "remove", "g1f3", AWAIT_MOVES, "quit"},
+       {"new", "time 30", "otim 30", "e2e4", "remove", "d2d4", "remove", "remove", "g1f3", "quit"},
        {"e2e4", ANY_MOVE, "d2d4", ANY_MOVE, "g1f3", ANY_MOVE},
        0},
       {"move now, st and exit outside a search do nothing",
