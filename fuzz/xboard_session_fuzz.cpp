@@ -6,9 +6,12 @@
 // holds that move as its last one, it was a legal move of the position
 // searched, and the board is consistent (key, attack maps, the mover's king
 // safe). Checked after it: the loop's exit status (0 after quit,
-// 1 at the end of input) and a consistent board.
+// 1 at the end of input), a consistent board, and the side to move of a
+// set-up that "white" or "black" named (an analysis may be running when
+// they arrive: it must not lose the side).
 //
-// Input: the session's lines.
+// Input: the session's lines. Its size also chooses the book (even sizes)
+// and the number of search threads (1 to 3).
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -32,6 +35,43 @@ std::string moveText(const Move& m) {
   return orv::coordinateText(m);
 }
 
+// Lines that return before any search could start and change neither the
+// board nor its ply: a side named before them still names the side of the
+// next set-up.
+bool keepsNamedSide(const std::string& line) {
+  for (const char* l : {"analyze", "exit", "force", "post", "nopost", "hard", "easy", "random", "computer", "xboard",
+                        "?", "white", "black"})
+    if (line == l) return true;
+  return false;
+}
+
+// The side to move a set-up must get at the end of the session, when the
+// session ends on one that "white"/"black" named with nothing between that
+// could change the board: 1 White, 0 Black, -1 no claim.
+int namedSetUpSide(const std::vector<std::string>& lines) {
+  int named = -1;     // the side the last "white"/"black" named
+  int expected = -1;  // the side the last set-up must have
+  bool editing = false;
+  for (const std::string& line : lines) {
+    if (line == "quit") break;
+    if (editing) {
+      if (line == ".") {
+        editing = false;
+        expected = named;
+      }
+      continue;
+    }
+    if (line == "edit") {
+      editing = true;
+      expected = -1;
+      continue;
+    }
+    if (line == "white" || line == "black") named = line == "white" ? 1 : 0;
+    if (!keepsNamedSide(line)) named = expected = -1;
+  }
+  return editing ? -1 : expected;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -47,6 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // line end (and one more CR) is taken off.
     quit = quit || line == "quit" || line == "quit\r";
   }
+
+  const int expectedSide = namedSetUpSide(orv::fuzz::inputLines(data, size));
+  bool refused = false;
+  const int threads = 1 + static_cast<int>((size / 2) % 3);
 
   int moves = 0;
   orv::fuzz::LineObserver observer([&](const std::string& out) {
@@ -68,11 +112,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   const int status = orv::fuzz::runSession(cb, text, size % 2 == 0, static_cast<uint32_t>(size), 3000, observer,
                                            [&](orv::Orv& engine, orv::InputReader& reader) {
+                                             ORV_FUZZ_CHECK(engine.setThreads(threads, cb),
+                                                            "cannot start " + std::to_string(threads) + " threads", &cb);
                                              orv::WBOrv front(engine, cb);
-                                             return front.xboard(reader);
+                                             const int loopStatus = front.xboard(reader);
+                                             refused = front.cycle.positionRefused();
+                                             return loopStatus;
                                            });
   ORV_FUZZ_CHECK(status == (quit ? 0 : 1), "the xboard loop ended with status " + std::to_string(status), &cb);
   orv::fuzz::checkConsistent(cb, "after the xboard session");
+  if (expectedSide >= 0 && !refused)
+    ORV_FUZZ_CHECK(cb.wturn == (expectedSide == 1),
+                   std::string("the set-up after \"") + (expectedSide == 1 ? "white" : "black") +
+                       "\" has the other side to move",
+                   &cb);
   cb.reset();
   return 0;
 }

@@ -42,10 +42,11 @@ std::string toUpper(std::string s) {
 }
 
 // Lines that neither read nor change the board or the engine: an analysis
-// search keeps running through them.
+// search keeps running through them. ("white" and "black" are not among
+// them: they note the board's ply for a set-up that may follow.)
 bool leavesBoardAlone(const std::string& line) {
   static const char* const wholeLines[] = {".", "?", "easy", "hard", "computer", "xboard",
-                                           "draw", "random", "force", "white", "black"};
+                                           "draw", "random", "force"};
   static const char* const commandWords[] = {"protover", "accepted", "time", "otim", "level",
                                              "sd", "st", "name", "rating"};
   for (const char* w : wholeLines)
@@ -133,7 +134,8 @@ WBOrv::Outcome WBOrv::handleLine(const std::string& text) {
   // An analysis search owns the board while it runs: pause it for any line
   // that may read or change the board, and search the new position after.
   if (cycle.running() && !leavesBoardAlone(cmd)) cycle.join();
-  const Outcome outcome = handleCommand(cmd);
+  Outcome outcome = handleCommand(cmd);
+  if (quitAsked) outcome = Outcome::Quit;  // taken out of turn during a search
   if (outcome == Outcome::Quit) {
     cycle.join();
   } else if (analyzing && !editing && !cycle.positionRefused() && !cycle.running()) {
@@ -201,6 +203,7 @@ WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
     } else {
       (first == "time" ? availableTime : opponentTime) = ms;
     }
+    if (first == "time") clockGiven = true;
     return Outcome::Continue;
   }
   if (first == "level") {
@@ -211,12 +214,16 @@ WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
       base = control.base;
       inc = control.inc;
       secondsPerMove = 0;  // a time control replaces a fixed time per move
+      clockGiven = true;
     } else {
       printError(error + ", time control unchanged");
     }
     return Outcome::Continue;
   }
-  if (first == "sd") return Outcome::Continue;  // the depth limit stays
+  if (first == "sd") {  // the depth limit stays
+    clockGiven = true;
+    return Outcome::Continue;
+  }
   if (line == "post") {
     post = true;
     orv.setPost(true);
@@ -265,6 +272,7 @@ WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
     } else {
       secondsPerMove = seconds;
     }
+    clockGiven = true;
     return Outcome::Continue;
   }
   if (line == "analyze") {
@@ -333,8 +341,13 @@ bool WBOrv::computers_move(int32_t limitMs) {
   if (secondsPerMove > 0) {
     limitMs = fixedTimeLimit(secondsPerMove * 1000);
     request.moveTimeMs = limitMs;
+  } else if (!clockGiven) {
+    // No clock at all: think as a player without one expects.
+    limitMs = fixedTimeLimit(DEFAULT_MOVE_MS);
+    request.moveTimeMs = limitMs;
   }
   request.deadlineMs = limitMs;
+  scriptBehindSearch = keyb != nullptr && keyb->ended();
   cycle.start(request);
   // The engine normally ends by its own budget and raises done; the
   // front-end limit is the backstop, and "?" (move now) ends the wait at
@@ -345,6 +358,8 @@ bool WBOrv::computers_move(int32_t limitMs) {
     if (cycle.done()) break;
   }
   cycle.join();
+  // After a "quit" the move found so far is still played and printed, as at
+  // the end of input; the loop ends after it.
 
   Move* move = cycle.checkedMove();
   if (move == nullptr) {
@@ -362,13 +377,26 @@ bool WBOrv::computers_move(int32_t limitMs) {
 bool WBOrv::moveNowWithin(int ms) {
   const auto slice = std::chrono::milliseconds(ms);
   if (keyb != nullptr && keyb->exhausted()) return true;
-  if (keyb == nullptr || keyb->ended()) {
-    std::this_thread::sleep_for(slice);
-    return false;
-  }
-  // Only "?" is taken out of turn; every other line waits for the move.
+  // Only "?" and "quit" are taken out of turn, whichever comes first; every
+  // other line waits for the move. A "quit" ends the search and the process
+  // at once: a GUI that closes sends it (scid after "exit") while the engine
+  // may be thinking for minutes. Lines that were all there before the search
+  // began (a script piped in) keep their order: the move comes, then "quit".
+  const auto urgent = [](const std::string& l) { return l == "?" || l == "quit"; };
   std::string line;
-  return keyb->waitFor([](const std::string& l) { return l == "?"; }, line, slice) == InputReader::Status::Line;
+  bool taken = false;
+  if (keyb == nullptr || scriptBehindSearch) {
+    std::this_thread::sleep_for(slice);
+  } else if (keyb->ended()) {
+    // The GUI sent its last lines during the search and went: none can
+    // arrive any more; look at those waiting, else let the search run on.
+    taken = keyb->takeFirst(urgent, line);
+    if (!taken) std::this_thread::sleep_for(slice);
+  } else {
+    taken = keyb->waitFor(urgent, line, slice) == InputReader::Status::Line;
+  }
+  if (taken && line == "quit") quitAsked = true;
+  return taken;
 }
 
 // ---------------------------------------------------------------------------

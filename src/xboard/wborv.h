@@ -19,6 +19,10 @@ class WBOrv {
  public:
   static constexpr int POLL_MS = 10;  // how often the wait for a move looks at done and for "?"
   static constexpr int NO_SIDE = 6;  // program_turn while the engine plays neither side
+  // Until the GUI names a clock ("level", "st", "sd" or "time") every move
+  // is searched for this long, as a player without a clock would expect; a
+  // GUI that sends none (gnome-chess) otherwise got a two-ply move at once.
+  static constexpr int32_t DEFAULT_MOVE_MS = 5000;
 
   WBOrv(Orv& engine, Chessboard& board) : orv(engine), cb(board), cycle(engine, board) {}
   WBOrv(const WBOrv&) = delete;
@@ -53,6 +57,15 @@ class WBOrv {
   bool ics = false;
   bool post = true;
   int32_t secondsPerMove = 0;      // "st": a fixed time per move in s, 0 = the clocks decide
+  // "level", "st", "sd" or "time" has arrived: from then on they decide the
+  // time of a move, not DEFAULT_MOVE_MS (for the rest of the session).
+  bool clockGiven = false;
+  // "quit" arrived while the engine was thinking: the search was ended at
+  // once (its move so far is played and printed); the loop ends.
+  bool quitAsked = false;
+  // The input had ended before the running search started: the lines behind
+  // it are a script piped in, not a GUI's answers, and wait their turn.
+  bool scriptBehindSearch = false;
 
   // Where lines come from while a search runs; null when lines arrive only
   // through handleLine (then nothing can interrupt a search).
@@ -108,9 +121,12 @@ class WBOrv {
   // board stop it first; it starts again on the new position.
   void startAnalysis();
 
-  // Waits up to `ms` for a "?" (move now); sleeps instead when there is no
-  // reader. True also once the input is exhausted: the GUI is gone, nobody
-  // can stop the search any more, and it may have no end of its own.
+  // Waits up to `ms` for a "?" (move now) or a "quit" (which sets
+  // quitAsked) sent while the engine thinks, taking it out of turn; sleeps
+  // instead when there is no reader or the lines waiting are a script
+  // (scriptBehindSearch). True also once the input is exhausted: the GUI is
+  // gone, nobody can stop the search any more, and it may have no end of
+  // its own.
   bool moveNowWithin(int ms);
   // One engine move: search with the given front-end limit (ms), then play
   // and print. False when no move could be played.

@@ -215,5 +215,27 @@ TEST(Threads, UciSessionWithTwoThreads) {
   EXPECT_EQ(p.errorText().find("ThreadSanitizer"), std::string::npos) << p.errorText();
 }
 
+// xboard: "white"/"black" while an analysis runs name the side to move of
+// a set-up that may follow; they note the board's ply, which the analysis
+// is changing. The side named must reach the set-up.
+TEST(Threads, XboardSideNamedDuringAnalysisReachesTheSetUp) {
+  test::EngineProcess p(std::string("useBook=false\nthreads=2\n"));
+  for (const char* l : {"xboard", "protover 2", "new", "force", "analyze"}) p.send(l);
+  ASSERT_TRUE(p.readUntil([](const std::string& l) { return test::isThinkingLine(l); }, nullptr, 20000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  p.send("black");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // White: king e1, rook a1; Black: king e8 alone. Black to move.
+  for (const char* l : {"edit", "#", "Ke1", "Ra1", "c", "Ke8", "."}) p.send(l);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (const char* l : {"exit", "st 1", "go"}) p.send(l);
+  const auto move = p.readUntil([](const std::string& l) { return l.rfind("move ", 0) == 0; }, nullptr, 20000);
+  ASSERT_TRUE(move);
+  EXPECT_EQ(move->substr(0, 7), "move e8") << "Black's king is the only black piece: " << *move;
+  p.send("quit");
+  EXPECT_EQ(p.waitExit(20000), 0);
+  EXPECT_EQ(p.errorText().find("ThreadSanitizer"), std::string::npos) << p.errorText();
+}
+
 }  // namespace
 }  // namespace orv

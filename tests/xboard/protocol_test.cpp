@@ -194,6 +194,8 @@ TEST(ProtocolTurns, EngineAndOpponentAlternate) {
   EngineProcess helper(QUIET);
   helper.send("new");
   helper.send("force");
+  helper.send("time 100");  // a quick answer: without a clock it thinks for seconds
+  helper.send("otim 100");
   for (int i = 0; i < 4; ++i) {
     auto move = engine.readUntil([](const std::string& l) { return l.rfind("move ", 0) == 0; });
     ASSERT_TRUE(move) << "no engine move " << i;
