@@ -1,5 +1,7 @@
 #include "util/input_reader.h"
 
+#include <cstddef>
+
 namespace orv {
 
 void stripLineEnd(std::string& line) {
@@ -70,30 +72,46 @@ InputReader::Status InputReader::next(std::string& line, std::chrono::millisecon
   return Status::Line;
 }
 
-bool InputReader::takeFirst(const std::function<bool(const std::string&)>& urgent, std::string& line) {
-  std::lock_guard<std::mutex> lock(q_->mutex);
-  for (auto it = q_->lines.begin(); it != q_->lines.end(); ++it) {
-    if (urgent(*it)) {
-      line = std::move(*it);
-      q_->lines.erase(it);
-      return true;
-    }
-  }
-  return false;
+InputReader::Chooser InputReader::firstMatching(std::function<bool(const std::string&)> urgent) {
+  return [urgent = std::move(urgent)](const std::deque<std::string>& waiting) -> std::optional<size_t> {
+    for (size_t i = 0; i < waiting.size(); ++i)
+      if (urgent(waiting[i])) return i;
+    return std::nullopt;
+  };
 }
 
-InputReader::Status InputReader::waitFor(const std::function<bool(const std::string&)>& urgent,
-                                         std::string& line, std::chrono::milliseconds timeout) {
+namespace {
+
+constexpr size_t NONE = static_cast<size_t>(-1);
+
+// The index the chooser picks, or NONE (also for an index past the end).
+size_t pickedIndex(const InputReader::Chooser& choose, const std::deque<std::string>& lines) {
+  const std::optional<size_t> picked = choose(lines);
+  return picked.has_value() && *picked < lines.size() ? *picked : NONE;
+}
+
+}  // namespace
+
+bool InputReader::takeFirst(const Chooser& choose, std::string& line) {
+  std::lock_guard<std::mutex> lock(q_->mutex);
+  const size_t picked = pickedIndex(choose, q_->lines);
+  if (picked == NONE) return false;
+  line = std::move(q_->lines[picked]);
+  q_->lines.erase(q_->lines.begin() + static_cast<std::ptrdiff_t>(picked));
+  return true;
+}
+
+InputReader::Status InputReader::waitFor(const Chooser& choose, std::string& line,
+                                         std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(q_->mutex);
-  auto found = q_->lines.end();
+  size_t picked = NONE;
   const auto ready = [&] {
-    for (found = q_->lines.begin(); found != q_->lines.end(); ++found)
-      if (urgent(*found)) return true;
-    return q_->ended;
+    picked = pickedIndex(choose, q_->lines);
+    return picked != NONE || q_->ended;
   };
-  if (!q_->arrived.wait_for(lock, timeout, ready) || found == q_->lines.end()) return Status::Timeout;
-  line = std::move(*found);
-  q_->lines.erase(found);
+  if (!q_->arrived.wait_for(lock, timeout, ready) || picked == NONE) return Status::Timeout;
+  line = std::move(q_->lines[picked]);
+  q_->lines.erase(q_->lines.begin() + static_cast<std::ptrdiff_t>(picked));
   return Status::Line;
 }
 

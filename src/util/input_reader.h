@@ -13,6 +13,7 @@
 #include <memory>
 #include <istream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -40,13 +41,19 @@ class InputReader {
   bool peek(std::string& line);
   // As next(), waiting at most `timeout`.
   Status next(std::string& line, std::chrono::milliseconds timeout);
-  // Removes and returns the first waiting line that `urgent` accepts,
-  // leaving the others in order; false when none is waiting.
-  bool takeFirst(const std::function<bool(const std::string&)>& urgent, std::string& line);
-  // Waits up to `timeout` for a line that `urgent` accepts (then takes it,
-  // as takeFirst does); Timeout also when input ended without one.
-  Status waitFor(const std::function<bool(const std::string&)>& urgent, std::string& line,
-                 std::chrono::milliseconds timeout);
+  // Picks one of the waiting lines (oldest first) to take out of turn, or
+  // none. It sees the whole queue, so it can let a line jump only the lines
+  // it knows to be harmless.
+  using Chooser = std::function<std::optional<size_t>(const std::deque<std::string>& waiting)>;
+  // The chooser that picks the first waiting line `urgent` accepts.
+  static Chooser firstMatching(std::function<bool(const std::string&)> urgent);
+
+  // Removes and returns the waiting line `choose` picks, leaving the others
+  // in order; false when it picks none.
+  bool takeFirst(const Chooser& choose, std::string& line);
+  // Waits up to `timeout` until `choose` picks a waiting line (then takes
+  // it, as takeFirst does); Timeout also when input ended without one.
+  Status waitFor(const Chooser& choose, std::string& line, std::chrono::milliseconds timeout);
   // True once the input has ended (lines may still be waiting).
   [[nodiscard]] bool ended() const;
   // True once the input has ended and every line was taken: nothing can

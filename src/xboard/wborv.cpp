@@ -67,6 +67,28 @@ std::string withoutMoveComplaint(std::string text) {
 
 }  // namespace
 
+std::optional<size_t> lineTakenDuringSearch(const std::deque<std::string>& waiting) {
+  // Lines a closing GUI may send before its "quit"; none asks for an answer.
+  static const char* const wholeLines[] = {"exit", "force", "easy", "hard", "post", "nopost",
+                                           "computer", "draw", "random"};
+  static const char* const commandWords[] = {"result", "RESULT", "time", "otim"};
+  const auto asksNothing = [](const std::string& line) {
+    for (const char* w : wholeLines)
+      if (line == w) return true;
+    const std::string_view first = Words(line).next();
+    for (const char* w : commandWords)
+      if (first == w) return true;
+    return false;
+  };
+  bool onlyQuietBefore = true;
+  for (size_t i = 0; i < waiting.size(); ++i) {
+    if (waiting[i] == "?") return i;
+    if (waiting[i] == "quit" && onlyQuietBefore) return i;
+    if (!asksNothing(waiting[i])) onlyQuietBefore = false;
+  }
+  return std::nullopt;
+}
+
 void WBOrv::init_xboard() {
   SIDE = 0;
   OSIDE = 1;
@@ -377,12 +399,16 @@ bool WBOrv::computers_move(int32_t limitMs) {
 bool WBOrv::moveNowWithin(int ms) {
   const auto slice = std::chrono::milliseconds(ms);
   if (keyb != nullptr && keyb->exhausted()) return true;
-  // Only "?" and "quit" are taken out of turn, whichever comes first; every
-  // other line waits for the move. A "quit" ends the search and the process
-  // at once: a GUI that closes sends it (scid after "exit") while the engine
-  // may be thinking for minutes. Lines that were all there before the search
-  // began (a script piped in) keep their order: the move comes, then "quit".
-  const auto urgent = [](const std::string& l) { return l == "?" || l == "quit"; };
+  // Only "?" and "quit" are taken out of turn (see lineTakenDuringSearch);
+  // every other line waits for the move. Lines that were all there before
+  // the search began (a script piped in) keep their order: the move comes,
+  // then "quit".
+  // A "quit" is left waiting for the search's first moments: a script's
+  // lines may reach the reader only after the search they start, and its
+  // final quit must not cut that search off before it has a move.
+  const InputReader::Chooser urgent =
+      cycle.elapsedMs() >= QUIT_AFTER_MS ? InputReader::Chooser(lineTakenDuringSearch)
+                                         : InputReader::firstMatching([](const std::string& l) { return l == "?"; });
   std::string line;
   bool taken = false;
   if (keyb == nullptr || scriptBehindSearch) {

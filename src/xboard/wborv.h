@@ -3,8 +3,11 @@
 // the turn token, plays the opponent's moves and runs one search cycle
 // whenever the token says the engine is to move.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <istream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +18,17 @@
 
 namespace orv {
 
+// The waiting line a search takes out of turn, if any. "?" (move now) is
+// taken wherever it waits. "quit" ends the search at once when only lines
+// that ask for no answer wait before it ("exit", "force", "result ...": a
+// GUI closing); behind a move or a take-back it waits its turn, as a script
+// piped in expects.
+std::optional<size_t> lineTakenDuringSearch(const std::deque<std::string>& waiting);
+
 class WBOrv {
  public:
   static constexpr int POLL_MS = 10;  // how often the wait for a move looks at done and for "?"
+  static constexpr int QUIT_AFTER_MS = 200;  // a search runs this long before a "quit" can end it
   static constexpr int NO_SIDE = 6;  // program_turn while the engine plays neither side
   // Until the GUI names a clock ("level", "st", "sd" or "time") every move
   // is searched for this long, as a player without a clock would expect; a

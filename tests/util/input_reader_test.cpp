@@ -34,7 +34,7 @@ TEST(InputReader, UrgentLineJumpsTheQueueOthersKeepTheirOrder) {
   std::istringstream in("time 100\notim 200\n?\ne2e4\n");
   InputReader reader(in);
   std::string line;
-  const auto moveNow = [](const std::string& l) { return l == "?"; };
+  const auto moveNow = InputReader::firstMatching([](const std::string& l) { return l == "?"; });
   ASSERT_EQ(reader.waitFor(moveNow, line, 2000ms), InputReader::Status::Line);
   EXPECT_EQ(line, "?");
   EXPECT_FALSE(reader.takeFirst(moveNow, line));
@@ -56,7 +56,7 @@ TEST(InputReader, WaitsOnAnOpenPipeThenDeliversLateLines) {
     InputReader reader(in);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(reader.next(line, 50ms), InputReader::Status::Timeout);
-    EXPECT_EQ(reader.waitFor([](const std::string&) { return true; }, line, 50ms),
+    EXPECT_EQ(reader.waitFor(InputReader::firstMatching([](const std::string&) { return true; }), line, 50ms),
               InputReader::Status::Timeout);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 90ms);
     ASSERT_EQ(write(fds[1], "stop\r\n", 6), 6);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -65,6 +67,32 @@ TEST(XboardDuringSearch, QuitEndsTheSearchAndTheProcessAtOnce) {
     EXPECT_LT(msSince(sent), 5000) << "the search went on";
     for (const auto& l : engine.readAll(2000)) out.push_back(l);
     EXPECT_EQ(std::count_if(out.begin(), out.end(), isMove), 1);
+  }
+}
+
+// Which waiting line a search takes out of turn. A "quit" behind lines that
+// want an answer (moves, take-backs) waits its turn even when the input has
+// not ended yet: a script's reader may lag behind the search it started.
+TEST(XboardDuringSearch, WhichWaitingLineIsTakenOutOfTurn) {
+  struct Case {
+    std::deque<std::string> waiting;
+    std::optional<size_t> taken;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt},
+      {{"quit"}, 0},
+      {{"exit", "quit"}, 1},
+      {{"force", "result 1-0 {White mates}", "time 100", "otim 90", "quit"}, 4},
+      {{"remove", "d2d4", "remove", "remove", "g1f3", "quit"}, std::nullopt},
+      {{"exit", "e7e5", "quit"}, std::nullopt},
+      {{"e7e5", "?", "quit"}, 1},
+      {{"quits"}, std::nullopt},
+      {{"new", "time 100"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& l : c.waiting) shown += "[" + l + "]";
+    EXPECT_EQ(lineTakenDuringSearch(c.waiting), c.taken) << shown;
   }
 }
 
