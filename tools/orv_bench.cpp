@@ -27,8 +27,8 @@ namespace {
 constexpr int DEFAULT_DEPTH = 6;
 
 constexpr const char* USAGE =
-    "usage: orv-bench [--data DIR] [--threads N] [DEPTH]\n"
-    "       orv-bench [--data DIR] [--threads N] --epd FILE [--depth D | --movetime MS]\n"
+    "usage: orv-bench [--data DIR] [--threads N] [--search NAME] [DEPTH]\n"
+    "       orv-bench [--data DIR] [--threads N] [--search NAME] --epd FILE [--depth D | --movetime MS]\n"
     "Searches the fixed bench positions to DEPTH (default 6) and ends with\n"
     "\"Nodes searched: N\", Orv's behaviour signature; or runs an EPD test\n"
     "suite (bm/am in SAN) and ends with \"Solved: K/N\".\n"
@@ -36,12 +36,15 @@ constexpr const char* USAGE =
     "               directory, then $ORV_DATA, then the program's own data)\n"
     "  --threads N  search with N threads (default 1; the signature is\n"
     "               for one thread, more threads give other counts)\n"
+    "  --search NAME  classic (default) or strong: the search to measure;\n"
+    "               each has its own signature\n"
     "  -h, --help   print this text";
 
 int usageError(const std::string& what) { return orv::usageError("orv-bench", what, USAGE); }
 
 std::string dataDir;  // --data
 int threads = 1;      // --threads
+orv::SearchKind searchKind = orv::SearchKind::Classic;  // --search
 
 // A whole number from 1 to 10^9.
 bool parseInt(const char* text, int& out) {
@@ -63,6 +66,7 @@ orv::Settings benchSettings() {
   orv::Settings s;
   s.useBook = false;
   s.postThinking = false;
+  s.searchKind = searchKind;
   return s;
 }
 
@@ -167,13 +171,18 @@ int main(int argc, char** argv) {
     const bool hasValue = i + 1 < argc;
     if (arg == "-h" || arg == "--help") {
       return orv::printUsage(USAGE);
-    } else if (arg == "--epd" || arg == "--depth" || arg == "--movetime" || arg == "--data" || arg == "--threads") {
+    } else if (arg == "--epd" || arg == "--depth" || arg == "--movetime" || arg == "--data" || arg == "--threads" ||
+               arg == "--search") {
       if (!hasValue) return usageError(arg + " needs a value");
       const std::string value = argv[++i];
       if (arg == "--epd") {
         epd = value;
       } else if (arg == "--data") {
         dataDir = value;
+      } else if (arg == "--search") {
+        if (value != "classic" && value != "strong")
+          return usageError("the search must be classic or strong, not '" + value + "'");
+        searchKind = value == "strong" ? orv::SearchKind::Strong : orv::SearchKind::Classic;
       } else if (arg == "--threads") {
         if (!parseInt(value.c_str(), threads) || threads > orv::Orv::MAX_THREADS)
           return usageError("the thread count must be a whole number from 1 to " +

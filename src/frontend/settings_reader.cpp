@@ -91,6 +91,7 @@ Settings readSettings(const std::string& path) {
       {"hashsize=", Kind::Int},    {"contempt=", Kind::Float},   {"useNullMove=", Kind::Bool},
       {"useBook=", Kind::Bool},    {"postThinking=", Kind::Bool}, {"bookFile=", Kind::Text},
       {"useFutility=", Kind::Bool}, {"useLMR=", Kind::Bool},  {"threads=", Kind::Int},
+      {"search=", Kind::Text},
   };
 
   std::string line;
@@ -142,6 +143,12 @@ Settings readSettings(const std::string& path) {
         break;
       }
       case Kind::Text:
+        if (name == "search=") {
+          if (value != "classic" && value != "strong")
+            return fail(where + ": search must be classic or strong, not " + value);
+          conf.searchKind = value == "strong" ? SearchKind::Strong : SearchKind::Classic;
+          break;
+        }
         // Blanks alone name no file.
         if (value.empty()) return fail(where + ": no file name for " + key->name);
         conf.book = value;

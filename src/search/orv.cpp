@@ -7,6 +7,7 @@
 
 #include "eval/evaluation.h"
 #include "hashing/zobrist.h"
+#include "search/strong_search.h"
 #include "search/thinking.h"
 #include "util/output.h"
 
@@ -139,7 +140,8 @@ void Orv::run() {
   rootWturn = cb->wturn;
   rootKey = cb->getHashKey();
   try {
-    getMove();
+    if (conf.searchKind == SearchKind::Strong) strongSearch().getMove();
+    else getMove();
   } catch (const std::exception& e) {
     recoverFromFailure(e.what());
   } catch (...) {
@@ -296,6 +298,13 @@ bool Orv::setThreads(int n, const Chessboard& board) {
 // starts one ply deeper, so that the threads spread over two depths and
 // fill the table ahead of the main thread instead of repeating its work.
 void Orv::runHelper() {
+  if (conf.searchKind == SearchKind::Strong) {
+    try {
+      strongSearch().runHelper();
+    } catch (...) {
+    }
+    return;
+  }
   try {
     Chessboard& b = *cb;
     nodes = 0;
@@ -323,9 +332,18 @@ void Orv::runHelper() {
   publishedNodes.store(nodes + qnodes, std::memory_order_relaxed);
 }
 
-void Orv::clearTable() { table.clear(); }
+void Orv::clearTable() {
+  table.clear();
+  if (strong) strong->clear();
+}
+
+StrongSearch& Orv::strongSearch() {
+  if (!strong) strong = std::make_unique<StrongSearch>(*this);
+  return *strong;
+}
 
 Move* Orv::tableMove(Chessboard& board) {
+  if (conf.searchKind == SearchKind::Strong && strong) return strong->tableMove(board);
   const HashValue* e = table.probe(board.getHashKey(), board.movetable, SearchTable::SPARE_SLOT);
   return e != nullptr ? e->move : nullptr;
 }

@@ -38,6 +38,9 @@
 
 namespace orv {
 
+class StrongSearch;
+class StrongTable;
+
 class Orv {
  public:
   // --- constants of the search ---
@@ -355,6 +358,13 @@ class Orv {
   int32_t rootMovenr = 0;
   bool rootWturn = true;
   int64_t rootKey = 0;
+
+  // --- the strong search (settings searchKind), made at its first use ---
+  friend class StrongSearch;
+  StrongSearch& strongSearch();
+  std::unique_ptr<StrongSearch> strong;
+  // The strong search's table while it searches, for the helpers.
+  StrongTable* sharedStrongTable = nullptr;
 };
 
 }  // namespace orv

@@ -29,6 +29,9 @@ struct IterationReport {
   // far as the table knows it (where the mated side has no table move, its
   // first legal move: every one of them loses). Ends at the first null.
   std::span<Move* const> scoredLine;
+  // A mate's distance in moves (positive: the side to move mates) when the
+  // search knows it; 0: no mate, or one of unknown distance.
+  int mateMoves = 0;
 };
 
 // A root move other than the first took the lead during an iteration.
@@ -40,6 +43,7 @@ struct RootLeadReport {
   const Move* move = nullptr;
   int position = 0;  // 1-based place in the root move list
   int count = 0;     // root moves in the list
+  int mateMoves = 0; // as in IterationReport
 };
 
 class SearchListener {

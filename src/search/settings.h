@@ -16,6 +16,11 @@ inline constexpr int32_t MAX_HASHSIZE = 1 << 26;
 // that a search on top of the game always has room in the board's line.
 inline constexpr int MAX_GAME_MOVENR = Chessboard::MAX_GAME_LENGTH - 300;
 
+// Which search plays: the classic one, or the strong one with modern
+// pruning over the same evaluation (search= in settings.ini, the UCI option
+// Search, orv-bench --search).
+enum class SearchKind { Classic, Strong };
+
 struct Settings {
   int32_t bestMovesDepth = 4;   // fixed: minimum depth of a table store to keep its move
   int32_t hashsize = 300000;    // requested size of the transposition table
@@ -27,6 +32,7 @@ struct Settings {
   bool useNullMove = true;
   bool useFutility = true;
   bool useLMR = true;
+  SearchKind searchKind = SearchKind::Classic;
 };
 
 }  // namespace orv

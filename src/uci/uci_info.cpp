@@ -28,6 +28,9 @@ bool endsInMate(std::span<Move* const> pv, int plies, Chessboard& board) {
   return mate;
 }
 
+// The score when the search knows the mate's distance.
+std::string knownMate(int moves) { return moves > 0 ? "mate " + std::to_string(moves) : "mate -" + std::to_string(-moves); }
+
 }  // namespace
 
 std::string uciScore(float score, std::span<Move* const> pv, int depth, Chessboard& board) {
@@ -50,7 +53,9 @@ void UciInfo::iteration(const IterationReport& r) {
   const int64_t nps = ms > 0 ? r.nodes * 1000 / ms : r.nodes * 1000;
   std::string line = "info depth " + std::to_string(r.depth) + " seldepth " +
                      std::to_string(r.selDepth > r.depth ? r.selDepth : r.depth) + " score " +
-                     uciScore(r.score, r.scoredLine.empty() ? r.pv : r.scoredLine, r.depth, board_) + " nodes " + std::to_string(r.nodes) + " nps " +
+                     (r.mateMoves != 0 ? knownMate(r.mateMoves)
+                                      : uciScore(r.score, r.scoredLine.empty() ? r.pv : r.scoredLine, r.depth, board_)) +
+                     " nodes " + std::to_string(r.nodes) + " nps " +
                      std::to_string(nps) + " time " + std::to_string(ms) + " hashfull " +
                      std::to_string(r.hashfull);
   const std::span<Move* const> pv = r.scoredLine.empty() ? r.pv : r.scoredLine;
@@ -66,7 +71,8 @@ void UciInfo::rootLead(const RootLeadReport& r) {
   const float score = board_.wturn ? r.whiteScore : -r.whiteScore;
   // The move is the only part of its line known yet.
   Move* const pv[1] = {const_cast<Move*>(r.move)};
-  printLine("info depth " + std::to_string(r.depth) + " score " + uciScore(score, pv, r.depth, board_) +
+  printLine("info depth " + std::to_string(r.depth) + " score " +
+            (r.mateMoves != 0 ? knownMate(r.mateMoves) : uciScore(score, pv, r.depth, board_)) +
             " nodes " + std::to_string(r.nodes) + " time " + std::to_string(r.elapsedMs) + " pv " +
             coordinateText(*r.move));
 }

@@ -1,0 +1,820 @@
+#include "search/strong_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "hashing/zobrist.h"
+#include "search/orv.h"
+#include "search/strong_exchange.h"
+#include "search/strong_time.h"
+#include "search/thinking.h"
+#include "util/output.h"
+
+namespace orv {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The strong search's margins, all in centipawns unless named otherwise.
+// ---------------------------------------------------------------------------
+
+// Aspiration: from this depth on an iteration starts in a window of
+// +-ASPIRATION_START around the last score; a failed side widens by half
+// again, and past ASPIRATION_GIVE_UP the window opens fully.
+constexpr int ASPIRATION_MIN_DEPTH = 4;
+constexpr int ASPIRATION_START = 25;
+constexpr int ASPIRATION_GIVE_UP = 1000;
+
+// Reverse futility: up to this depth, a non-PV node whose evaluation stands
+// this much per ply above beta takes the cutoff without searching.
+constexpr int RFP_MAX_DEPTH = 7;
+constexpr int RFP_MARGIN_PER_PLY = 80;
+
+// Null move: from this depth, when the evaluation is at least beta and the
+// side to move has a piece besides pawns (zugzwang is rare then). The
+// reduction is NULL_BASE_R plus a ply per NULL_DEPTH_DIVISOR plies of depth
+// plus a ply per NULL_EVAL_DIVISOR centipawns above beta (at most
+// NULL_EVAL_MAX_R).
+constexpr int NULL_MIN_DEPTH = 3;
+constexpr int NULL_BASE_R = 3;
+constexpr int NULL_DEPTH_DIVISOR = 4;
+constexpr int NULL_EVAL_DIVISOR = 200;
+constexpr int NULL_EVAL_MAX_R = 3;
+
+// Internal iterative reduction: a PV or expected cut node this deep without
+// a table move is searched a ply shallower (its move ordering is a guess).
+constexpr int IIR_MIN_DEPTH = 4;
+
+// Late-move pruning: at depth d a node stops trying quiet moves after
+// (LMP_BASE + d * d) of them, half that when the evaluation is not improving.
+constexpr int LMP_MAX_DEPTH = 8;
+constexpr int LMP_BASE = 3;
+
+// Futility: a quiet move at (reduced) depth d is not tried when the
+// evaluation plus FUTILITY_BASE + FUTILITY_PER_PLY * d stays at or below alpha.
+constexpr int FUTILITY_MAX_DEPTH = 6;
+constexpr int FUTILITY_BASE = 100;
+constexpr int FUTILITY_PER_PLY = 90;
+
+// Exchange pruning in the main search: a quiet move that loses more than
+// SEE_QUIET_MARGIN * d * d by exchange, a capture that loses more than
+// SEE_CAPTURE_MARGIN * d, is not tried at depth d (up to the given depths).
+constexpr int SEE_QUIET_MAX_DEPTH = 7;
+constexpr int SEE_QUIET_MARGIN = 25;
+constexpr int SEE_CAPTURE_MAX_DEPTH = 6;
+constexpr int SEE_CAPTURE_MARGIN = 100;
+
+// Late-move reductions: r = LMR_BASE + ln(depth) * ln(move number) /
+// LMR_DIVISOR, one ply less at PV nodes, for killers and the counter-move,
+// for checks, and a ply less per LMR_HISTORY_DIVISOR of history (more for bad).
+constexpr float LMR_BASE = 0.75f;
+constexpr float LMR_DIVISOR = 2.25f;
+constexpr int LMR_MIN_DEPTH = 3;
+constexpr int LMR_HISTORY_DIVISOR = 6000;
+
+// Quiescence: a capture that cannot bring the score within DELTA_MARGIN of
+// alpha even if the victim came free is not tried.
+constexpr int DELTA_MARGIN = 200;
+
+// History: each cutoff adds min(HISTORY_BONUS_CAP, HISTORY_BONUS_SCALE * d * d)
+// to the move that cut and takes as much from the quiet moves tried before it;
+// entries saturate towards +-HISTORY_MAX. A new search halves them.
+constexpr int HISTORY_MAX = 16384;
+constexpr int HISTORY_BONUS_SCALE = 32;
+constexpr int HISTORY_BONUS_CAP = 1200;
+
+// A mate found is played once the search has looked this many plies past it.
+constexpr int MATE_CONFIRM_PLIES = 4;
+
+// The castling bonus the evaluation's line carries (half a pawn for
+// castling, the same taken for losing both rights without castling), in pawns.
+constexpr float CASTLE_BONUS = 0.5f;
+
+// Ordering keys, highest first.
+constexpr int32_t KEY_TABLE_MOVE = 1 << 30;
+constexpr int32_t KEY_GOOD_CAPTURE = 1 << 28;
+constexpr int32_t KEY_KILLER_1 = 1 << 27;
+constexpr int32_t KEY_KILLER_2 = (1 << 27) - 1;
+constexpr int32_t KEY_COUNTER = 1 << 26;
+constexpr int32_t KEY_BAD_CAPTURE = -(1 << 24);
+constexpr int32_t KEY_UNDERPROMOTION = -(1 << 25);
+
+// The evaluation's value for a position in check: none (it is not read).
+constexpr int EVAL_NONE = std::numeric_limits<int16_t>::min();
+
+bool isPawn(char c) { return c == 'p' || c == 'P'; }
+
+// Whether the side has a knight, bishop, rook or queen.
+bool hasPieces(const Chessboard& b, bool white) {
+  for (int r = 2; r <= 9; ++r)
+    for (int c = 2; c <= 9; ++c) {
+      const char p = b.board[r][c];
+      if (white ? (p == 'n' || p == 'b' || p == 'r' || p == 'q') : (p == 'N' || p == 'B' || p == 'R' || p == 'Q'))
+        return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+StrongSearch::StrongSearch(Orv& engine)
+    : orv(engine),
+      plies(std::make_unique<std::array<PlyState, MAX_PLY + 4>>()),
+      rows(std::make_unique<std::array<MoveRow, MAX_PLY + 1>>()),
+      pvTable(std::make_unique<std::array<std::array<Move*, MAX_PLY + 1>, MAX_PLY + 1>>()),
+      history(std::make_unique<std::array<std::array<int32_t, 64>, 12>>()),
+      counterMoves(std::make_unique<std::array<std::array<Move*, 64>, 12>>()) {
+  for (int d = 1; d < 64; ++d)
+    for (int m = 1; m < 64; ++m)
+      reductions[d][m] = static_cast<int>(LMR_BASE + std::log(static_cast<float>(d)) *
+                                                         std::log(static_cast<float>(m)) / LMR_DIVISOR);
+  for (auto& r : *history) r.fill(0);
+  for (auto& r : *counterMoves) r.fill(nullptr);
+}
+
+StrongSearch::~StrongSearch() = default;
+
+void StrongSearch::clear() {
+  if (ownTable) ownTable->clear();
+  for (auto& r : *history) r.fill(0);
+  for (auto& r : *counterMoves) r.fill(nullptr);
+  for (auto& p : *plies) p.killers = {};
+}
+
+Move* StrongSearch::tableMove(Chessboard& board) {
+  StrongTable::Record rec;
+  if (table == nullptr || !table->probe(board.getHashKey(), board.movetable, rec) || rec.move == nullptr)
+    return nullptr;
+  for (Move* m : board.legalMoves())
+    if (m == rec.move) return m;
+  return nullptr;
+}
+
+int StrongSearch::pieceIndex(char c) {
+  int i;
+  switch (c | 0x20) {
+    case 'p': i = 0; break;
+    case 'n': i = 1; break;
+    case 'b': i = 2; break;
+    case 'r': i = 3; break;
+    case 'q': i = 4; break;
+    default: i = 5; break;
+  }
+  return Chessboard::isWhitePiece(c) ? i : i + 6;
+}
+
+int StrongSearch::historyOf(const Move* m) const { return (*history)[pieceIndex(m->piece)][toSquare(m)]; }
+
+// Mate scores are stored as distances from the stored position, not from the root.
+int StrongSearch::scoreToTable(int s, int ply) {
+  if (s >= MATE_BOUND) return s + ply;
+  if (s <= -MATE_BOUND) return s - ply;
+  return s;
+}
+
+int StrongSearch::scoreFromTable(int s, int ply) {
+  if (s >= MATE_BOUND) return s - ply;
+  if (s <= -MATE_BOUND) return s + ply;
+  return s;
+}
+
+int StrongSearch::evaluate() {
+  Chessboard& b = *orv.cb;
+  const float v = orv.evalCache.get(b, orv.castle, orv.topcaller, [this] { return orv.evaluation(); });
+  const long cp = std::lround(v * 100.0f);
+  return static_cast<int>(std::clamp<long>(cp, -(MATE_BOUND - 1), MATE_BOUND - 1));
+}
+
+// Repetition of a position since the last capture or pawn move (the draw is
+// claimed at the first repetition inside the search).
+bool StrongSearch::repeated() const {
+  const Chessboard& b = *orv.cb;
+  const int n = static_cast<int>(b.movelist.size());
+  const int64_t key = b.getHashKey();
+  const int limit = std::min(n, b.movenr - 1);
+  for (int k = 1; k <= limit; ++k) {
+    const Move* m = b.movelist[static_cast<std::size_t>(n - k)];
+    if (m->capture != '.' || isPawn(m->piece)) return false;
+    if (k % 2 == 0 && b.hashKey[b.movenr - 1 - k] == key) return true;
+  }
+  return false;
+}
+
+void StrongSearch::castleAfter(const Move* m, const CastleStatus* before) {
+  const Chessboard& b = *orv.cb;
+  // After the move the opponent is to move.
+  if (m->castle) {
+    orv.castle += b.wturn ? -CASTLE_BONUS : CASTLE_BONUS;
+    return;
+  }
+  const CastleStatus* after = b.castleStatus.back();
+  if (before->wsc == 1 && before->wlc == 1 && after->wsc == 0 && after->wlc == 0) orv.castle -= CASTLE_BONUS;
+  if (before->bsc == 1 && before->blc == 1 && after->bsc == 0 && after->blc == 0) orv.castle += CASTLE_BONUS;
+}
+
+bool StrongSearch::poll() {
+  pollCountdown = orv.nextPoll();
+  if (orv.isHelper) {
+    orv.publishedNodes.store(orv.nodes + orv.qnodes, std::memory_order_relaxed);
+    if (orv.stop.load(std::memory_order_relaxed)) aborted = true;
+    return aborted;
+  }
+  if (orv.nodeLimit > 0 && orv.searchedNodes() >= orv.nodeLimit) aborted = true;
+  // The first iteration always ends: it gives the move.
+  else if (completedDepth >= 1 && (orv.stop.load() || (hardMs > 0 && orv.timer.elapsed() >= hardMs)))
+    aborted = true;
+  return aborted;
+}
+
+// ---------------------------------------------------------------------------
+// Ordering
+// ---------------------------------------------------------------------------
+
+void StrongSearch::scoreMoves(MoveRow& row, int n, int ply, Move* ttMove, bool quiescence) {
+  const PlyState& here = (*plies)[static_cast<std::size_t>(ply)];
+  const Move* previous = ply > 0 ? (*plies)[static_cast<std::size_t>(ply - 1)].move : nullptr;
+  const Move* counter = previous != nullptr ? (*counterMoves)[pieceIndex(previous->piece)][toSquare(previous)] : nullptr;
+  const Chessboard& b = *orv.cb;
+  for (int i = 0; i < n; ++i) {
+    Move* m = row.moves[static_cast<std::size_t>(i)];
+    int32_t key;
+    if (m == ttMove) {
+      key = KEY_TABLE_MOVE;
+    } else if (m->capture != '.' || m->promote) {
+      const bool underpromotion = m->promote && (m->promotion | 0x20) != 'q';
+      const int victim = m->capture != '.' ? exchangeValue(m->capture) : 0;
+      const int gain = victim + (m->promote && !underpromotion ? 800 : 0);
+      const int mvvLva = gain * 16 - exchangeValue(m->piece) / 100;
+      if (underpromotion) key = KEY_UNDERPROMOTION + victim;
+      else if (quiescence || exchangeValue(m->piece) <= victim || m->promote || staticExchange(b, *m) >= 0)
+        key = KEY_GOOD_CAPTURE + mvvLva;
+      else
+        key = KEY_BAD_CAPTURE + mvvLva;
+    } else if (m == here.killers[0]) {
+      key = KEY_KILLER_1;
+    } else if (m == here.killers[1]) {
+      key = KEY_KILLER_2;
+    } else if (m == counter) {
+      key = KEY_COUNTER;
+    } else {
+      key = historyOf(m);
+    }
+    row.keys[static_cast<std::size_t>(i)] = key;
+  }
+}
+
+Move* StrongSearch::pickMove(MoveRow& row, int n, int i) {
+  int best = i;
+  for (int j = i + 1; j < n; ++j)
+    if (row.keys[static_cast<std::size_t>(j)] > row.keys[static_cast<std::size_t>(best)]) best = j;
+  if (best != i) {
+    std::swap(row.moves[static_cast<std::size_t>(i)], row.moves[static_cast<std::size_t>(best)]);
+    std::swap(row.keys[static_cast<std::size_t>(i)], row.keys[static_cast<std::size_t>(best)]);
+    std::swap(row.checks[static_cast<std::size_t>(i)], row.checks[static_cast<std::size_t>(best)]);
+  }
+  return row.moves[static_cast<std::size_t>(i)];
+}
+
+void StrongSearch::rewardQuiet(Move* m, int ply, int depth, MoveRow& row, int quietCount) {
+  const int bonus = std::min(HISTORY_BONUS_CAP, HISTORY_BONUS_SCALE * depth * depth);
+  auto update = [&](const Move* q, int delta) {
+    int32_t& h = (*history)[pieceIndex(q->piece)][toSquare(q)];
+    h += delta - h * std::abs(delta) / HISTORY_MAX;
+  };
+  update(m, bonus);
+  for (int i = 0; i < quietCount; ++i)
+    if (row.quietsTried[static_cast<std::size_t>(i)] != m) update(row.quietsTried[static_cast<std::size_t>(i)], -bonus);
+  PlyState& here = (*plies)[static_cast<std::size_t>(ply)];
+  if (here.killers[0] != m) {
+    here.killers[1] = here.killers[0];
+    here.killers[0] = m;
+  }
+  if (ply > 0) {
+    const Move* previous = (*plies)[static_cast<std::size_t>(ply - 1)].move;
+    if (previous != nullptr) (*counterMoves)[pieceIndex(previous->piece)][toSquare(previous)] = m;
+  }
+}
+
+int StrongSearch::restrictRoot(MoveRow& row, int n) {
+  if (orv.rootMoveCount <= 0) return n;
+  int kept = 0;
+  for (int i = 0; i < n; ++i) {
+    bool allowed = false;
+    for (int j = 0; j < orv.rootMoveCount && !allowed; ++j) allowed = orv.rootMoves[static_cast<std::size_t>(j)] == row.moves[static_cast<std::size_t>(i)];
+    if (allowed) {
+      row.moves[static_cast<std::size_t>(kept)] = row.moves[static_cast<std::size_t>(i)];
+      row.checks[static_cast<std::size_t>(kept)] = row.checks[static_cast<std::size_t>(i)];
+      ++kept;
+    }
+  }
+  return kept > 0 ? kept : n;
+}
+
+// ---------------------------------------------------------------------------
+// The principal-variation search
+// ---------------------------------------------------------------------------
+
+int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) {
+  Chessboard& b = *orv.cb;
+  const bool root = ply == 0;
+  const bool pvNode = beta - alpha > 1;
+  const bool inCheck = b.isCheck();
+
+  // Step 1. The horizon: the quiescence search resolves the captures.
+  if (depth <= 0 && !inCheck) return quiescence(alpha, beta, ply);
+  if (depth < 1) depth = 1;
+
+  // Step 2. Count the node; every so many nodes look at the clock and `stop`.
+  ++orv.nodes;
+  pvLength[static_cast<std::size_t>(ply)] = ply;
+  if (ply > selDepth) selDepth = ply;
+  if (--pollCountdown <= 0 && poll()) return 0;
+
+  if (!root) {
+    // Step 3. Draws, and the mate distance: no line can do better than
+    // mating at once, nor worse than being mated here.
+    const Move* last = b.movelist.empty() ? nullptr : b.movelist.back();
+    if (repeated() || b.isDrawByFiftyMoves()) return b.wturn == orv.topcaller ? -drawScore() : drawScore();
+    if (last != nullptr && last->capture != '.' && b.isDrawByInsufMat()) return 0;
+    alpha = std::max(alpha, -MATE + ply);
+    beta = std::min(beta, MATE - ply - 1);
+    if (alpha >= beta) return alpha;
+    if (ply >= MAX_PLY - 1) return inCheck ? 0 : evaluate();
+  }
+
+  // Step 4. The table: a record deep enough with a fitting bound ends a
+  // non-PV node; its move is tried first anyway.
+  StrongTable::Record rec;
+  const bool hit = table->probe(b.getHashKey(), b.movetable, rec);
+  const int ttScore = hit ? scoreFromTable(rec.score, ply) : 0;
+  Move* ttMove = hit ? rec.move : nullptr;
+  if (!pvNode && hit && rec.depth >= depth &&
+      (rec.bound == StrongTable::BOUND_EXACT || (rec.bound == StrongTable::BOUND_LOWER && ttScore >= beta) ||
+       (rec.bound == StrongTable::BOUND_UPPER && ttScore <= alpha)))
+    return ttScore;
+
+  // Step 5. The static evaluation (the table keeps it), sharpened by a
+  // table score whose bound points the right way.
+  PlyState& here = (*plies)[static_cast<std::size_t>(ply)];
+  int staticEval = EVAL_NONE;
+  int estimate = EVAL_NONE;
+  if (!inCheck) {
+    staticEval = hit && rec.eval != EVAL_NONE ? rec.eval : evaluate();
+    estimate = staticEval;
+    if (hit && (rec.bound == StrongTable::BOUND_EXACT ||
+                (rec.bound == StrongTable::BOUND_LOWER && ttScore > staticEval) ||
+                (rec.bound == StrongTable::BOUND_UPPER && ttScore < staticEval)))
+      estimate = ttScore;
+  }
+  here.staticEval = staticEval;
+  (*plies)[static_cast<std::size_t>(ply + 2)].killers = {};
+  const bool improving = !inCheck && ply >= 2 && (*plies)[static_cast<std::size_t>(ply - 2)].staticEval != EVAL_NONE &&
+                         staticEval > (*plies)[static_cast<std::size_t>(ply - 2)].staticEval;
+
+  if (!pvNode && !inCheck) {
+    // Step 6. Reverse futility: far enough above beta that the opponent's
+    // best reply at this depth is not expected to bring it back.
+    if (depth <= RFP_MAX_DEPTH && estimate - RFP_MARGIN_PER_PLY * (depth - (improving ? 1 : 0)) >= beta &&
+        estimate < MATE_BOUND)
+      return estimate;
+
+    // Step 7. Null move: pass; if a reduced search still holds beta, a real
+    // move would too.
+    const Move* last = ply > 0 ? (*plies)[static_cast<std::size_t>(ply - 1)].move : nullptr;
+    if (depth >= NULL_MIN_DEPTH && estimate >= beta && last != nullptr && beta > -MATE_BOUND &&
+        hasPieces(b, b.wturn)) {
+      const int r = NULL_BASE_R + depth / NULL_DEPTH_DIVISOR + std::min(NULL_EVAL_MAX_R, (estimate - beta) / NULL_EVAL_DIVISOR);
+      const int64_t key = b.getHashKey();
+      b.wturn = !b.wturn;
+      // The key holds the side to move as one term: passing flips just that.
+      b.hashKey[b.movenr - 1] = key ^ WTURN;
+      here.move = nullptr;
+      const int v = -search(-beta, -beta + 1, depth - 1 - r, ply + 1, !cutNode);
+      b.hashKey[b.movenr - 1] = key;
+      b.wturn = !b.wturn;
+      if (aborted) return 0;
+      if (v >= beta) return v >= MATE_BOUND ? beta : v;
+    }
+  }
+
+  // Step 8. Internal iterative reduction: without a table move the
+  // ordering is a guess; search this node a ply shallower.
+  if ((pvNode || cutNode) && depth >= IIR_MIN_DEPTH && ttMove == nullptr) --depth;
+
+  // Step 9. The moves; none is mate or stalemate.
+  MoveRow& row = (*rows)[static_cast<std::size_t>(ply)];
+  int n = b.legalMoves(row.moves.data());
+  std::copy_n(b.listChecks.begin(), n, row.checks.begin());
+  if (root) n = restrictRoot(row, n);
+  if (n == 0) return inCheck ? -MATE + ply : 0;
+  scoreMoves(row, n, ply, ttMove, false);
+
+  const float castleAtEntry = orv.castle;
+  const CastleStatus* rightsHere = b.castleStatus.back();
+  const bool piecesLeft = hasPieces(b, b.wturn);
+  int best = -INFINITE_SCORE;
+  Move* bestMove = nullptr;
+  int moveCount = 0, quietCount = 0;
+
+  // Step 10. The move loop.
+  for (int i = 0; i < n; ++i) {
+    Move* m = pickMove(row, n, i);
+    const bool givesCheck = row.checks[static_cast<std::size_t>(i)];
+    const bool quiet = m->capture == '.' && !m->promote;
+    ++moveCount;
+
+    // Step 11. Pruning of moves that are not expected to matter at low
+    // depth, once a move has kept the side out of a mate.
+    if (!root && best > -MATE_BOUND && piecesLeft) {
+      if (quiet && !givesCheck) {
+        const int lmpLimit = (LMP_BASE + depth * depth) / (improving ? 1 : 2);
+        if (depth <= LMP_MAX_DEPTH && quietCount >= lmpLimit) continue;
+        const int lmrDepth = std::max(0, depth - 1 - reductions[std::min(depth, 63)][std::min(moveCount, 63)]);
+        if (!inCheck && lmrDepth <= FUTILITY_MAX_DEPTH &&
+            staticEval + FUTILITY_BASE + FUTILITY_PER_PLY * lmrDepth <= alpha)
+          continue;
+        if (lmrDepth <= SEE_QUIET_MAX_DEPTH && staticExchange(b, *m) < -SEE_QUIET_MARGIN * lmrDepth * lmrDepth)
+          continue;
+      } else if (!quiet && depth <= SEE_CAPTURE_MAX_DEPTH && !m->promote &&
+                 exchangeValue(m->piece) > exchangeValue(m->capture) &&
+                 staticExchange(b, *m) < -SEE_CAPTURE_MARGIN * depth) {
+        continue;
+      }
+    }
+
+    if (root) {
+      if (orv.beforeRootMove) orv.beforeRootMove(rootDepth, i);
+      if (orv.listener) orv.listener->rootMove(rootDepth, *m, i, n);
+    }
+
+    // Step 12. Check extension, kept within twice the iteration's depth.
+    const int extension = givesCheck && ply < 2 * rootDepth ? 1 : 0;
+    const int newDepth = depth - 1 + extension;
+
+    here.move = m;
+    if (!b.doMove(m)) continue;
+    castleAfter(m, rightsHere);
+    if (quiet && quietCount < static_cast<int>(row.quietsTried.size()))
+      row.quietsTried[static_cast<std::size_t>(quietCount++)] = m;
+
+    // Step 13. Principal-variation search with late-move reductions: a
+    // later move is first searched with a null window (reduced when
+    // quiet), again at full depth if it beats alpha, and with the full
+    // window at a PV node if it still does.
+    int v = 0;
+    if (depth >= LMR_MIN_DEPTH && moveCount > 1 + (pvNode ? 1 : 0) && quiet) {
+      int r = reductions[std::min(depth, 63)][std::min(moveCount, 63)];
+      if (pvNode) --r;
+      if (!improving) ++r;
+      if (cutNode) ++r;
+      if (m == here.killers[0] || m == here.killers[1] ||
+          row.keys[static_cast<std::size_t>(i)] == KEY_COUNTER)
+        --r;
+      if (givesCheck) --r;
+      r -= historyOf(m) / LMR_HISTORY_DIVISOR;
+      const int reduced = std::clamp(newDepth - r, 1, newDepth);
+      v = -search(-alpha - 1, -alpha, reduced, ply + 1, true);
+      if (v > alpha && reduced < newDepth && !aborted) v = -search(-alpha - 1, -alpha, newDepth, ply + 1, !cutNode);
+    } else if (!pvNode || moveCount > 1) {
+      v = -search(-alpha - 1, -alpha, newDepth, ply + 1, !cutNode);
+    }
+    if (pvNode && !aborted && (moveCount == 1 || (v > alpha && (root || v < beta))))
+      v = -search(-beta, -alpha, newDepth, ply + 1, false);
+
+    b.undoMove();
+    orv.castle = castleAtEntry;
+    if (aborted) return 0;
+
+    if (v > best) {
+      best = v;
+      if (v > alpha) {
+        bestMove = m;
+        // The line: this move, then the child's.
+        auto& line = (*pvTable)[static_cast<std::size_t>(ply)];
+        const auto& childLine = (*pvTable)[static_cast<std::size_t>(ply + 1)];
+        line[static_cast<std::size_t>(ply)] = m;
+        const int childEnd = pvLength[static_cast<std::size_t>(ply + 1)];
+        for (int j = ply + 1; j < childEnd; ++j) line[static_cast<std::size_t>(j)] = childLine[static_cast<std::size_t>(j)];
+        pvLength[static_cast<std::size_t>(ply)] = std::max(childEnd, ply + 1);
+        if (root) {
+          iterationBest = m;
+          iterationBestScore = v;
+          if (moveCount > 1 && v < beta && orv.postThinking && rootDepth > 2) {
+            const float pawns = std::abs(v) >= MATE_BOUND ? (v > 0 ? Orv::INFINITE : -Orv::INFINITE)
+                                                          : static_cast<float>(v) / 100.0f;
+            const float whiteScore = b.wturn ? pawns : -pawns;
+            if (orv.listener)
+              orv.listener->rootLead({rootDepth, whiteScore, orv.searchedNodes(), orv.timer.elapsed(), m, i + 1, n,
+                                      mateMoves(v)});
+            else
+              printLine(rootProgressLine(rootDepth, whiteScore, orv.timer.elapsed(), orv.searchedNodes(), *m, i + 1, n));
+          }
+        }
+        if (v >= beta) {
+          if (quiet) rewardQuiet(m, ply, depth, row, quietCount);
+          break;
+        }
+        alpha = v;
+      }
+    }
+  }
+
+  // Step 14. Every move was pruned: the node is worth what its evaluation
+  // promised (only where no move is forced: pruning waits for one searched).
+  if (best == -INFINITE_SCORE) return alpha;
+
+  const int bound = best >= beta ? StrongTable::BOUND_LOWER
+                                 : (pvNode && bestMove != nullptr ? StrongTable::BOUND_EXACT : StrongTable::BOUND_UPPER);
+  table->store(b.getHashKey(), bestMove, scoreToTable(best, ply), staticEval, depth, bound);
+  return best;
+}
+
+// ---------------------------------------------------------------------------
+// Quiescence
+// ---------------------------------------------------------------------------
+
+int StrongSearch::quiescence(int alpha, int beta, int ply) {
+  Chessboard& b = *orv.cb;
+  ++orv.qnodes;
+  pvLength[static_cast<std::size_t>(ply)] = ply;
+  if (ply > selDepth) selDepth = ply;
+  if (--pollCountdown <= 0 && poll()) return 0;
+
+  const Move* last = b.movelist.empty() ? nullptr : b.movelist.back();
+  if (last != nullptr && last->capture != '.' && b.isDrawByInsufMat()) return 0;
+  const bool inCheck = b.isCheck();
+  if (ply >= MAX_PLY - 1) return inCheck ? 0 : evaluate();
+
+  StrongTable::Record rec;
+  const bool hit = table->probe(b.getHashKey(), b.movetable, rec);
+  if (hit) {
+    const int s = scoreFromTable(rec.score, ply);
+    if (rec.bound == StrongTable::BOUND_EXACT || (rec.bound == StrongTable::BOUND_LOWER && s >= beta) ||
+        (rec.bound == StrongTable::BOUND_UPPER && s <= alpha))
+      return s;
+  }
+
+  // Stand pat: out of check the side may decline every capture.
+  int best = -MATE + ply;
+  int staticEval = EVAL_NONE;
+  if (!inCheck) {
+    staticEval = hit && rec.eval != EVAL_NONE ? rec.eval : evaluate();
+    best = staticEval;
+    if (best >= beta) {
+      if (!hit) table->store(b.getHashKey(), nullptr, scoreToTable(best, ply), staticEval, 0, StrongTable::BOUND_LOWER);
+      return best;
+    }
+    alpha = std::max(alpha, best);
+  }
+
+  // In check every evasion, else the good captures and queen promotions.
+  MoveRow& row = (*rows)[static_cast<std::size_t>(ply)];
+  const int n = inCheck ? b.legalMoves(row.moves.data()) : b.goodCaptures(row.moves.data());
+  if (n == 0 && inCheck) return -MATE + ply;
+  std::copy_n(b.listChecks.begin(), n, row.checks.begin());
+  scoreMoves(row, n, ply, hit ? rec.move : nullptr, true);
+
+  const float castleAtEntry = orv.castle;
+  const CastleStatus* rightsHere = b.castleStatus.back();
+  Move* bestMove = nullptr;
+  for (int i = 0; i < n; ++i) {
+    Move* m = pickMove(row, n, i);
+    if (!inCheck && !m->promote) {
+      // Delta: even the victim for free does not reach alpha.
+      if (staticEval + exchangeValue(m->capture) + DELTA_MARGIN <= alpha) continue;
+      // A capture that loses material by exchange.
+      if (exchangeValue(m->piece) > exchangeValue(m->capture) && staticExchange(b, *m) < 0) continue;
+    }
+    (*plies)[static_cast<std::size_t>(ply)].move = m;
+    if (!b.doMove(m)) continue;
+    castleAfter(m, rightsHere);
+    const int v = -quiescence(-beta, -alpha, ply + 1);
+    b.undoMove();
+    orv.castle = castleAtEntry;
+    if (aborted) return 0;
+    if (v > best) {
+      best = v;
+      if (v > alpha) {
+        bestMove = m;
+        if (v >= beta) break;
+        alpha = v;
+      }
+    }
+  }
+  table->store(b.getHashKey(), bestMove, scoreToTable(best, ply), staticEval, 0,
+               best >= beta ? StrongTable::BOUND_LOWER : StrongTable::BOUND_UPPER);
+  return best;
+}
+
+// ---------------------------------------------------------------------------
+// Iterative deepening
+// ---------------------------------------------------------------------------
+
+int StrongSearch::drawScore() const {
+  return static_cast<int>(std::lround(orv.contempt * 100.0f));
+}
+
+int StrongSearch::iterate(int depth, int previous) {
+  int delta = ASPIRATION_START;
+  int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
+  if (depth >= ASPIRATION_MIN_DEPTH && std::abs(previous) < MATE_BOUND) {
+    alpha = std::max(previous - delta, -INFINITE_SCORE);
+    beta = std::min(previous + delta, INFINITE_SCORE);
+  }
+  for (;;) {
+    orv.castle = 0.0f;
+    const int v = search(alpha, beta, depth, 0, false);
+    if (aborted) return v;
+    if (v <= alpha && alpha > -INFINITE_SCORE) {
+      beta = (alpha + beta) / 2;
+      alpha = delta > ASPIRATION_GIVE_UP ? -INFINITE_SCORE : std::max(v - delta, -INFINITE_SCORE);
+    } else if (v >= beta && beta < INFINITE_SCORE) {
+      beta = delta > ASPIRATION_GIVE_UP ? INFINITE_SCORE : std::min(v + delta, INFINITE_SCORE);
+    } else {
+      return v;
+    }
+    delta += delta / 2;
+  }
+}
+
+void StrongSearch::startSearch() {
+  orv.nodes = 0;
+  orv.qnodes = 0;
+  orv.deepestPly = 0;
+  aborted = false;
+  completedDepth = 0;
+  rootScore = 0;
+  rootBest = nullptr;
+  pollCountdown = orv.nextPoll();
+  pvLength.fill(0);
+  pvLine.fill(nullptr);
+  pvLineLength = 0;
+  for (auto& p : *plies) p = PlyState{};
+  // The statistics carry over from move to move, at half weight.
+  for (auto& r : *history)
+    for (auto& h : r) h /= 2;
+}
+
+void StrongSearch::report(int depth, int score) {
+  const Chessboard& b = *orv.cb;
+  const float pawns = std::abs(score) >= MATE_BOUND ? (score > 0 ? Orv::INFINITE : -Orv::INFINITE)
+                                                    : static_cast<float>(score) / 100.0f;
+  orv.poseval = b.wturn ? pawns : -pawns;
+  if (!orv.postThinking) return;
+  IterationReport r;
+  r.depth = depth;
+  r.selDepth = selDepth;
+  r.whiteScore = orv.poseval;
+  r.score = pawns;
+  r.nodes = orv.searchedNodes();
+  r.elapsedMs = orv.timer.elapsed();
+  r.hashfull = table->hashfull();
+  r.pv = principalVariation();
+  r.mateMoves = mateMoves(score);
+  if (orv.listener) r.scoredLine = r.pv;
+  orv.thinkingLine = iterationLine(r);
+  if (orv.listener) orv.listener->iteration(r);
+  else printLine(orv.thinkingLine);
+}
+
+Move* StrongSearch::getMove() {
+  Chessboard& b = *orv.cb;
+  if (orv.timedGame)
+    orv.contempt = contemptFor(orv.clock, orv.contemptBase, orv.contempt, b.whiteMaterial + b.blackMaterial);
+  orv.timer.reset();
+  orv.done.store(false);
+  orv.thinkingLine = "Thinking...";
+
+  // The table follows the engine's size.
+  const int64_t bytes = Orv::tableBytes(orv.conf.hashsize);
+  if (!ownTable || ownTable->bytes() != bytes) {
+    ownTable.reset();
+    ownTable = std::make_unique<StrongTable>(bytes);
+  }
+  table = ownTable.get();
+  table->newSearch();
+  startSearch();
+
+  // The clock: a soft limit for starting iterations, a hard one for cutting them.
+  int32_t softMs = 0;
+  hardMs = 0;
+  if (orv.moveTimeLimit > 0) {
+    hardMs = orv.moveTimeLimit;
+  } else if (orv.timedGame) {
+    const StrongBudget budget = strongBudgetFor(orv.clock, b.movenr);
+    softMs = budget.soft;
+    hardMs = budget.hard;
+  }
+  orv.maximumTime = hardMs > 0 ? hardMs : std::numeric_limits<int32_t>::max();
+
+  // The opening book.
+  if (orv.conf.useBook && b.movenr <= Book::LAST_MOVENR && orv.rootMoveCount == 0) {
+    if (Book::Hit hit = orv.book.probe(b, orv.generator)) {
+      orv.bestSoFar = hit.move;
+      orv.poseval = 0.0f;
+      orv.bookmove = true;
+      if (orv.postThinking) {
+        if (orv.listener) orv.listener->bookMove(*hit.move, hit.weight);
+        else printLine(Book::bookLine(*hit.move, hit.weight));
+      }
+      orv.done.store(true);
+      return orv.bestSoFar;
+    }
+  }
+  orv.bookmove = false;
+
+  // A single legal move needs no search; none at all is the caller's error.
+  MoveRow& rootRow = (*rows)[0];
+  int legal = b.legalMoves(rootRow.moves.data());
+  std::copy_n(b.listChecks.begin(), legal, rootRow.checks.begin());
+  legal = restrictRoot(rootRow, legal);
+  if (legal <= 1) {
+    orv.bestSoFar = legal == 1 ? rootRow.moves[0] : nullptr;
+    orv.done.store(true);
+    return orv.bestSoFar;
+  }
+  Move* const firstLegal = rootRow.moves[0];
+
+  orv.topcaller = b.wturn;
+  orv.evalCache.clear();
+  orv.sharedStrongTable = table;
+  struct HelperRun {
+    Orv& main;
+    ~HelperRun() { main.helpers.stop(); }
+  } helperRun{orv};
+  orv.helpers.start(orv);
+
+  // The front end's limit MAX_DEPTH means no limit of its own.
+  const int lastDepth = orv.depthLimit >= Orv::MAX_DEPTH ? MAX_DEPTH : std::max(1, orv.depthLimit);
+  int stable = 0;
+  for (int depth = 1; depth <= lastDepth; ++depth) {
+    rootDepth = depth;
+    selDepth = 0;
+    iterationBest = nullptr;
+    const Move* before = rootBest;
+    const int v = iterate(depth, rootScore);
+    if (aborted) {
+      // A cut iteration keeps a root move that beat the last one's score.
+      if (iterationBest != nullptr) rootBest = iterationBest;
+      break;
+    }
+    completedDepth = depth;
+    rootScore = v;
+    if (iterationBest != nullptr) rootBest = iterationBest;
+    if (rootBest == nullptr) rootBest = firstLegal;
+    // The reported line: the root's, or the move alone if the root's line
+    // is not the move's (an aspiration pass ended on another move).
+    pvLineLength = pvLength[0];
+    pvLine.fill(nullptr);
+    for (int j = 0; j < pvLineLength; ++j) pvLine[static_cast<std::size_t>(j)] = (*pvTable)[0][static_cast<std::size_t>(j)];
+    if (pvLineLength == 0 || pvLine[0] != rootBest) {
+      pvLine.fill(nullptr);
+      pvLine[0] = rootBest;
+      pvLineLength = 1;
+    }
+    orv.computers_move = rootBest;
+    orv.bestSoFar = rootBest;
+    report(depth, v);
+    if (orv.afterIteration) orv.afterIteration(depth);
+
+    // A mate, looked at a few plies past its end, is played.
+    if (std::abs(v) >= MATE_BOUND && depth >= MATE - std::abs(v) + MATE_CONFIRM_PLIES) break;
+    if (orv.stop.load()) break;
+    if (orv.nodeLimit > 0 && orv.searchedNodes() >= orv.nodeLimit) break;
+    if (softMs > 0) {
+      const bool changed = before != nullptr && before != rootBest;
+      stable = changed ? 0 : stable + 1;
+      if (orv.timer.elapsed() >= static_cast<int64_t>(softMs) * strongSoftPercent(stable, changed) / 100) break;
+    }
+  }
+  if (rootBest == nullptr) rootBest = firstLegal;
+  orv.computers_move = rootBest;
+  orv.bestSoFar = rootBest;
+  orv.helpers.stop();
+  orv.done.store(true);
+  return rootBest;
+}
+
+void StrongSearch::runHelper() {
+  table = orv.sharedStrongTable;
+  if (table == nullptr) return;
+  startSearch();
+  hardMs = 0;
+  orv.topcaller = orv.cb->wturn;
+  orv.evalCache.clear();
+  // Every second helper starts a ply deeper: the threads spread over two depths.
+  const int lastDepth = orv.depthLimit >= Orv::MAX_DEPTH ? MAX_DEPTH : std::max(1, orv.depthLimit);
+  for (int depth = 1 + orv.helperIndex % 2; depth <= lastDepth && !orv.stop.load(std::memory_order_relaxed); ++depth) {
+    rootDepth = depth;
+    iterationBest = nullptr;
+    const int v = iterate(depth, rootScore);
+    if (aborted) break;
+    rootScore = v;
+    completedDepth = depth;
+  }
+  orv.publishedNodes.store(orv.nodes + orv.qnodes, std::memory_order_relaxed);
+}
+
+}  // namespace orv

@@ -1,0 +1,138 @@
+#pragma once
+// StrongSearch: the second search, chosen with search=strong (settings.ini),
+// the UCI option Search or orv-bench --search strong. It plays on the same
+// board, move generation and evaluation as the classic search, through the
+// same engine object (Orv: set, setTime, run, stop, bestSoFar, done), and
+// owns its search functions, move ordering, table and time use.
+//
+// Scores are whole centipawns inside (the evaluation's pawns x 100, rounded);
+// a mate is MATE minus its distance in plies from the root. The reports the
+// front ends get are pawns as floats, a mate as +-Orv::INFINITE with its
+// distance in moves beside it.
+//
+// Search: iterative deepening with aspiration windows over a fail-soft
+// principal-variation search; check extension, null move, reverse futility,
+// late-move reductions from a table, late-move, futility and exchange
+// pruning, internal iterative reduction; a quiescence search over the
+// board's good captures minus those that lose material by exchange (every
+// evasion when in check). Ordering: the table move, winning captures by
+// victim and attacker, killers, the counter-move, history by piece and
+// square. The margins are named in strong_search.cpp, next to each other.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "board/chessboard.h"
+#include "search/strong_table.h"
+
+namespace orv {
+
+class Orv;
+
+class StrongSearch {
+ public:
+  static constexpr int MAX_PLY = 128;        // rows of the ply stack
+  static constexpr int MAX_DEPTH = 100;      // deepest iteration
+  static constexpr int MATE = 32000;         // mate at the root; mate in p plies is MATE - p
+  static constexpr int MATE_BOUND = MATE - MAX_PLY;  // scores beyond it are mates
+  static constexpr int INFINITE_SCORE = MATE + 1;
+  static constexpr int MAX_MOVES = 256;
+
+  // The search of `engine` (its board, settings, clock, limits and
+  // listener). The main thread's search makes its table; a helper's uses the
+  // main one's, handed over by Orv before each search.
+  explicit StrongSearch(Orv& engine);
+  ~StrongSearch();
+  StrongSearch(const StrongSearch&) = delete;
+  StrongSearch& operator=(const StrongSearch&) = delete;
+
+  // One search of the engine's board, as Orv::getMove; returns the move.
+  Move* getMove();
+  // A helper thread's search: iterations until the main thread stops it.
+  void runHelper();
+  // A new game: empties the table and the ordering statistics.
+  void clear();
+  // The table's move for the position on `board` if it is legal there.
+  [[nodiscard]] Move* tableMove(Chessboard& board);
+  // The table every thread of a search uses (the main thread's).
+  [[nodiscard]] StrongTable* sharedTable() { return table; }
+  void useTable(StrongTable* t) { table = t; }
+
+  // --- what tests and tools read after a search ---
+  [[nodiscard]] int lastScore() const { return rootScore; }
+  [[nodiscard]] int lastDepth() const { return completedDepth; }
+  [[nodiscard]] std::span<Move* const> principalVariation() const {
+    return {pvLine.data(), static_cast<std::size_t>(pvLineLength)};
+  }
+  // Moves to mate from a score: positive when the side to move mates, 0 for no mate.
+  [[nodiscard]] static int mateMoves(int score) {
+    if (score >= MATE_BOUND) return (MATE - score + 1) / 2;
+    if (score <= -MATE_BOUND) return -((MATE + score) / 2);
+    return 0;
+  }
+
+ private:
+  struct PlyState {
+    int staticEval = 0;
+    Move* move = nullptr;        // the move made from this ply (null: a null move)
+    std::array<Move*, 2> killers{};
+    float castleAtEntry = 0.0f;
+  };
+  struct MoveRow {
+    std::array<Move*, MAX_MOVES> moves;
+    std::array<int32_t, MAX_MOVES> keys;
+    std::array<bool, MAX_MOVES> checks;
+    std::array<Move*, 64> quietsTried;
+  };
+
+  int iterate(int depth, int previous);
+  int search(int alpha, int beta, int depth, int ply, bool cutNode);
+  int quiescence(int alpha, int beta, int ply);
+  int evaluate();
+  // A draw's score for the side to move when it is the engine (the
+  // contempt, in centipawns, against it); the opponent's is its negation.
+  [[nodiscard]] int drawScore() const;
+  bool poll();
+  bool repeated() const;
+  void scoreMoves(MoveRow& row, int n, int ply, Move* ttMove, bool quiescence);
+  Move* pickMove(MoveRow& row, int n, int i);
+  void rewardQuiet(Move* m, int ply, int depth, MoveRow& row, int quietCount);
+  void report(int depth, int score);
+  int restrictRoot(MoveRow& row, int n);
+  void startSearch();
+  void castleAfter(const Move* m, const CastleStatus* before);
+  [[nodiscard]] int historyOf(const Move* m) const;
+  [[nodiscard]] static int pieceIndex(char c);
+  [[nodiscard]] static int toSquare(const Move* m) { return 8 * (m->drow - 2) + (m->dcol - 2); }
+  [[nodiscard]] static int scoreToTable(int s, int ply);
+  [[nodiscard]] static int scoreFromTable(int s, int ply);
+
+  Orv& orv;
+  std::unique_ptr<StrongTable> ownTable;  // the main thread's
+  StrongTable* table = nullptr;
+  std::unique_ptr<std::array<PlyState, MAX_PLY + 4>> plies;
+  std::unique_ptr<std::array<MoveRow, MAX_PLY + 1>> rows;
+  std::unique_ptr<std::array<std::array<Move*, MAX_PLY + 1>, MAX_PLY + 1>> pvTable;
+  std::array<int, MAX_PLY + 1> pvLength{};
+  std::array<Move*, MAX_PLY + 1> pvLine{};  // the last completed iteration's line
+  int pvLineLength = 0;
+  // History by moving piece (12) and destination square, and the reply
+  // that refuted each piece's move to each square.
+  std::unique_ptr<std::array<std::array<int32_t, 64>, 12>> history;
+  std::unique_ptr<std::array<std::array<Move*, 64>, 12>> counterMoves;
+  std::array<std::array<int, 64>, 64> reductions{};
+
+  int rootDepth = 0;
+  int rootScore = 0;
+  int completedDepth = 0;
+  Move* rootBest = nullptr;       // best move of the last completed iteration
+  Move* iterationBest = nullptr;  // the running iteration's, once a root move raised alpha
+  int iterationBestScore = 0;
+  int32_t pollCountdown = 0;
+  int32_t hardMs = 0;             // 0: no hard limit
+  bool aborted = false;
+  int selDepth = 0;
+};
+
+}  // namespace orv
