@@ -25,11 +25,14 @@
 namespace {
 
 constexpr int DEFAULT_DEPTH = 6;
+// The strong search goes deeper for the same work: its signature is at 10.
+constexpr int STRONG_DEFAULT_DEPTH = 10;
 
 constexpr const char* USAGE =
-    "usage: orv-bench [--data DIR] [--threads N] [--search NAME] [DEPTH]\n"
-    "       orv-bench [--data DIR] [--threads N] [--search NAME] --epd FILE [--depth D | --movetime MS]\n"
-    "Searches the fixed bench positions to DEPTH (default 6) and ends with\n"
+    "usage: orv-bench [--data DIR] [--threads N] [DEPTH]\n"
+    "       orv-bench [--data DIR] [--threads N] --epd FILE [--depth D | --movetime MS]\n"
+    "Searches the fixed bench positions to DEPTH (default 6, with --search\n"
+    "strong 10) and ends with\n"
     "\"Nodes searched: N\", Orv's behaviour signature; or runs an EPD test\n"
     "suite (bm/am in SAN) and ends with \"Solved: K/N\".\n"
     "  --data DIR   read the move tables from DIR (default: the working\n"
@@ -199,6 +202,7 @@ int main(int argc, char** argv) {
       return usageError("unknown argument '" + arg + "'");
     }
   }
+  if (!depthGiven && searchKind == orv::SearchKind::Strong) depth = STRONG_DEFAULT_DEPTH;
   if (!epd.empty()) return runEpd(epd, movetime > 0 && !depthGiven ? orv::Orv::MAX_DEPTH : depth, movetime);
   return runSignature(depth);
 }
