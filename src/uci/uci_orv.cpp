@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "board/move_text.h"
+#include "search/strong_time.h"
 #include "search/time_manager.h"
 #include "util/numbers.h"
 #include "util/version.h"
@@ -320,7 +321,13 @@ void UCIOrv::go(std::string_view parameters) {
       }
     } else if (p.hasClock(cb.wturn)) {
       const ClockState clock = clockFor(p, cb.wturn, cb.movenr);
-      const int32_t budget = maxTimeFor(clock, clock.orvsTime, clock.oppTime, cb.movenr, cb.wturn, orv.poseval);
+      // The strong search keeps its own clock: the backstop follows its hard
+      // limit (after a ponderhit, where it has no clock, its soft one).
+      const bool strong = orv.conf.searchKind == SearchKind::Strong;
+      const StrongBudget strongBudget = strongBudgetFor(clock, cb.movenr);
+      const int32_t budget =
+          strong ? (p.ponder ? strongBudget.soft : strongBudget.hard)
+                 : maxTimeFor(clock, clock.orvsTime, clock.oppTime, cb.movenr, cb.wturn, orv.poseval);
       if (p.ponder) {
         // Worked out now, while the engine is the front end's; it counts
         // from "ponderhit", and until then the search has no clock.

@@ -4,6 +4,7 @@
 // thinking lines in their usual form).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -99,6 +100,25 @@ TEST(StrongProtocol, UciMateScoresAreExact) {
     EXPECT_EQ(a.score, c.score);
     EXPECT_TRUE(startsWith(a.bestmove, c.bestmove)) << a.bestmove;
   }
+  p.send("quit");
+  EXPECT_EQ(p.waitExit(), 0);
+}
+
+// On the clock the strong search keeps its own budget in UCI too: a
+// move of a game on 3 s with no increment comes within its hard limit (a
+// sixth of the clock less the overhead, 496 ms, or 4 x its soft limit of
+// 119 ms: 476 ms) plus the pipes and a busy machine's slack.
+TEST(StrongProtocol, UciClockedMoveWithinTheHardLimit) {
+  EngineProcess p(std::string("useBook=false\n"));
+  handshake(p);
+  p.send("setoption name Search value strong");
+  p.send("position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  const auto start = std::chrono::steady_clock::now();
+  p.send("go wtime 3000 btime 3000");
+  ASSERT_TRUE(p.readUntil([](const std::string& l) { return startsWith(l, "bestmove "); }));
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(ms, 476 + 400);
   p.send("quit");
   EXPECT_EQ(p.waitExit(), 0);
 }
