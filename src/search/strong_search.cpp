@@ -500,7 +500,6 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
         pvLength[static_cast<std::size_t>(ply)] = std::max(childEnd, ply + 1);
         if (root) {
           iterationBest = m;
-          iterationBestScore = v;
           if (moveCount > 1 && v < beta && orv.postThinking && rootDepth > 2) {
             const float pawns = std::abs(v) >= MATE_BOUND ? (v > 0 ? Orv::INFINITE : -Orv::INFINITE)
                                                           : static_cast<float>(v) / 100.0f;
@@ -521,8 +520,8 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
     }
   }
 
-  // Step 14. Every move was pruned: the node is worth what its evaluation
-  // promised (only where no move is forced: pruning waits for one searched).
+  // Step 14. No move was searched: pruning waits until one has been, so
+  // only a full line (no move could be made) ends here; the node keeps alpha.
   if (best == -INFINITE_SCORE) return alpha;
 
   const int bound = best >= beta ? StrongTable::BOUND_LOWER

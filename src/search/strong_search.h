@@ -128,7 +128,6 @@ class StrongSearch {
   int completedDepth = 0;
   Move* rootBest = nullptr;       // best move of the last completed iteration
   Move* iterationBest = nullptr;  // the running iteration's, once a root move raised alpha
-  int iterationBestScore = 0;
   int32_t pollCountdown = 0;
   int32_t hardMs = 0;             // 0: no hard limit
   bool aborted = false;
