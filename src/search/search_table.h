@@ -111,19 +111,20 @@ class SearchTable {
   // for: the new table is built before the old one goes, so when the system
   // cannot give it the old table stays, and the answer is false. The shared
   // form gets the memory the chained one would take.
-  // The new table is made ready here: `threads` threads (the engine's search
-  // threads) each write a zero byte on every page of their share of it, so
-  // the search finds its memory in place (the system is also asked for huge
-  // pages: see ZeroedArray). The table stays empty.
+  // The new table is made ready here, once the old one is gone: `threads`
+  // threads (the engine's search threads) each write a zero byte on every
+  // page of their share of it, so the search finds its memory in place (the
+  // system is also asked for huge pages: see ZeroedArray). The table stays
+  // empty.
   bool build(int32_t hashsize, bool sharedForm, int threads = 1) {
     try {
       if (sharedForm) {
         auto table = std::make_unique<SharedTable>(bytesFor(hashsize));
-        touchInParallel(threads, [&table](int part, int parts) { table->touch(part, parts); });
         // The chained storage shrinks to one bucket while the shared one is in use.
         if (!ownShared) setChained(1, 1);
         ownShared = std::move(table);
         shared = ownShared.get();
+        touchInParallel(threads, [this](int part, int parts) { ownShared->touch(part, parts); });
         return true;
       }
       setChained(hashsize, threads);
@@ -147,12 +148,12 @@ class SearchTable {
   void setChained(int32_t hashsize, int threads) {
     Hashtable64<HashValue> table(hashsize);
     HashValPool records(table.getMod());
-    touchInParallel(threads, [&table, &records](int part, int parts) {
-      table.touch(part, parts);
-      records.touch(part, parts);
-    });
     chainedTable = std::move(table);
     pool = std::move(records);
+    touchInParallel(threads, [this](int part, int parts) {
+      chainedTable.touch(part, parts);
+      pool.touch(part, parts);
+    });
   }
 
   Hashtable64<HashValue> chainedTable;
