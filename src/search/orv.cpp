@@ -85,7 +85,7 @@ void Orv::setTime(int orvsTime, int oppTime, int moves, int base, int inc) {
 
 bool Orv::resizeTable(int32_t hashsize) {
   // The form stays: shared while helpers search, chained otherwise.
-  if (!table.build(hashsize, table.isShared())) return false;
+  if (!table.build(hashsize, table.isShared(), threadCount())) return false;
   helpers.attach(table);
   conf.hashsize = hashsize;
   return true;
@@ -282,7 +282,7 @@ bool Orv::setThreads(int n, const Chessboard& board) {
   // changes and taken back if it cannot; helpers go only once it has.
   const bool newForm = table.isShared() != (n > 1);
   if (n > before && !helpers.resize(n - 1, board.movetable, conf)) return false;
-  if (newForm && !table.build(conf.hashsize, n > 1)) {
+  if (newForm && !table.build(conf.hashsize, n > 1, n)) {
     if (n > before) helpers.resize(before - 1, board.movetable, conf);
     return false;
   }
