@@ -27,8 +27,8 @@ namespace orv {
 namespace zeroed_detail {
 // Arrays from this size on get pages of their own.
 inline constexpr std::size_t MAP_FROM_BYTES = std::size_t{64} * 1024;
-// Under a sanitizer its allocator serves every array: it tracks the memory
-// and, for blocks this large, maps fresh pages itself.
+// Under a sanitizer its own allocator serves every array, so that it keeps
+// watching the memory (and knows the pointers stored in it).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr bool MAP_PAGES = false;
 #elif defined(__has_feature)
