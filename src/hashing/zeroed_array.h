@@ -9,8 +9,8 @@
 // made and freed before. (calloc gives the same only while the allocator
 // happens to map the array: after a large block is freed it serves arrays
 // of that size from its heap, reusing and clearing memory.) An array of at
-// least a huge page (2 MB) starts on a huge-page boundary, and the system
-// is asked to back it with huge pages where it offers them (MADV_HUGEPAGE;
+// least a huge page (2 MB) for a search table starts on a huge-page
+// boundary, and the system is asked to back it with huge pages where it offers them (MADV_HUGEPAGE;
 // when it does not, the array keeps small pages and nothing else changes).
 // A smaller array comes from calloc.
 //
@@ -57,12 +57,12 @@ inline constexpr bool MAP_PAGES = true;
 #endif
 
 // A private anonymous mapping of `bytes` (rounded up to whole pages), or
-// nullptr; `mapped` gets its length. From a huge page on, it starts on a
-// huge-page boundary and huge pages are asked for.
-inline void* mapPages(std::size_t bytes, std::size_t& mapped) {
+// nullptr; `mapped` gets its length. With `huge` and from a huge page on,
+// it starts on a huge-page boundary and huge pages are asked for.
+inline void* mapPages(std::size_t bytes, bool huge, std::size_t& mapped) {
   mapped = (bytes + PAGE - 1) / PAGE * PAGE;
   if (mapped < bytes || mapped > SIZE_MAX - HUGE_PAGE) return nullptr;
-  if (mapped < HUGE_PAGE) {
+  if (!huge || mapped < HUGE_PAGE) {
     void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return p == MAP_FAILED ? nullptr : p;
   }
@@ -85,11 +85,11 @@ inline void* mapPages(std::size_t bytes, std::size_t& mapped) {
 // n records of `size` bytes, all zero and untouched; `mapped` is the
 // mapping's length, 0 for a calloc block. nullptr when the system cannot
 // give them.
-inline void* allocateZeroed(std::size_t n, std::size_t size, std::size_t& mapped) {
+inline void* allocateZeroed(std::size_t n, std::size_t size, bool huge, std::size_t& mapped) {
   mapped = 0;
   if (n > SIZE_MAX / size) return nullptr;
   const std::size_t bytes = n * size;
-  if (MAP_PAGES && bytes >= MAP_FROM_BYTES) return mapPages(bytes, mapped);
+  if (MAP_PAGES && bytes >= MAP_FROM_BYTES) return mapPages(bytes, huge, mapped);
   return std::calloc(n == 0 ? 1 : n, size);
 }
 
@@ -108,13 +108,16 @@ template <class T>
 using ZeroedPtr = std::unique_ptr<T[], FreeZeroed>;
 
 // n records of T, every byte zero, untouched; std::bad_alloc when the
-// system cannot give them.
+// system cannot give them. Huge pages only for an array that is written all
+// over (a search table): a board or a cache that uses a few of its pages
+// would get 2 MB for each.
+enum class PageSize { Small, Huge };
 template <class T>
-ZeroedPtr<T> makeZeroed(std::size_t n) {
+ZeroedPtr<T> makeZeroed(std::size_t n, PageSize pages = PageSize::Small) {
   static_assert(std::is_trivially_destructible_v<T> && std::is_trivially_copyable_v<T>,
                 "records are taken as zeroed bytes and never destroyed one by one");
   std::size_t mapped = 0;
-  void* p = zeroed_detail::allocateZeroed(n, sizeof(T), mapped);
+  void* p = zeroed_detail::allocateZeroed(n, sizeof(T), pages == PageSize::Huge, mapped);
   if (p == nullptr) throw std::bad_alloc();
   return ZeroedPtr<T>(static_cast<T*>(p), FreeZeroed{mapped});
 }
@@ -127,7 +130,7 @@ class ZeroedArray {
  public:
   ZeroedArray() = default;
   explicit ZeroedArray(std::size_t n) : count(n) {
-    if (n != 0) data = makeZeroed<T>(n);
+    if (n != 0) data = makeZeroed<T>(n, PageSize::Huge);
   }
 
   T& operator[](std::size_t i) { return data.get()[i]; }
