@@ -353,8 +353,11 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
       l.move = rootHasMove ? computers_move : rootMoves[0];
       l.score = rootHasMove ? score : -INFINITE;
       l.moves.fill(nullptr);
-      const std::span<Move* const> played = scoredLine(l.move, l.score);
-      std::copy(played.begin(), played.end(), l.moves.begin());
+      // The line is read back only for the reports: reading it allocates.
+      if (callerPost) {
+        const std::span<Move* const> played = scoredLine(l.move, l.score);
+        std::copy(played.begin(), played.end(), l.moves.begin());
+      }
     }
     // Best first, ties in the order searched.
     for (int k = 1; k < found; ++k)
