@@ -304,13 +304,15 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
     int64_t nodeLimit;
     int32_t depthLimit;
     bool post;
-    ~Restore() {
+    // Before `done` is raised, and again (the same values) on the way out.
+    void apply() {
       e.rootMoves = root;
       e.rootMoveCount = rootCount;
       e.nodeLimit = nodeLimit;
       e.depthLimit = depthLimit;
       e.postThinking = post;
     }
+    ~Restore() { apply(); }
   } restore{*this, callerRoot, callerRootCount, callerNodeLimit, callerDepthLimit, callerPost};
 
   const int wanted = std::min({std::max(multiPV, level != nullptr ? level->lines : 1), MAX_LINES, legal});
@@ -404,6 +406,7 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
   computers_move = chosen;
   bestSoFar = chosen;
   helpers.stop();
+  restore.apply();
   done.store(true);
   return chosen;
 }
