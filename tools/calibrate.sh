@@ -47,6 +47,8 @@ read -r w d l < <(echo "$tally" | sed -E 's/^Orv: \+([0-9]+) =([0-9]+) -([0-9]+)
 awk -v w="$w" -v d="$d" -v l="$l" -v anchor="$FAIRYMAX_ELO" -v level="$LEVEL" '
 function clamp(s) { return s < 0.001 ? 0.001 : (s > 0.999 ? 0.999 : s) }
 function elo(s) { s = clamp(s); return -400 * log(1 / s - 1) / log(10) }
+# An end of the interval at 0 or 100 % has no finite Elo.
+function bound(s, a) { return s <= 0 ? "-inf" : (s >= 1 ? "+inf" : sprintf("%+.0f", a + elo(s))) }
 BEGIN {
   n = w + d + l; if (n == 0) exit 1
   s = (w + d / 2) / n
@@ -61,7 +63,7 @@ BEGIN {
     printf "Elo against the opponent: beyond measure (%s every game)\n", w + d == 0 ? "lost" : "won"
     exit 0
   }
-  printf "Elo against the opponent %+.0f (95 %%: %+.0f to %+.0f); rating %.0f (%.0f to %.0f) with the opponent at %d\n",
-    elo(s), elo(lo), elo(hi), anchor + elo(s), anchor + elo(lo), anchor + elo(hi), anchor
+  printf "Elo against the opponent %+.0f (95 %%: %s to %s); rating %.0f (%s to %s) with the opponent at %d\n",
+    elo(s), bound(lo, 0), bound(hi, 0), anchor + elo(s), bound(lo, anchor), bound(hi, anchor), anchor
 }'
 exit "$status"

@@ -32,33 +32,37 @@ struct StrengthLevel {
 inline constexpr int FULL_STRENGTH = 20;
 
 // The ratings are the scale UCI_Elo speaks: FULL_STRENGTH_ELO for the full
-// engine and, below it, the level ladder. They are anchored on short matches
-// against Fairy-Max (see the README); a longer calibration refines them.
-inline constexpr int32_t FULL_STRENGTH_ELO = 2200;
+// engine and, below it, the level ladder. Levels 10, 15 and the full engine
+// are placed by short matches against Fairy-Max taken as 1900 (tools/
+// calibrate.sh; the README has the scores), the levels between them evenly;
+// below level 10, where Fairy-Max wins every game, the ladder goes on at 76
+// points a level down to 800, an extrapolation that a longer calibration
+// against weaker opponents should replace.
+inline constexpr int32_t FULL_STRENGTH_ELO = 2000;
 
 // clang-format off
 inline constexpr std::array<StrengthLevel, FULL_STRENGTH> STRENGTH_LEVELS = {{
     // depth    nodes lines error   elo
     {2,    20000, 8, 4.00f,  800},   // 0
-    {2,    20000, 8, 3.40f,  870},
-    {2,    25000, 7, 2.90f,  940},
-    {2,    30000, 7, 2.50f, 1010},
-    {3,    30000, 6, 2.10f, 1080},
-    {3,    40000, 6, 1.80f, 1150},   // 5
-    {3,    50000, 6, 1.50f, 1220},
-    {4,    60000, 5, 1.25f, 1290},
-    {4,    80000, 5, 1.05f, 1360},
-    {4,   100000, 5, 0.90f, 1430},
-    {5,   120000, 4, 0.75f, 1500},   // 10
-    {5,   150000, 4, 0.62f, 1570},
-    {5,   200000, 4, 0.50f, 1640},
-    {6,   250000, 4, 0.40f, 1710},
-    {6,   300000, 3, 0.32f, 1780},
-    {6,   400000, 3, 0.25f, 1850},   // 15
-    {7,   500000, 3, 0.19f, 1920},
-    {7,   700000, 3, 0.14f, 1990},
-    {8,  1000000, 2, 0.10f, 2060},
-    {8,  1500000, 2, 0.06f, 2130},   // 19
+    {2,    20000, 8, 3.40f,  876},
+    {2,    25000, 7, 2.90f,  952},
+    {2,    30000, 7, 2.50f, 1028},
+    {3,    30000, 6, 2.10f, 1104},
+    {3,    40000, 6, 1.80f, 1180},   // 5
+    {3,    50000, 6, 1.50f, 1256},
+    {4,    60000, 5, 1.25f, 1332},
+    {4,    80000, 5, 1.05f, 1408},
+    {4,   100000, 5, 0.90f, 1484},
+    {5,   120000, 4, 0.75f, 1560},   // 10
+    {5,   150000, 4, 0.62f, 1604},
+    {5,   200000, 4, 0.50f, 1648},
+    {6,   250000, 4, 0.40f, 1692},
+    {6,   300000, 3, 0.32f, 1736},
+    {6,   400000, 3, 0.25f, 1780},   // 15
+    {7,   500000, 3, 0.19f, 1824},
+    {7,   700000, 3, 0.14f, 1868},
+    {8,  1000000, 2, 0.10f, 1912},
+    {8,  1500000, 2, 0.06f, 1956},   // 19
 }};
 // clang-format on
 
