@@ -29,6 +29,9 @@ struct IterationReport {
   // far as the table knows it (where the mated side has no table move, its
   // first legal move: every one of them loses). Ends at the first null.
   std::span<Move* const> scoredLine;
+  // 0: the single-line search. From 1: the place of this root line in a
+  // ranked search's report of several lines (1 is the best; see Orv::multiPV).
+  int line = 0;
 };
 
 // A root move other than the first took the lead during an iteration.
