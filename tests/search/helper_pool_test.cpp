@@ -24,7 +24,7 @@ namespace orv {
 namespace {
 
 // The process's resident memory in kB, -1 when it cannot be read.
-long residentKb() {
+[[maybe_unused]] long residentKb() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
@@ -35,7 +35,7 @@ long residentKb() {
 // The memory a copy of `t` writes, in kB: every cell of its tables and
 // every move record, with a sixteenth on top for the allocator's rounding
 // and headers (measured: 3.5 % over the bare count).
-long moveTableKb(const MoveTable& t) {
+[[maybe_unused]] long moveTableKb(const MoveTable& t) {
   const long cells = 10L * 64 * 64 + 12L * 64 * 64 * 5;
   const long bytes = cells * static_cast<long>(sizeof(Move*)) + static_cast<long>(sizeof(MoveTable)) +
                      static_cast<long>(t.allMoves().size() * sizeof(Move));
