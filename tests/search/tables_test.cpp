@@ -123,6 +123,9 @@ long hugePagesKbAt(const void* address) {
 
 TEST(TranspositionTable, ALargeTableAsksForHugePages) {
   // Where the system offers huge pages on request, a large table gets them.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer's allocator serves the table, in pages of its own choosing";
+#endif
   std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
   std::string modes;
   std::getline(thp, modes);
