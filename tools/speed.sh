@@ -24,6 +24,15 @@
 # 3. Perft: start-position perft 6 by `orv-perft 6` and by Debian's stockfish
 #    (`go perft 6`), run back to back and each timed as a whole process
 #    (start-up included for both), with the ratio orv / stockfish.
+# 4. Hash sizes, only with SPEED_HASH=1 (it takes about 40 s; SPEED_HASH=only
+#    runs this section alone): one `orv` process through UCI, for each size
+#    of SPEED_HASH_SIZES (default 16 256 1024 4096 MB): `setoption name Hash`,
+#    `isready` timed to its `readyok` (the time to make the table ready), then
+#    `go movetime SPEED_HASH_MS` (default 4000) from one middlegame position:
+#    depth, nodes and nodes/second of the last info line, and the page faults
+#    the process took during the search. Then the same for stockfish (its
+#    `readyok` time is the time it takes to clear its table). Threads:
+#    SPEED_HASH_THREADS (default 1) for both.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,6 +54,69 @@ fi
 mkdir -p "$outdir"
 
 now_ms() { date +%s%3N; }
+hash_mode=${SPEED_HASH:-0}
+hash_sizes=${SPEED_HASH_SIZES:-16 256 1024 4096}
+hash_ms=${SPEED_HASH_MS:-4000}
+hash_threads=${SPEED_HASH_THREADS:-1}
+
+# --- 4. Hash sizes (SPEED_HASH=1) ------------------------------------------------
+# One engine process over every size in turn: `setoption name Hash value N`,
+# `isready` timed to its `readyok`, then `go movetime` from one middlegame
+# position; the last info line's nodes and nps, and the page faults the
+# process took during the search (minor faults from /proc/PID/stat).
+hash_fen='r3k2r/pppq1ppp/2npbn2/2b1p3/2B1P3/2NPBN2/PPPQ1PPP/R3K2R b KQkq - 0 8'
+hash_minflt() { awk '{ sub(/^.*\) /, ""); print $8 }' "/proc/$1/stat"; }
+# hash_run LABEL DIR COMMAND...: one line per size in $hash_sizes.
+hash_run() {
+  local label=$1 dir=$2 line t0 t1 f0 f1 info n
+  shift 2
+  coproc HASH_ENGINE { cd "$dir" && exec "$@" 2>/dev/null; }
+  local pid=$HASH_ENGINE_PID in=${HASH_ENGINE[1]} out=${HASH_ENGINE[0]}
+  printf 'uci\n' >&"$in"
+  while read -r -t 30 line <&"$out" && [ "$line" != uciok ]; do :; done
+  printf 'setoption name OwnBook value false\nsetoption name Threads value %s\n' "$hash_threads" >&"$in"
+  for n in $hash_sizes; do
+    t0=$(now_ms)
+    printf 'setoption name Hash value %s\nisready\n' "$n" >&"$in"
+    while read -r -t 120 line <&"$out" && [ "$line" != readyok ]; do :; done
+    t1=$(now_ms)
+    printf 'ucinewgame\nposition fen %s\n' "$hash_fen" >&"$in"
+    printf 'isready\n' >&"$in"
+    while read -r -t 120 line <&"$out" && [ "$line" != readyok ]; do :; done
+    f0=$(hash_minflt "$pid")
+    printf 'go movetime %s\n' "$hash_ms" >&"$in"
+    info=
+    while read -r -t 120 line <&"$out"; do
+      case $line in
+        bestmove*) break ;;
+        *" nps "*) info=$line ;;
+      esac
+    done
+    f1=$(hash_minflt "$pid")
+    awk -v l="$label" -v n="$n" -v r=$((t1 - t0)) -v f=$((f1 - f0)) -v info="$info" 'BEGIN {
+      k = split(info, w, " "); d = "?"; nodes = "?"; nps = "?"
+      for (i = 1; i < k; ++i) {
+        if (w[i] == "depth") d = w[i + 1]
+        if (w[i] == "nodes") nodes = w[i + 1]
+        if (w[i] == "nps") nps = w[i + 1]
+      }
+      printf "  %-9s Hash %5d  readyok %6d ms  depth %3s  nodes %10s  nodes/s %9s  faults %8d\n", l, n, r, d, nodes, nps, f
+    }'
+  done
+  printf 'quit\n' >&"$in"
+  wait "$pid" 2>/dev/null || true
+}
+
+if [ "$hash_mode" != 0 ] && [ ! -x "$build/orv" ]; then
+  echo "speed: $build/orv is missing; build first (make speed builds it)" >&2
+  exit 2
+fi
+if [ "$hash_mode" = only ]; then
+  echo "hash sizes, go movetime $hash_ms, $hash_threads thread(s), load $(cut -d' ' -f1-3 /proc/loadavg)"
+  hash_run orv "$rundir" ../orv
+  hash_run stockfish "$rundir" "$stockfish"
+  exit 0
+fi
 
 # --- 1. instructions per node ------------------------------------------------
 cg=$outdir/callgrind.out
@@ -94,6 +166,11 @@ echo "  orv-perft   $orv_ms ms  ($orv_perft nodes)"
 echo "  stockfish   $sf_ms ms  ($sf_perft nodes)"
 awk -v o="$orv_ms" -v s="$sf_ms" 'BEGIN { r = 0; if (s > 0) r = o / s; printf "  ratio orv/stockfish %.2f\n", r }'
 [ "$orv_perft" = "$sf_perft" ] || echo "  WARNING: perft counts differ"
+if [ "$hash_mode" = 1 ]; then
+  echo "hash sizes, go movetime $hash_ms, $hash_threads thread(s), load $(cut -d' ' -f1-3 /proc/loadavg)"
+  hash_run orv "$rundir" ../orv
+  hash_run stockfish "$rundir" "$stockfish"
+fi
 if [ "$top" -gt 0 ]; then
   echo "profile (self instructions, top $top; full: callgrind_annotate $cg)"
   callgrind_annotate "$cg" 2>/dev/null |

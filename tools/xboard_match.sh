@@ -18,6 +18,8 @@
 #
 # UCI=1 makes Orv speak UCI: xboard then drives it through Debian's polyglot
 # adapter (-fUCI), whose log of every UCI line stays as polyglot.log.
+# UCI_OPTIONS="Skill Level=5,UCI_Elo=1200" (with UCI=1) sets those options of
+# Orv through xboard's -firstOptions (polyglot hands them on as setoption).
 # ENGINE=/path/to/orv plays that binary (an installed one) instead of the
 # build's, started in an empty working directory: it must find its own data.
 #
@@ -86,6 +88,7 @@ PIDFILE="$WORK/xboard.pid"
 EXTRA=()
 if [ "${UCI:-0}" = 1 ]; then
   EXTRA+=(-fUCI -adapterCommand "/usr/games/polyglot -noini -log true -lf $WORK/polyglot.log -ec \"%fcp\" -ed \"%fd\"")
+  if [ -n "${UCI_OPTIONS:-}" ]; then EXTRA+=(-firstOptions "$UCI_OPTIONS"); fi
 fi
 
 # Each game is at most a few hundred moves of (MINUTES*60/MPS) seconds per

@@ -12,20 +12,20 @@
 namespace orv {
 
 Chessboard::Chessboard(const std::string& tableDir)
-    : oldwthreats(std::make_unique<ThreatMap[]>(MAX_GAME_LENGTH)),
-      oldbthreats(std::make_unique<ThreatMap[]>(MAX_GAME_LENGTH)),
-      sliderRays(std::make_unique<SliderRayMap[]>(MAX_GAME_LENGTH)),
+    : oldwthreats(makeZeroed<ThreatMap>(MAX_GAME_LENGTH)),
+      oldbthreats(makeZeroed<ThreatMap>(MAX_GAME_LENGTH)),
+      sliderRays(makeZeroed<SliderRayMap>(MAX_GAME_LENGTH)),
       movetable(tableDir),
-      hashKey(std::make_unique<int64_t[]>(MAX_GAME_LENGTH)) {
+      hashKey(makeZeroed<int64_t>(MAX_GAME_LENGTH)) {
   startLines();
 }
 
 Chessboard::Chessboard(const MoveTable& moves)
-    : oldwthreats(std::make_unique<ThreatMap[]>(MAX_GAME_LENGTH)),
-      oldbthreats(std::make_unique<ThreatMap[]>(MAX_GAME_LENGTH)),
-      sliderRays(std::make_unique<SliderRayMap[]>(MAX_GAME_LENGTH)),
+    : oldwthreats(makeZeroed<ThreatMap>(MAX_GAME_LENGTH)),
+      oldbthreats(makeZeroed<ThreatMap>(MAX_GAME_LENGTH)),
+      sliderRays(makeZeroed<SliderRayMap>(MAX_GAME_LENGTH)),
       movetable(moves, MoveTable::InMemoryCopy{}),
-      hashKey(std::make_unique<int64_t[]>(MAX_GAME_LENGTH)) {
+      hashKey(makeZeroed<int64_t>(MAX_GAME_LENGTH)) {
   startLines();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/move.h"
+#include "hashing/zeroed_array.h"
 #include "movetables/move_table.h"
 
 namespace orv {
@@ -28,15 +29,19 @@ class Chessboard {
   char board[12][12];
   int32_t (*bthreats)[12];   // black's attack counts of position movenr
   int32_t (*wthreats)[12];   // white's attack counts of position movenr
-  std::unique_ptr<ThreatMap[]> oldwthreats;  // [position number][row][col]
-  std::unique_ptr<ThreatMap[]> oldbthreats;
+  // The per-position arrays below are sized for MAX_GAME_LENGTH positions
+  // and taken zeroed from the system (makeZeroed): a line touches only the
+  // pages of the positions it reaches, so a board, a search thread's above
+  // all, costs little to build.
+  ZeroedPtr<ThreatMap> oldwthreats;  // [position number][row][col]
+  ZeroedPtr<ThreatMap> oldbthreats;
   // Per position, the slider rays that reach each square: bit d is set when
   // the ray of a bishop, rook or queen along QUEEN_RAYS[d] reaches it (runs
   // over empty squares up to it; the square itself may hold a piece). A
   // square has at most one such ray per direction. The make reads it to find
   // the sliders whose rays a move lengthens or cuts.
   using SliderRayMap = uint8_t[12][12];
-  std::unique_ptr<SliderRayMap[]> sliderRays;  // [position number][row][col]
+  ZeroedPtr<SliderRayMap> sliderRays;  // [position number][row][col]
   std::array<CastleStatus, 16> cStats;  // index wsc + 2 wlc + 4 bsc + 8 blc
   MoveTable movetable;
   int32_t depth = 0;
@@ -47,7 +52,7 @@ class Chessboard {
   int32_t movecount = 0;       // moves stored by the last legalMoves(list) / goodCaptures
   std::vector<Move*> movelist;               // moves of the line, oldest first
   std::vector<const CastleStatus*> castleStatus;  // rights per position; size movenr
-  std::unique_ptr<int64_t[]> hashKey;        // hashKey[i]: key after i moves
+  ZeroedPtr<int64_t> hashKey;        // hashKey[i]: key after i moves
   float whiteMaterial = 0.0f;
   float blackMaterial = 0.0f;
   bool wturn = true;

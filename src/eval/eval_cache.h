@@ -10,14 +10,17 @@
 // position key only chooses the slot. Transpositions inside the quiescence
 // search evaluate the same position many times.
 //
-// Fixed size, allocated once; clear() is a generation step (a real wipe only
-// when the 32-bit generation wraps).
+// Fixed size, allocated once and taken zeroed from the system (an all-zero
+// entry is stamped with generation 0, which no search uses, so it is empty):
+// a cache's pages are touched only as its slots fill, and a search thread's
+// cache costs little to build. clear() is a generation step (a real wipe
+// only when the 32-bit generation wraps).
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 #include "board/chessboard.h"
+#include "hashing/zeroed_array.h"
 
 namespace orv {
 
@@ -25,7 +28,7 @@ class EvalCache {
  public:
   static constexpr int SLOTS = 1 << 16;
 
-  EvalCache() : entries(new Entry[SLOTS]()) {}
+  EvalCache() : entries(makeZeroed<Entry>(SLOTS)) {}
 
   // Forgets every entry (the weights may change between searches).
   void clear() {
@@ -88,7 +91,7 @@ class EvalCache {
     uint32_t castleBits = 0;    // the castling bonus, bit for bit
     float score = 0.0f;
   };
-  std::unique_ptr<Entry[]> entries;
+  ZeroedPtr<Entry> entries;
   uint32_t generation = 1;
 };
 

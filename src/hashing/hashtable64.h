@@ -12,9 +12,10 @@
 // reads as empty (the search clears a large table before every move).
 //
 // Every array is taken zeroed from the system (ZeroedArray), where zero is
-// an empty bucket, a clear generation 0 and a blank pool entry: a table of
-// any size is built at once and its pages are touched as it fills. A size
-// the system cannot give throws std::bad_alloc from the constructor.
+// an empty bucket, a clear generation 0 and a blank pool entry. touch()
+// gives the fresh pages their memory before the table is used (the search
+// then takes no page faults in it); a size the system cannot give throws
+// std::bad_alloc from the constructor.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -124,6 +125,15 @@ class Hashtable64 {
   void forEach(F&& f) const {
     for (int b = 0; b < mod; ++b)
       for (const HashEntry* e = head(b); e; e = e->next) f(e->key, e->value);
+  }
+
+  // Gives share `part` of `parts` of every array its memory (zeros stay
+  // zeros); for a table just built, before anything is stored.
+  void touch(int part, int parts) {
+    heads.touch(part, parts);
+    tails.touch(part, parts);
+    stamps.touch(part, parts);
+    hashEntries.touch(part, parts);
   }
 
   [[nodiscard]] int getMod() const { return mod; }

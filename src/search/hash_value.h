@@ -56,6 +56,9 @@ class HashValPool {
     extraUsed = 0;
   }
 
+  // Gives share `part` of `parts` of the pool its memory (see ZeroedArray).
+  void touch(int part, int parts) { pool.touch(part, parts); }
+
   [[nodiscard]] int getSize() const { return size; }
   [[nodiscard]] int used() const { return next; }
   [[nodiscard]] std::size_t extraAllocated() const { return extra.size(); }

@@ -53,7 +53,8 @@ constexpr float LMR_HISTORY_LIMIT = 0.5f;
 Orv::~Orv() { helpers.stop(); }
 
 Orv::Orv(const Settings& settings)
-    : conf(settings),
+    : levelGenerator(wallClockSeed()),
+      conf(settings),
       generator(wallClockSeed()),
       contempt(settings.contempt),
       contemptBase(settings.contempt),
@@ -86,7 +87,7 @@ void Orv::setTime(int orvsTime, int oppTime, int moves, int base, int inc) {
 
 bool Orv::resizeTable(int32_t hashsize) {
   // The form stays: shared while helpers search, chained otherwise.
-  if (!table.build(hashsize, table.isShared())) return false;
+  if (!table.build(hashsize, table.isShared(), threadCount())) return false;
   helpers.attach(table);
   conf.hashsize = hashsize;
   return true;
@@ -233,6 +234,8 @@ Move* Orv::getMove() {
     Orv& main;
     ~HelperRun() { main.helpers.stop(); }
   } helperRun{*this};
+  // Several root lines, or a weakened level: the ranked search, beside this one.
+  if (multiPV > 1 || strengthLevel < FULL_STRENGTH) return searchLines(rootList, legal, firstLegal);
   helpers.start(*this);
 
   const int lastDepth = depthLimit < 2 ? 2 : (depthLimit > MAX_PLY ? MAX_PLY : depthLimit);
@@ -271,6 +274,169 @@ Move* Orv::getMove() {
 }
 
 // ---------------------------------------------------------------------------
+// Several root lines
+// ---------------------------------------------------------------------------
+
+// Each iteration ranks the root: line 1 is the search over every allowed
+// move, line k the search over the moves not yet ranked at this depth.
+// Every line has the full window, so its score is exact (as far as the
+// search prunes) and lines come out nearly in order; a stable sort puts
+// them best first. Depth 2 runs to the end for every line, as in the
+// single-line search, unless a node limit cuts it. A cut iteration keeps
+// its finished lines, and its line 1 once a root move of it is finished,
+// as the single-line search keeps a cut iteration's move.
+Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
+  Chessboard& b = *cb;
+  const StrengthLevel* level =
+      strengthLevel >= 0 && strengthLevel < FULL_STRENGTH ? &STRENGTH_LEVELS[static_cast<std::size_t>(strengthLevel)] : nullptr;
+  // The root list is the first row of the move lists, which every line's
+  // search rewrites: keep the allowed moves, and the caller's limits that
+  // the lines and the level change for this search only.
+  std::array<Move*, MAX_MOVES> allowed;
+  std::copy(rootList, rootList + legal, allowed.begin());
+  const std::array<Move*, MAX_MOVES> callerRoot = rootMoves;
+  const int32_t callerRootCount = rootMoveCount;
+  const int64_t callerNodeLimit = nodeLimit;
+  const int32_t callerDepthLimit = depthLimit;
+  const bool callerPost = postThinking;
+  struct Restore {
+    Orv& e;
+    const std::array<Move*, MAX_MOVES>& root;
+    int32_t rootCount;
+    int64_t nodeLimit;
+    int32_t depthLimit;
+    bool post;
+    // Before `done` is raised, and again (the same values) on the way out.
+    void apply() {
+      e.rootMoves = root;
+      e.rootMoveCount = rootCount;
+      e.nodeLimit = nodeLimit;
+      e.depthLimit = depthLimit;
+      e.postThinking = post;
+    }
+    ~Restore() { apply(); }
+  } restore{*this, callerRoot, callerRootCount, callerNodeLimit, callerDepthLimit, callerPost};
+
+  const int wanted = std::min({std::max(multiPV, level != nullptr ? level->lines : 1), MAX_LINES, legal});
+  // Lines reported: those asked for; one line is shown as the single-line
+  // search shows it (IterationReport::line 0).
+  const int shown = std::clamp(multiPV, 1, wanted);
+  if (level != nullptr) {
+    depthLimit = std::min(depthLimit, level->depth);
+    nodeLimit = nodeLimit > 0 ? std::min(nodeLimit, level->nodes) : level->nodes;
+    pollCountdown = nextPoll();
+  }
+  helpers.start(*this);
+
+  Move* best = nullptr;  // line 1 of the last iteration that has one
+  int ranked = 0;        // lines in rankedLines
+  int latest = 0;        // lines of the last iteration searched
+  const int lastDepth = depthLimit < 2 ? 2 : (depthLimit > MAX_PLY ? MAX_PLY : depthLimit);
+  for (int i = 2; i <= lastDepth; ++i) {
+    comdepth = i;
+    int found = 0;
+    bool cut = false;
+    for (int k = 0; k < wanted && !cut; ++k) {
+      rootMoveCount = 0;
+      for (int j = 0; j < legal; ++j) {
+        bool taken = false;
+        for (int l = 0; l < found; ++l) taken = taken || lines[static_cast<std::size_t>(l)].move == allowed[j];
+        if (!taken) rootMoves[static_cast<std::size_t>(rootMoveCount++)] = allowed[j];
+      }
+      castle = 0.0f;
+      rootHasMove = false;
+      // A new leader is line 1's news only: a later line's leader is not the best move.
+      postThinking = callerPost && k == 0;
+      const float score = abe(i, -INFINITE, INFINITE, i, 0.0f, false, false, false);
+      postThinking = callerPost;
+      // The hard stop, or (from depth 3) the root time check, ended the line early.
+      cut = aborted || (i > 2 && stop.load());
+      if (cut && !(k == 0 && rootHasMove)) break;
+      RootLine& l = lines[static_cast<std::size_t>(found++)];
+      // No move raised alpha: every one is mated, the first stands for them.
+      l.move = rootHasMove ? computers_move : rootMoves[0];
+      l.score = rootHasMove ? score : -INFINITE;
+      l.moves.fill(nullptr);
+      // The line is read back only for the reports: reading it allocates.
+      if (callerPost) {
+        const std::span<Move* const> played = scoredLine(l.move, l.score);
+        std::copy(played.begin(), played.end(), l.moves.begin());
+      }
+    }
+    // Best first, ties in the order searched.
+    for (int k = 1; k < found; ++k)
+      for (int j = k; j > 0 && lines[static_cast<std::size_t>(j)].score > lines[static_cast<std::size_t>(j - 1)].score; --j)
+        std::swap(lines[static_cast<std::size_t>(j)], lines[static_cast<std::size_t>(j - 1)]);
+    if (found > 0) {
+      latest = found;
+      best = lines[0].move;
+      poseval = b.wturn ? lines[0].score : -lines[0].score;
+      bestSoFar = best;
+      if (!cut) {
+        std::copy(lines.begin(), lines.begin() + found, rankedLines.begin());
+        ranked = found;
+        // The root's record names line 1, which the next iteration tries first.
+        storeHash(lines[0].score, i, best, HashValue::PVNODE, found > 1 ? lines[1].move : nullptr);
+      }
+      if (postThinking)
+        for (int k = 0; k < std::min(shown, found); ++k)
+          reportLine(lines[static_cast<std::size_t>(k)], shown > 1 ? k + 1 : 0, i);
+      if (afterIteration) afterIteration(i);
+    }
+    bool allMates = !cut && found > 0;
+    for (int k = 0; k < found; ++k)
+      allMates = allMates && (lines[static_cast<std::size_t>(k)].score == INFINITE ||
+                              lines[static_cast<std::size_t>(k)].score == -INFINITE);
+    if (cut || allMates || stop.load()) break;
+    if (nodeLimit > 0 && searchedNodes() >= nodeLimit) break;
+    if (timer.elapsed() > maximumTime && i > 3) break;
+  }
+
+  Move* chosen = best != nullptr ? best : firstLegal;
+  if (level != nullptr) {
+    // A weakened level draws from the last complete ranking, or from what a
+    // node cap left of the first one.
+    const std::array<RootLine, MAX_LINES>& pool = ranked > 0 ? rankedLines : lines;
+    const int count = ranked > 0 ? ranked : latest;
+    std::array<float, MAX_LINES> scores{};
+    for (int k = 0; k < count; ++k) scores[static_cast<std::size_t>(k)] = pool[static_cast<std::size_t>(k)].score;
+    if (count > 0)
+      chosen = pool[static_cast<std::size_t>(chooseLine({scores.data(), static_cast<std::size_t>(count)}, level->error,
+                                                         levelGenerator))]
+                   .move;
+  }
+  computers_move = chosen;
+  bestSoFar = chosen;
+  helpers.stop();
+  restore.apply();
+  done.store(true);
+  return chosen;
+}
+
+void Orv::reportLine(const RootLine& l, int number, int depth) {
+  IterationReport r;
+  r.depth = depth;
+  r.selDepth = deepestPly;
+  r.score = l.score;
+  r.whiteScore = cb->wturn ? l.score : -l.score;
+  r.nodes = searchedNodes();
+  r.elapsedMs = timer.elapsed();
+  r.hashfull = hashfull();
+  std::size_t n = 0;
+  while (n < l.moves.size() && l.moves[n] != nullptr) ++n;
+  r.pv = {l.moves.data(), n};
+  r.scoredLine = r.pv;
+  r.line = number;
+  if (listener) {
+    listener->iteration(r);
+  } else if (number <= 1) {
+    // The xboard thinking line has room for one line: the best.
+    thinkingLine = iterationLine(r);
+    printLine(thinkingLine);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Threads
 // ---------------------------------------------------------------------------
 
@@ -284,7 +450,7 @@ bool Orv::setThreads(int n, const Chessboard& board) {
   // changes and taken back if it cannot; helpers go only once it has.
   const bool newForm = table.isShared() != (n > 1);
   if (n > before && !helpers.resize(n - 1, board.movetable, conf)) return false;
-  if (newForm && !table.build(conf.hashsize, n > 1)) {
+  if (newForm && !table.build(conf.hashsize, n > 1, n)) {
     if (n > before) helpers.resize(before - 1, board.movetable, conf);
     return false;
   }

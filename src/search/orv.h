@@ -33,6 +33,7 @@
 #include "search/search_report.h"
 #include "search/settings.h"
 #include "search/search_table.h"
+#include "search/strength.h"
 #include "search/time_manager.h"
 #include "search/timer.h"
 
@@ -94,6 +95,23 @@ class Orv {
   // legal in the root position) and the book is not consulted.
   std::array<Move*, MAX_MOVES> rootMoves{};
   int32_t rootMoveCount = 0;
+  // --- several root lines and weakened play (each off at its default) ---
+  // With multiPV > 1 each iteration ranks that many root moves (at most the
+  // root's move count): line 1 is searched as the single-line search does,
+  // then each further line with the moves of the lines before it left out
+  // of the root, every one with the full window; the lines are then put
+  // best first and reported together (IterationReport::line counts them),
+  // and the move is line 1's. Only the main thread ranks lines: helpers
+  // search the whole root as always.
+  static constexpr int MAX_LINES = 64;
+  int32_t multiPV = 1;
+  // 0 .. FULL_STRENGTH (strength.h): below full strength the search is
+  // capped by the level's depth and nodes, ranks at least its number of
+  // lines (reporting only the first multiPV of them) and plays the line
+  // that chooseLine draws from the last complete ranking.
+  int32_t strengthLevel = FULL_STRENGTH;
+  // The weakened levels' draws, seeded from the clock (tests seed it).
+  std::mt19937 levelGenerator;
   // Replaces the table by one sized for `hashsize` entries (between
   // searches). The new table is built before the old one goes, untouched
   // pages and all; when the system cannot give it, the old table stays and
@@ -338,6 +356,20 @@ class Orv {
   bool aborted = false;
   bool rootHasMove = false;  // a root move of this iteration raised alpha
 
+  // --- several root lines (see multiPV) ---
+  struct RootLine {
+    Move* move = nullptr;
+    float score = 0.0f;  // side to move's view
+    // The line as UCI shows it (scoredLine), null after its last move.
+    std::array<Move*, MAX_PLY + 1> moves{};
+  };
+  // The ranked search; `rootList` holds the `legal` root moves allowed
+  // (more than one), `firstLegal` the fallback move.
+  Move* searchLines(Move** rootList, int legal, Move* firstLegal);
+  // Root lines of the iteration being searched, and the last complete ranking.
+  std::array<RootLine, MAX_LINES> lines{};
+  std::array<RootLine, MAX_LINES> rankedLines{};
+  void reportLine(const RootLine& l, int number, int depth);
   std::array<Move*, MAX_PLY + 1> line{};  // bestline's storage
   std::array<Move*, MAX_PLY + 1> uciLine{};  // scoredLine's storage
 

@@ -32,6 +32,9 @@ struct IterationReport {
   // A mate's distance in moves (positive: the side to move mates) when the
   // search knows it; 0: no mate, or one of unknown distance.
   int mateMoves = 0;
+  // 0: the single-line search. From 1: the place of this root line in a
+  // ranked search's report of several lines (1 is the best; see Orv::multiPV).
+  int line = 0;
 };
 
 // A root move other than the first took the lead during an iteration.

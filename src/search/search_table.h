@@ -33,9 +33,12 @@ class SearchTable {
   // Memory of the chained table per bucket: the bucket, its pool entry and record.
   static constexpr int64_t BYTES_PER_BUCKET = Hashtable64<HashValue>::BYTES_PER_BUCKET + sizeof(HashValue);
 
-  // The chained form, sized for `hashsize` entries (at least one); throws
-  // std::bad_alloc when the system cannot give it.
-  explicit SearchTable(int32_t hashsize) : chainedTable(hashsize), pool(chainedTable.getMod()) {}
+  // The chained form, sized for `hashsize` entries (at least one) and made
+  // ready by this thread; throws std::bad_alloc when the system cannot give it.
+  explicit SearchTable(int32_t hashsize) : chainedTable(hashsize), pool(chainedTable.getMod()) {
+    chainedTable.touch(0, 1);
+    pool.touch(0, 1);
+  }
 
   // The memory the table built for `hashsize` takes, in either form (its
   // bucket count is the prime above the size moved off a power of two, up to
@@ -108,17 +111,23 @@ class SearchTable {
   // for: the new table is built before the old one goes, so when the system
   // cannot give it the old table stays, and the answer is false. The shared
   // form gets the memory the chained one would take.
-  bool build(int32_t hashsize, bool sharedForm) {
+  // The new table is made ready here, once the old one is gone: `threads`
+  // threads (the engine's search threads) each write a zero byte on every
+  // page of their share of it, so the search finds its memory in place (the
+  // system is also asked for huge pages: see ZeroedArray). The table stays
+  // empty.
+  bool build(int32_t hashsize, bool sharedForm, int threads = 1) {
     try {
       if (sharedForm) {
         auto table = std::make_unique<SharedTable>(bytesFor(hashsize));
         // The chained storage shrinks to one bucket while the shared one is in use.
-        if (!ownShared) setChained(1);
+        if (!ownShared) setChained(1, 1);
         ownShared = std::move(table);
         shared = ownShared.get();
+        touchInParallel(threads, [this](int part, int parts) { ownShared->touch(part, parts); });
         return true;
       }
-      setChained(hashsize);
+      setChained(hashsize, threads);
       ownShared.reset();
       shared = nullptr;
       return true;
@@ -136,11 +145,15 @@ class SearchTable {
 
  private:
   HashValue* probeShared(int64_t key, MoveTable& moves, int slot);
-  void setChained(int32_t hashsize) {
+  void setChained(int32_t hashsize, int threads) {
     Hashtable64<HashValue> table(hashsize);
     HashValPool records(table.getMod());
     chainedTable = std::move(table);
     pool = std::move(records);
+    touchInParallel(threads, [this](int part, int parts) {
+      chainedTable.touch(part, parts);
+      pool.touch(part, parts);
+    });
   }
 
   Hashtable64<HashValue> chainedTable;

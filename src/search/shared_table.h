@@ -115,6 +115,9 @@ class SharedTable {
     return static_cast<int>(used * 1000 / n);
   }
   [[nodiscard]] std::size_t size() const { return entries.size(); }
+  // Gives share `part` of `parts` of the entries their memory (see
+  // ZeroedArray); for a table just built, before any thread uses it.
+  void touch(int part, int parts) { entries.touch(part, parts); }
   // Entry i of the key's bucket, for tests that tear an entry by hand.
   Entry& slot(int64_t key, int i) { return cluster(key)[i]; }
 

@@ -52,7 +52,8 @@ void UciInfo::iteration(const IterationReport& r) {
   const int64_t ms = r.elapsedMs < 0 ? 0 : r.elapsedMs;
   const int64_t nps = ms > 0 ? r.nodes * 1000 / ms : r.nodes * 1000;
   std::string line = "info depth " + std::to_string(r.depth) + " seldepth " +
-                     std::to_string(r.selDepth > r.depth ? r.selDepth : r.depth) + " score " +
+                     std::to_string(r.selDepth > r.depth ? r.selDepth : r.depth) +
+                     (r.line > 0 ? " multipv " + std::to_string(r.line) : std::string()) + " score " +
                      (r.mateMoves != 0 ? knownMate(r.mateMoves)
                                       : uciScore(r.score, r.scoredLine.empty() ? r.pv : r.scoredLine, r.depth, board_)) +
                      " nodes " + std::to_string(r.nodes) + " nps " +

@@ -109,6 +109,13 @@ void UCIOrv::handshake() {
             std::to_string(threadsMax()));
   printLine(std::string("option name Ponder type check default ") + check(ponderOption));
   printLine(std::string("option name UCI_AnalyseMode type check default ") + check(analyseMode));
+  printLine("option name MultiPV type spin default " + std::to_string(orv.multiPV) + " min 1 max " +
+            std::to_string(Orv::MAX_LINES));
+  printLine(std::string("option name UCI_LimitStrength type check default ") + check(limitStrength_));
+  printLine("option name UCI_Elo type spin default " + std::to_string(elo_) + " min " + std::to_string(MIN_ELO) +
+            " max " + std::to_string(MAX_ELO));
+  printLine("option name Skill Level type spin default " + std::to_string(skillLevel_) + " min 0 max " +
+            std::to_string(FULL_STRENGTH));
   printLine(std::string("option name OwnBook type check default ") + check(orv.conf.useBook));
   printLine("option name BookFile type string default " + (bookFile_.empty() ? std::string("<empty>") : bookFile_));
   printLine("option name Contempt type spin default " +
@@ -119,6 +126,10 @@ void UCIOrv::handshake() {
   printLine(std::string("option name Search type combo default ") +
             (orv.conf.searchKind == SearchKind::Strong ? "strong" : "classic") + " var classic var strong");
   printLine("uciok");
+}
+
+void UCIOrv::applyStrength() {
+  orv.strengthLevel = limitStrength_ ? levelForElo(elo_) : static_cast<int32_t>(skillLevel_);
 }
 
 void UCIOrv::loadBook() {
@@ -181,6 +192,16 @@ void UCIOrv::setOption(const std::string& line) {
     boolValue(ponderOption);
   } else if (name == "uci_analysemode") {
     boolValue(analyseMode);
+  } else if (name == "multipv") {
+    int64_t n = 0;
+    if (intValue(1, Orv::MAX_LINES, n)) orv.multiPV = static_cast<int32_t>(n);
+  } else if (name == "uci_limitstrength") {
+    boolValue(limitStrength_);
+    applyStrength();
+  } else if (name == "uci_elo") {
+    if (intValue(MIN_ELO, MAX_ELO, elo_)) applyStrength();
+  } else if (name == "skill level") {
+    if (intValue(0, FULL_STRENGTH, skillLevel_)) applyStrength();
   } else if (name == "ownbook") {
     boolValue(orv.conf.useBook);
     if (orv.conf.useBook) loadBook();

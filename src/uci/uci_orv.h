@@ -67,6 +67,11 @@ class UCIOrv {
   // UCI_AnalyseMode: the GUI analyses, so no search answers from the book.
   bool analyseMode = false;
 
+  // Playing strength: with UCI_LimitStrength the level UCI_Elo names,
+  // otherwise Skill Level (FULL_STRENGTH: the engine unweakened); see
+  // search/strength.h.
+  void applyStrength();
+
  private:
   // What the protocol adds to a running search (cycle_.running(): its
   // bestmove is still owed).
@@ -101,6 +106,9 @@ class UCIOrv {
   std::string bookFile_;
   std::string bookLoadedFrom_;
   int64_t hashMb_ = 0;
+  bool limitStrength_ = false;
+  int64_t elo_ = MAX_ELO;
+  int64_t skillLevel_ = FULL_STRENGTH;
 };
 
 }  // namespace orv

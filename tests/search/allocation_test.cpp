@@ -51,6 +51,24 @@ TEST(Allocation, NoneDuringASearchWithinThePool) {
   }
 }
 
+// Ranking several root lines, and the weakened levels' draw among them,
+// allocate nothing either.
+TEST(Allocation, NoneDuringRankedOrWeakenedSearches) {
+  struct Case {
+    const char* name;
+    int multiPV, level;
+  };
+  const Case cases[] = {{"three lines", 3, FULL_STRENGTH}, {"level 0", 1, 0}, {"level 12 with four lines", 4, 12}};
+  const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  for (const Case& c : cases) {
+    auto e = quietEngine();
+    e->multiPV = c.multiPV;
+    e->strengthLevel = c.level;
+    Chessboard& b = boardAt(fen);
+    EXPECT_EQ(countedSearch(*e, b, 4), 0) << c.name;
+  }
+}
+
 TEST(Allocation, EntriesPastThePoolAreReused) {
   auto e = quietEngine(50);  // a pool far too small for these searches
   Chessboard& big = boardAt("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");

@@ -1,5 +1,13 @@
 // Transposition-table rules, the entry pool, killers and history.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
 
 #include "search/hash_value.h"
 #include "search/history.h"
@@ -51,6 +59,86 @@ TEST(TranspositionTable, BothFormsAnswerAlikeThroughOneInterface) {
     EXPECT_EQ(t.probe(key, moves, 0), nullptr);
   }
   EXPECT_EQ(SearchTable::bytesFor(1000), Orv::tableBytes(1000));
+}
+
+// Page faults this thread has taken so far.
+long minorFaults() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_minflt;
+}
+
+TEST(TranspositionTable, ABuiltTableIsReadyAndEmpty) {
+  // A table is made ready when it is built, by every search thread: filling
+  // it afterwards, at keys spread over all its buckets, takes (nearly) no
+  // page faults, and every key reads absent until stored. A table whose
+  // pages were left to the search takes one fault per page it reaches.
+  Chessboard& b = boardAt(START);
+  MoveTable& moves = b.movetable;
+  Move* e4 = legalMove(b, "e2e4");
+  constexpr int32_t SIZE = 400000;  // about 30 MB in either form
+  const long pages = SearchTable::bytesFor(SIZE) / 4096;
+  struct Case {
+    bool shared;
+    int threads;
+  };
+  for (const Case c : {Case{false, 1}, Case{false, 3}, Case{true, 2}, Case{true, 3}}) {
+    SCOPED_TRACE(std::string(c.shared ? "shared" : "chained") + ", threads " + std::to_string(c.threads));
+    SearchTable t(1);
+    ASSERT_TRUE(t.build(SIZE, c.shared, c.threads));
+    EXPECT_EQ(t.hashfull(), 0);
+    std::mt19937_64 keys(c.threads);
+    const long before = minorFaults();
+    int absent = 0;
+    for (int i = 0; i < SIZE / 2; ++i) {
+      const auto key = static_cast<int64_t>(keys());
+      absent += t.probe(key, moves, 0) == nullptr ? 1 : 0;
+      t.store(key, e4, nullptr, 0.5f, 3, HashValue::PVNODE, nullptr, 0, 4);
+    }
+    const long faults = minorFaults() - before;
+    EXPECT_EQ(absent, SIZE / 2);
+    EXPECT_LT(faults, pages / 20) << "of " << pages << " pages";
+  }
+}
+
+// The AnonHugePages of the mapping that holds `address` (kB), or -1.
+long hugePagesKbAt(const void* address) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto a = reinterpret_cast<uintptr_t>(address);
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    unsigned long lo = 0, hi = 0;
+    char dash = 0;
+    std::istringstream head(line);
+    if (head >> std::hex >> lo >> dash >> hi && dash == '-' && line.find(':') > line.find(' ')) {
+      inside = lo <= a && a < hi;
+      continue;
+    }
+    long kb = 0;
+    if (inside && std::sscanf(line.c_str(), "AnonHugePages: %ld kB", &kb) == 1) return kb;
+  }
+  return -1;
+}
+
+TEST(TranspositionTable, ALargeTableAsksForHugePages) {
+  // Where the system offers huge pages on request, a large table gets them.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer's allocator serves the table, in pages of its own choosing";
+#endif
+  std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string modes;
+  std::getline(thp, modes);
+  if (modes.find("[always]") == std::string::npos && modes.find("[madvise]") == std::string::npos)
+    GTEST_SKIP() << "no transparent huge pages here: " << modes;
+  Chessboard& b = boardAt(START);
+  SearchTable t(1);
+  ASSERT_TRUE(t.build(400000, false, 1));
+  const int64_t key = b.getHashKey();
+  t.store(key, legalMove(b, "e2e4"), nullptr, 0.0f, 3, HashValue::PVNODE, nullptr, 0, 4);
+  const HashValue* record = t.probe(key, b.movetable, 0);  // a record of the 12.8 MB pool
+  ASSERT_NE(record, nullptr);
+  EXPECT_GT(hugePagesKbAt(record), 0);
 }
 
 TEST(TranspositionTable, ProbeRules) {

@@ -1,0 +1,222 @@
+// Weakened play and ranked root lines inside the engine: the level table,
+// the draw among lines, the caps a level puts on a search, and that a ranked
+// or weakened search leaves the engine as the next full search needs it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "search/strength.h"
+#include "search_helpers.h"
+
+namespace orv {
+namespace {
+
+using testing::boardAt;
+using testing::BoardSnapshot;
+using testing::isLegalHere;
+using testing::legalMove;
+using testing::quietEngine;
+
+constexpr float MATE = Orv::INFINITE;
+const std::string MIDDLEGAME = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+// Keeps every iteration report (the lines' moves copied: the spans point
+// into the engine).
+struct Reports : SearchListener {
+  struct Line {
+    int depth, line;
+    float score;
+    std::vector<Move*> moves;
+  };
+  std::vector<Line> lines;
+  void iteration(const IterationReport& r) override {
+    std::vector<Move*> moves;
+    for (Move* m : r.scoredLine.empty() ? r.pv : r.scoredLine)
+      if (m != nullptr) moves.push_back(m);
+    lines.push_back({r.depth, r.line, r.score, moves});
+  }
+  void rootLead(const RootLeadReport&) override {}
+  void bookMove(const Move&, float) override {}
+};
+
+// Stronger levels search deeper and longer, choose among fewer lines with a
+// smaller error, and are rated higher; all stay below the full engine.
+TEST(StrengthLevels, TheLadderClimbs) {
+  for (int i = 0; i < FULL_STRENGTH; ++i) {
+    SCOPED_TRACE(i);
+    const StrengthLevel& l = STRENGTH_LEVELS[static_cast<std::size_t>(i)];
+    EXPECT_GE(l.depth, 2);
+    EXPECT_LE(l.depth, Orv::MAX_DEPTH);
+    EXPECT_GE(l.lines, 2);
+    EXPECT_LE(l.lines, Orv::MAX_LINES);
+    EXPECT_GT(l.error, 0.0f);
+    EXPECT_LT(l.elo, FULL_STRENGTH_ELO);
+    if (i == 0) continue;
+    const StrengthLevel& below = STRENGTH_LEVELS[static_cast<std::size_t>(i - 1)];
+    EXPECT_GE(l.depth, below.depth);
+    EXPECT_GE(l.nodes, below.nodes);
+    EXPECT_LE(l.lines, below.lines);
+    EXPECT_LT(l.error, below.error);
+    EXPECT_GT(l.elo, below.elo);
+  }
+}
+
+TEST(StrengthLevels, EloNamesTheStrongestLevelAtOrBelowIt) {
+  struct Case {
+    int64_t elo;
+    int level;
+  };
+  const Case cases[] = {
+      {-100000, 0},
+      {MIN_ELO, 0},
+      {STRENGTH_LEVELS[1].elo - 1, 0},
+      {STRENGTH_LEVELS[1].elo, 1},
+      {STRENGTH_LEVELS[10].elo + 1, 10},
+      {STRENGTH_LEVELS[19].elo, 19},
+      {FULL_STRENGTH_ELO - 1, 19},
+      {FULL_STRENGTH_ELO, FULL_STRENGTH},
+      {1000000, FULL_STRENGTH},
+  };
+  for (const Case& c : cases) EXPECT_EQ(levelForElo(c.elo), c.level) << c.elo;
+}
+
+TEST(StrengthLevels, TheDrawAmongLines) {
+  struct Case {
+    const char* name;
+    std::vector<float> scores;
+    float error;
+    std::vector<int> possible;  // lines that may be drawn
+    std::vector<int> frequent;  // lines drawn at least a quarter of the time
+  };
+  const Case cases[] = {
+      {"no error: the best line", {0.3f, 0.29f, 0.1f}, 0.0f, {0}, {0}},
+      {"a tie keeps the better line", {0.5f, 0.5f}, 0.0f, {0}, {0}},
+      {"close lines are both played", {0.5f, 0.4f, -3.0f}, 2.0f, {0, 1}, {0, 1}},
+      {"a line beyond the error never", {1.0f, -1.5f}, 2.0f, {0}, {0}},
+      {"a seen mate is always played", {MATE, 8.0f, 7.9f}, 100.0f, {0}, {0}},
+      {"a mated line never, whatever the error", {-2.0f, -MATE}, 100.0f, {0}, {0}},
+      {"all mated: the first", {-MATE, -MATE}, 100.0f, {0}, {0}},
+      {"one line", {0.0f}, 5.0f, {0}, {0}},
+  };
+  std::mt19937 generator(12345);
+  constexpr int DRAWS = 2000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<int, int> drawn;
+    for (int i = 0; i < DRAWS; ++i) ++drawn[chooseLine(c.scores, c.error, generator)];
+    for (const auto& [line, count] : drawn)
+      EXPECT_NE(std::find(c.possible.begin(), c.possible.end(), line), c.possible.end()) << "line " << line;
+    for (int line : c.frequent) EXPECT_GE(drawn[line], DRAWS / 4) << "line " << line;
+  }
+  EXPECT_EQ(chooseLine({}, 1.0f, generator), 0);
+}
+
+// Each level stops at its depth and its node count, even where a full
+// search would go on (a busy middlegame, depth 20 asked), and plays a legal
+// move of the position.
+TEST(StrengthLevels, ALevelKeepsToItsCaps) {
+  for (int level : {0, 4, 10, 16}) {
+    SCOPED_TRACE(level);
+    const StrengthLevel& l = STRENGTH_LEVELS[static_cast<std::size_t>(level)];
+    auto e = quietEngine(20000);
+    e->strengthLevel = level;
+    Chessboard& b = boardAt(MIDDLEGAME);
+    const BoardSnapshot before(b);
+    int deepest = 0;
+    e->afterIteration = [&](int depth) { deepest = std::max(deepest, depth); };
+    testing::search(*e, b, Orv::MAX_DEPTH);
+    before.expectSame(b);
+    EXPECT_GE(deepest, 2);
+    EXPECT_LE(deepest, l.depth);
+    EXPECT_LE(e->searchedNodes(), l.nodes);
+    EXPECT_TRUE(isLegalHere(b, e->bestSoFar));
+    // The caps were the search's, not the engine's.
+    EXPECT_EQ(e->nodeLimit, 0);
+    EXPECT_EQ(e->depthLimit, Orv::MAX_DEPTH);
+  }
+}
+
+// With the same seed a level plays the same moves; over a handful of
+// positions the weakest level does not always play its own best line.
+TEST(StrengthLevels, TheWeakestLevelDoesNotAlwaysPlayItsBestLine) {
+  const std::string fens[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+      "rnbqkb1r/pp2pppp/3p1n2/8/3NP3/8/PPP2PPP/RNBQKB1R w KQkq - 1 5",
+      "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 7",
+      "2r2rk1/pp1q1ppp/2n1pn2/3p4/3P4/2NBPN2/PP1Q1PPP/2R2RK1 w - - 0 14",
+      "8/5pk1/6p1/8/3R4/6P1/5PK1/2r5 w - - 0 40",
+  };
+  // The moves played with `seed`, and each search's last line 1.
+  auto choices = [&](uint32_t seed, std::vector<std::string>& moves, std::vector<std::string>& bestLines) {
+    auto e = quietEngine(20000);
+    Reports reports;
+    e->listener = &reports;
+    e->setPost(true);
+    e->strengthLevel = 0;
+    e->levelGenerator.seed(seed);
+    for (const std::string& fen : fens) {
+      Chessboard& b = boardAt(fen);
+      reports.lines.clear();
+      testing::search(*e, b, Orv::MAX_DEPTH);
+      EXPECT_TRUE(isLegalHere(b, e->bestSoFar)) << fen;
+      moves.push_back(coordinateText(*e->bestSoFar));
+      // One line is shown, as the single-line search shows it.
+      ASSERT_FALSE(reports.lines.empty());
+      for (const auto& r : reports.lines) EXPECT_EQ(r.line, 0);
+      bestLines.push_back(coordinateText(*reports.lines.back().moves.front()));
+    }
+  };
+  std::vector<std::string> first, best, again, bestAgain;
+  choices(2024, first, best);
+  choices(2024, again, bestAgain);
+  EXPECT_EQ(again, first);
+  int other = 0;
+  for (std::size_t i = 0; i < first.size(); ++i) other += first[i] != best[i];
+  EXPECT_GT(other, 0);
+  EXPECT_LT(other, static_cast<int>(first.size()) + 1);
+}
+
+// A ranked search with root moves given keeps to them, ranks no more lines
+// than there are, and hands the engine back with the caller's root moves:
+// the next full search is a single-line search over them.
+TEST(RankedLines, RootMovesAndTheEngineAfterwards) {
+  auto e = quietEngine(20000);
+  Reports reports;
+  e->listener = &reports;
+  e->setPost(true);
+  Chessboard& b = boardAt("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  const std::vector<std::string> allowed = {"a2a3", "e2e4", "g1f3"};
+  e->rootMoveCount = 0;
+  for (const std::string& m : allowed) e->rootMoves[static_cast<std::size_t>(e->rootMoveCount++)] = legalMove(b, m);
+  e->multiPV = 8;
+  testing::search(*e, b, 4);
+  std::map<int, std::vector<std::string>> byDepth;
+  for (const auto& r : reports.lines) {
+    ASSERT_FALSE(r.moves.empty());
+    byDepth[r.depth].push_back(coordinateText(*r.moves.front()));
+    EXPECT_EQ(r.line, static_cast<int>(byDepth[r.depth].size())) << "lines come numbered in order";
+  }
+  ASSERT_EQ(byDepth.size(), 3u);
+  for (auto& [depth, firsts] : byDepth) {
+    std::sort(firsts.begin(), firsts.end());
+    EXPECT_EQ(firsts, (std::vector<std::string>{"a2a3", "e2e4", "g1f3"})) << depth;
+  }
+  EXPECT_EQ(e->rootMoveCount, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(coordinateText(*e->rootMoves[static_cast<std::size_t>(i)]), allowed[static_cast<std::size_t>(i)]);
+
+  e->multiPV = 1;
+  reports.lines.clear();
+  testing::search(*e, b, 4);
+  ASSERT_EQ(reports.lines.size(), 3u);
+  for (const auto& r : reports.lines) EXPECT_EQ(r.line, 0);
+  const std::string played = coordinateText(*e->bestSoFar);
+  EXPECT_NE(std::find(allowed.begin(), allowed.end(), played), allowed.end()) << played;
+}
+
+}  // namespace
+}  // namespace orv
