@@ -72,7 +72,7 @@ void HelperPool::start(const Orv& main) {
     e.contemptBase = main.contemptBase;
     e.depthLimit = main.depthLimit;
     e.rootMoveCount = main.rootMoveCount;
-    e.sharedStrongTable = main.sharedStrongTable;
+    e.sharedStrongTable = main.strongPlays() ? main.sharedStrongTable : nullptr;
     for (int i = 0; i < main.rootMoveCount; ++i) e.rootMoves[i] = h.board.movetable.byId(main.rootMoves[i]->id);
     e.stop.store(false);
     e.publishedNodes.store(0, std::memory_order_relaxed);

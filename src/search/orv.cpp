@@ -141,7 +141,7 @@ void Orv::run() {
   rootWturn = cb->wturn;
   rootKey = cb->getHashKey();
   try {
-    if (conf.searchKind == SearchKind::Strong) strongSearch().getMove();
+    if (strongPlays()) strongSearch().getMove();
     else getMove();
   } catch (const std::exception& e) {
     recoverFromFailure(e.what());
@@ -464,7 +464,7 @@ bool Orv::setThreads(int n, const Chessboard& board) {
 // starts one ply deeper, so that the threads spread over two depths and
 // fill the table ahead of the main thread instead of repeating its work.
 void Orv::runHelper() {
-  if (conf.searchKind == SearchKind::Strong) {
+  if (sharedStrongTable != nullptr) {
     try {
       strongSearch().runHelper();
     } catch (...) {
@@ -509,7 +509,7 @@ StrongSearch& Orv::strongSearch() {
 }
 
 Move* Orv::tableMove(Chessboard& board) {
-  if (conf.searchKind == SearchKind::Strong && strong) return strong->tableMove(board);
+  if (strongPlays() && strong) return strong->tableMove(board);
   const HashValue* e = table.probe(board.getHashKey(), board.movetable, SearchTable::SPARE_SLOT);
   return e != nullptr ? e->move : nullptr;
 }

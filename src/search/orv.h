@@ -110,6 +110,12 @@ class Orv {
   // lines (reporting only the first multiPV of them) and plays the line
   // that chooseLine draws from the last complete ranking.
   int32_t strengthLevel = FULL_STRENGTH;
+  // Whether the strong search plays: chosen (conf.searchKind), at full
+  // strength. A weakened level plays with the classic search, on which the
+  // levels' table was measured.
+  [[nodiscard]] bool strongPlays() const {
+    return conf.searchKind == SearchKind::Strong && strengthLevel >= FULL_STRENGTH;
+  }
   // The weakened levels' draws, seeded from the clock (tests seed it).
   std::mt19937 levelGenerator;
   // Replaces the table by one sized for `hashsize` entries (between
@@ -394,8 +400,9 @@ class Orv {
   // --- the strong search (settings searchKind), made at its first use ---
   friend class StrongSearch;
   StrongSearch& strongSearch();
+  // The strong search's table while it searches, for the helpers: null
+  // while the classic search plays.
   std::unique_ptr<StrongSearch> strong;
-  // The strong search's table while it searches, for the helpers.
   StrongTable* sharedStrongTable = nullptr;
 };
 

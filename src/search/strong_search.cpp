@@ -125,7 +125,9 @@ StrongSearch::StrongSearch(Orv& engine)
       rows(std::make_unique<std::array<MoveRow, MAX_PLY + 1>>()),
       pvTable(std::make_unique<std::array<std::array<Move*, MAX_PLY + 1>, MAX_PLY + 1>>()),
       history(std::make_unique<std::array<std::array<int32_t, 64>, 12>>()),
-      counterMoves(std::make_unique<std::array<std::array<Move*, 64>, 12>>()) {
+      counterMoves(std::make_unique<std::array<std::array<Move*, 64>, 12>>()),
+      lines(std::make_unique<std::array<RootLine, MAX_LINES>>()) {
+  static_assert(MAX_LINES == Orv::MAX_LINES);
   for (int d = 1; d < 64; ++d)
     for (int m = 1; m < 64; ++m)
       reductions[d][m] = static_cast<int>(LMR_BASE + std::log(static_cast<float>(d)) *
@@ -407,7 +409,21 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
   MoveRow& row = (*rows)[static_cast<std::size_t>(ply)];
   int n = b.legalMoves(row.moves.data());
   std::copy_n(b.listChecks.begin(), n, row.checks.begin());
-  if (root) n = restrictRoot(row, n);
+  if (root) {
+    n = restrictRoot(row, n);
+    // A later line of a ranked iteration: the moves ranked before it are out.
+    if (excludedCount > 0) {
+      int kept = 0;
+      for (int i = 0; i < n; ++i) {
+        Move* m = row.moves[static_cast<std::size_t>(i)];
+        if (std::find(excluded.begin(), excluded.begin() + excludedCount, m) != excluded.begin() + excludedCount) continue;
+        row.moves[static_cast<std::size_t>(kept)] = m;
+        row.checks[static_cast<std::size_t>(kept)] = row.checks[static_cast<std::size_t>(i)];
+        ++kept;
+      }
+      n = kept;
+    }
+  }
   if (n == 0) return inCheck ? -MATE + ply : 0;
   scoreMoves(row, n, ply, ttMove, false);
 
@@ -500,7 +516,8 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
         pvLength[static_cast<std::size_t>(ply)] = std::max(childEnd, ply + 1);
         if (root) {
           iterationBest = m;
-          if (moveCount > 1 && v < beta && orv.postThinking && rootDepth > 2) {
+          // A new leader is news of the best line only.
+          if (moveCount > 1 && v < beta && orv.postThinking && rootDepth > 2 && excludedCount == 0) {
             const float pawns = std::abs(v) >= MATE_BOUND ? (v > 0 ? Orv::INFINITE : -Orv::INFINITE)
                                                           : static_cast<float>(v) / 100.0f;
             const float whiteScore = b.wturn ? pawns : -pawns;
@@ -524,6 +541,8 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
   // only a full line (no move could be made) ends here; the node keeps alpha.
   if (best == -INFINITE_SCORE) return alpha;
 
+  // A later line's root result is not the root's: it leaves moves out.
+  if (root && excludedCount > 0) return best;
   const int bound = best >= beta ? StrongTable::BOUND_LOWER
                                  : (pvNode && bestMove != nullptr ? StrongTable::BOUND_EXACT : StrongTable::BOUND_UPPER);
   table->store(b.getHashKey(), bestMove, scoreToTable(best, ply), staticEval, depth, bound);
@@ -656,24 +675,27 @@ void StrongSearch::startSearch() {
     for (auto& h : r) h /= 2;
 }
 
-void StrongSearch::report(int depth, int score) {
+void StrongSearch::report(int depth, int score, std::span<Move* const> line, int number) {
   const Chessboard& b = *orv.cb;
   const float pawns = std::abs(score) >= MATE_BOUND ? (score > 0 ? Orv::INFINITE : -Orv::INFINITE)
                                                     : static_cast<float>(score) / 100.0f;
-  orv.poseval = b.wturn ? pawns : -pawns;
+  if (number <= 1) orv.poseval = b.wturn ? pawns : -pawns;
   if (!orv.postThinking) return;
+  // The xboard thinking line has room for one line: the best.
+  if (!orv.listener && number > 1) return;
   IterationReport r;
   r.depth = depth;
   r.selDepth = selDepth;
-  r.whiteScore = orv.poseval;
+  r.whiteScore = b.wturn ? pawns : -pawns;
   r.score = pawns;
   r.nodes = orv.searchedNodes();
   r.elapsedMs = orv.timer.elapsed();
   r.hashfull = table->hashfull();
-  r.pv = principalVariation();
+  r.pv = line;
   r.mateMoves = mateMoves(score);
+  r.line = number;
   if (orv.listener) r.scoredLine = r.pv;
-  orv.thinkingLine = iterationLine(r);
+  if (number <= 1) orv.thinkingLine = iterationLine(r);
   if (orv.listener) orv.listener->iteration(r);
   else printLine(orv.thinkingLine);
 }
@@ -747,8 +769,10 @@ Move* StrongSearch::getMove() {
 
   // The front end's limit MAX_DEPTH means no limit of its own.
   const int lastDepth = orv.depthLimit >= Orv::MAX_DEPTH ? MAX_DEPTH : std::max(1, orv.depthLimit);
+  const int wanted = std::min({std::max(orv.multiPV, 1), MAX_LINES, legal});
   int stable = 0;
-  for (int depth = 1; depth <= lastDepth; ++depth) {
+  if (wanted > 1) rootBest = rankLines(wanted, lastDepth, softMs, firstLegal);
+  for (int depth = 1; wanted == 1 && depth <= lastDepth; ++depth) {
     rootDepth = depth;
     selDepth = 0;
     iterationBest = nullptr;
@@ -775,7 +799,7 @@ Move* StrongSearch::getMove() {
     }
     orv.computers_move = rootBest;
     orv.bestSoFar = rootBest;
-    report(depth, v);
+    report(depth, v, principalVariation(), 0);
     if (orv.afterIteration) orv.afterIteration(depth);
 
     // A mate, looked at a few plies past its end, is played.
@@ -794,6 +818,82 @@ Move* StrongSearch::getMove() {
   orv.helpers.stop();
   orv.done.store(true);
   return rootBest;
+}
+
+void StrongSearch::takeRootLine(RootLine& into, Move* move, int score) const {
+  into.move = move;
+  into.score = score;
+  into.moves.fill(nullptr);
+  into.length = pvLength[0];
+  if (into.length == 0 || (*pvTable)[0][0] != move) {
+    into.moves[0] = move;
+    into.length = 1;
+    return;
+  }
+  std::copy_n((*pvTable)[0].begin(), into.length, into.moves.begin());
+}
+
+// Each iteration ranks the root: line 1 searches every allowed move, line k
+// the moves not yet ranked in this iteration, each in an aspiration window
+// around its own score of the iteration before. Lines come out nearly in
+// order; a stable sort puts them best first. A cut iteration is dropped
+// whole: the move played is line 1 of the last ranking reported.
+Move* StrongSearch::rankLines(int wanted, int lastDepth, int32_t softMs, Move* firstLegal) {
+  std::array<int, MAX_LINES> previous{};  // the last ranking's scores, by place
+  Move* best = nullptr;
+  int stable = 0;
+  for (int depth = 1; depth <= lastDepth; ++depth) {
+    rootDepth = depth;
+    selDepth = 0;
+    const Move* before = best;
+    int found = 0;
+    for (int k = 0; k < wanted; ++k) {
+      excludedCount = 0;
+      for (int j = 0; j < k; ++j) excluded[static_cast<std::size_t>(excludedCount++)] = (*lines)[static_cast<std::size_t>(j)].move;
+      iterationBest = nullptr;
+      const int v = iterate(depth, depth > 1 ? previous[static_cast<std::size_t>(k)] : 0);
+      if (aborted) break;
+      // No move raised alpha only when all are mated: the first stands for them.
+      Move* move = iterationBest != nullptr ? iterationBest : (*rows)[0].moves[0];
+      takeRootLine((*lines)[static_cast<std::size_t>(found++)], move, v);
+    }
+    excludedCount = 0;
+    if (aborted) break;
+    // Best first, ties in the order searched.
+    for (int k = 1; k < found; ++k)
+      for (int j = k; j > 0 && (*lines)[static_cast<std::size_t>(j)].score > (*lines)[static_cast<std::size_t>(j - 1)].score; --j)
+        std::swap((*lines)[static_cast<std::size_t>(j)], (*lines)[static_cast<std::size_t>(j - 1)]);
+    for (int k = 0; k < found; ++k) previous[static_cast<std::size_t>(k)] = (*lines)[static_cast<std::size_t>(k)].score;
+    const RootLine& first = (*lines)[0];
+    completedDepth = depth;
+    rootScore = first.score;
+    best = first.move;
+    pvLine = first.moves;
+    pvLineLength = first.length;
+    orv.computers_move = best;
+    orv.bestSoFar = best;
+    for (int k = 0; k < found; ++k) {
+      const RootLine& l = (*lines)[static_cast<std::size_t>(k)];
+      report(depth, l.score, {l.moves.data(), static_cast<std::size_t>(l.length)}, k + 1);
+    }
+    if (orv.afterIteration) orv.afterIteration(depth);
+
+    // Every line a mate, looked at a few plies past its end: nothing to add.
+    bool allMates = true;
+    for (int k = 0; k < found; ++k) {
+      const int v = std::abs((*lines)[static_cast<std::size_t>(k)].score);
+      allMates = allMates && v >= MATE_BOUND && depth >= MATE - v + MATE_CONFIRM_PLIES;
+    }
+    if (allMates) break;
+    if (orv.stop.load()) break;
+    if (orv.nodeLimit > 0 && orv.searchedNodes() >= orv.nodeLimit) break;
+    if (softMs > 0) {
+      const bool changed = before != nullptr && before != best;
+      stable = changed ? 0 : stable + 1;
+      if (orv.timer.elapsed() >= static_cast<int64_t>(softMs) * strongSoftPercent(stable, changed) / 100) break;
+    }
+  }
+  return best != nullptr ? best : firstLegal;
 }
 
 void StrongSearch::runHelper() {

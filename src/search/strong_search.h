@@ -38,6 +38,7 @@ class StrongSearch {
   static constexpr int MATE_BOUND = MATE - MAX_PLY;  // scores beyond it are mates
   static constexpr int INFINITE_SCORE = MATE + 1;
   static constexpr int MAX_MOVES = 256;
+  static constexpr int MAX_LINES = 64;       // root lines ranked at most (MultiPV)
 
   // The search of `engine` (its board, settings, clock, limits and
   // listener). The main thread's search makes its table; a helper's uses the
@@ -79,6 +80,13 @@ class StrongSearch {
     std::array<Move*, 2> killers{};
     float castleAtEntry = 0.0f;
   };
+  // One ranked root line of an iteration (MultiPV above 1).
+  struct RootLine {
+    Move* move = nullptr;
+    int score = 0;
+    int length = 0;
+    std::array<Move*, MAX_PLY + 1> moves{};
+  };
   struct MoveRow {
     std::array<Move*, MAX_MOVES> moves;
     std::array<int32_t, MAX_MOVES> keys;
@@ -98,7 +106,12 @@ class StrongSearch {
   void scoreMoves(MoveRow& row, int n, int ply, Move* ttMove, bool quiescence);
   Move* pickMove(MoveRow& row, int n, int i);
   void rewardQuiet(Move* m, int ply, int depth, MoveRow& row, int quietCount);
-  void report(int depth, int score);
+  void report(int depth, int score, std::span<Move* const> line, int number);
+  // The iterations of a search ranking `wanted` root lines; returns the best move.
+  Move* rankLines(int wanted, int lastDepth, int32_t softMs, Move* firstLegal);
+  // This iteration's line from the root's line table, or `move` alone when
+  // the table's line is another move's.
+  void takeRootLine(RootLine& into, Move* move, int score) const;
   int restrictRoot(MoveRow& row, int n);
   void startSearch();
   void castleAfter(const Move* m, const CastleStatus* before);
@@ -128,6 +141,10 @@ class StrongSearch {
   int completedDepth = 0;
   Move* rootBest = nullptr;       // best move of the last completed iteration
   Move* iterationBest = nullptr;  // the running iteration's, once a root move raised alpha
+  // Root moves this line of a ranked iteration leaves out (those ranked before it).
+  std::array<Move*, MAX_LINES> excluded{};
+  int excludedCount = 0;
+  std::unique_ptr<std::array<RootLine, MAX_LINES>> lines;
   int32_t pollCountdown = 0;
   int32_t hardMs = 0;             // 0: no hard limit
   bool aborted = false;

@@ -344,7 +344,7 @@ void UCIOrv::go(std::string_view parameters) {
       const ClockState clock = clockFor(p, cb.wturn, cb.movenr);
       // The strong search keeps its own clock: the backstop follows its hard
       // limit (after a ponderhit, where it has no clock, its soft one).
-      const bool strong = orv.conf.searchKind == SearchKind::Strong;
+      const bool strong = orv.strongPlays();
       const StrongBudget strongBudget = strongBudgetFor(clock, cb.movenr);
       const int32_t budget =
           strong ? (p.ponder ? strongBudget.soft : strongBudget.hard)

@@ -153,6 +153,16 @@ TEST(UciLines, EachIterationRanksTheRootBestFirst) {
        {"a2a3", "g1f3", "e2e4"}},
       {"mates rank above the rest", "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", {}, "MultiPV=3", "go depth 4", 3, {}},
       {"two threads", MIDDLEGAME, {}, "Threads=2;MultiPV=3", "go depth 5", 3, {}},
+      // The same through the strong search, deeper: it ranks with aspiration windows.
+      {"strong, start, 3 lines", "", {}, "Search=strong;MultiPV=3", "go depth 9", 3, {}},
+      {"strong, middlegame, 5 lines", MIDDLEGAME, {}, "Search=strong;MultiPV=5", "go depth 7", 5, {}},
+      {"strong, fewer moves than lines", "k7/8/2K5/8/8/8/8/7R b - - 0 1", {}, "Search=strong;MultiPV=10", "go depth 6",
+       2, {}},
+      {"strong, searchmoves cap the count", "", {}, "Search=strong;MultiPV=5", "go depth 8 searchmoves a2a3 g1f3 e2e4", 3,
+       {"a2a3", "g1f3", "e2e4"}},
+      {"strong, mates rank above the rest", "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", {}, "Search=strong;MultiPV=3",
+       "go depth 6", 3, {}},
+      {"strong, two threads", MIDDLEGAME, {}, "Search=strong;Threads=2;MultiPV=3", "go depth 8", 3, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,23 +230,27 @@ TEST(UciLines, OneLineAgainAfterSeveral) {
 // A GUI may stop a ranked analysis at any point: the answer comes at once,
 // and it is line 1 of the last lines reported.
 TEST(UciLines, StopDuringARankedAnalysisAnswersWithLineOne) {
-  UciEngine e;
-  e.p.send("setoption name MultiPV value 3");
-  e.p.send("position fen " + MIDDLEGAME);
-  e.p.send("go infinite");
-  std::vector<std::string> seen;
-  // Wait for a few depths, then stop.
-  ASSERT_TRUE(e.p.readUntil([](const std::string& l) { return startsWith(l, "info depth 5 ") && l.find(" multipv 3 ") != std::string::npos; }, &seen, 20000));
-  e.p.send("stop");
-  const auto best = e.p.readUntil(isBestmove, &seen, 5000);
-  ASSERT_TRUE(best);
-  std::string lastLineOne;
-  for (const std::string& l : seen)
-    if (field(l, "multipv") == "1") lastLineOne = l;
-  ASSERT_FALSE(lastLineOne.empty());
-  EXPECT_EQ(field(*best, "bestmove"), pvOf(lastLineOne).front());
-  e.p.send("quit");
-  EXPECT_EQ(e.p.waitExit(5000), 0);
+  for (const char* search : {"classic", "strong"}) {
+    SCOPED_TRACE(search);
+    UciEngine e;
+    e.p.send(std::string("setoption name Search value ") + search);
+    e.p.send("setoption name MultiPV value 3");
+    e.p.send("position fen " + MIDDLEGAME);
+    e.p.send("go infinite");
+    std::vector<std::string> seen;
+    // Wait for a few depths, then stop.
+    ASSERT_TRUE(e.p.readUntil([](const std::string& l) { return startsWith(l, "info depth 5 ") && l.find(" multipv 3 ") != std::string::npos; }, &seen, 20000));
+    e.p.send("stop");
+    const auto best = e.p.readUntil(isBestmove, &seen, 5000);
+    ASSERT_TRUE(best);
+    std::string lastLineOne;
+    for (const std::string& l : seen)
+      if (field(l, "multipv") == "1") lastLineOne = l;
+    ASSERT_FALSE(lastLineOne.empty());
+    EXPECT_EQ(field(*best, "bestmove"), pvOf(lastLineOne).front());
+    e.p.send("quit");
+    EXPECT_EQ(e.p.waitExit(5000), 0);
+  }
 }
 
 // --- weakened play ---
@@ -261,6 +275,9 @@ TEST(UciLevels, TheOptionsChooseTheLevel) {
       {"highest Elo", {"UCI_LimitStrength value true", "UCI_Elo value " + std::to_string(MAX_ELO)}, asked},
       {"UCI_LimitStrength off again",
        {"UCI_LimitStrength value true", "UCI_Elo value 1000", "UCI_LimitStrength value false"}, asked},
+      // A weakened level plays the classic search, on which it was measured.
+      {"strong search, Skill Level 10", {"Search value strong", "Skill Level value 10"}, STRENGTH_LEVELS[10].depth},
+      {"strong search, full strength", {"Search value strong"}, asked},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
