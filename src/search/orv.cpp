@@ -90,7 +90,26 @@ bool Orv::resizeTable(int32_t hashsize) {
   if (!table.build(hashsize, table.isShared(), threadCount())) return false;
   helpers.attach(table);
   conf.hashsize = hashsize;
+  classicTableReleased = false;
   return true;
+}
+
+void Orv::releaseClassicTable() {
+  if (classicTableReleased || conf.hashsize <= 1) return;
+  if (table.build(1, table.isShared(), threadCount())) {
+    helpers.attach(table);
+    classicTableReleased = true;
+  }
+}
+
+void Orv::restoreClassicTable() {
+  if (!classicTableReleased) return;
+  if (!table.build(conf.hashsize, table.isShared(), threadCount())) {
+    printLine("Error: no memory for a hash table of " + std::to_string(conf.hashsize) + " entries; using 1");
+    conf.hashsize = 1;
+  }
+  helpers.attach(table);
+  classicTableReleased = false;
 }
 
 int64_t Orv::tableBytes(int32_t hashsize) { return SearchTable::bytesFor(hashsize); }
@@ -177,6 +196,7 @@ void Orv::recoverFromFailure(const char* what) {
 
 Move* Orv::getMove() {
   Chessboard& b = *cb;
+  restoreClassicTable();
   // Clock set-up: contempt, counters, stopwatch, budget.
   if (timedGame) contempt = contemptFor(clock, contemptBase, contempt, b.whiteMaterial + b.blackMaterial);
   nodes = 0;
@@ -454,6 +474,7 @@ bool Orv::setThreads(int n, const Chessboard& board) {
     if (n > before) helpers.resize(before - 1, board.movetable, conf);
     return false;
   }
+  if (newForm) classicTableReleased = false;
   if (n < before) helpers.resize(n - 1, board.movetable, conf);
   helpers.attach(table);
   return true;

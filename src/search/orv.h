@@ -123,6 +123,10 @@ class Orv {
   // pages and all; when the system cannot give it, the old table stays and
   // the answer is false.
   bool resizeTable(int32_t hashsize);
+  // While the strong search plays, the classic table gives its memory back
+  // (the strong search keeps a table of its own of the same size); the
+  // classic search takes it again at its next search.
+  void releaseClassicTable();
   // Memory of the table per bucket: the bucket, its pool entry and record.
   static constexpr int64_t TABLE_BYTES_PER_BUCKET = SearchTable::BYTES_PER_BUCKET;
   // The memory the table built for `hashsize` takes (its bucket count is
@@ -404,6 +408,10 @@ class Orv {
   // while the classic search plays.
   std::unique_ptr<StrongSearch> strong;
   StrongTable* sharedStrongTable = nullptr;
+  // The classic table is down to its smallest while the strong search plays.
+  bool classicTableReleased = false;
+  // Gives the classic table back its size (after the strong search played).
+  void restoreClassicTable();
 };
 
 }  // namespace orv

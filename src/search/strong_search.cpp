@@ -715,6 +715,7 @@ Move* StrongSearch::getMove() {
     ownTable = std::make_unique<StrongTable>(bytes);
   }
   table = ownTable.get();
+  orv.releaseClassicTable();
   table->newSearch();
   startSearch();
 

@@ -244,10 +244,21 @@ TEST(StrongSearch, SwitchingBackGivesTheClassicSearch) {
   e.set(boardAt(fen), 5);
   e.run();
   EXPECT_NE(e.searchedNodes(), plain.searchedNodes());
+  // The classic table gave its memory to the strong one, and has it back.
+  EXPECT_LE(e.table.chained().getMod(), 2);  // the smallest table
   e.conf.searchKind = SearchKind::Classic;
   e.set(boardAt(fen), 5);
   e.run();
   EXPECT_EQ(e.searchedNodes(), plain.searchedNodes());
+  EXPECT_EQ(e.table.chained().getMod(), plain.table.chained().getMod());
+  // A new size while the strong search is chosen: the classic table takes
+  // it, the next strong search gives it back again.
+  e.conf.searchKind = SearchKind::Strong;
+  ASSERT_TRUE(e.resizeTable(100000));
+  EXPECT_GT(e.table.chained().getMod(), 1);
+  e.set(boardAt(fen), 3);
+  e.run();
+  EXPECT_LE(e.table.chained().getMod(), 2);  // the smallest table
 }
 
 // --- static exchange ----------------------------------------------------------
