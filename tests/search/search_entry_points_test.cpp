@@ -21,20 +21,7 @@ using testing::legalMove;
 using testing::quietEngine;
 
 // The numbers of tests/search/bench_signature.txt by name.
-std::map<std::string, long long> signature() {
-  std::ifstream in(std::string(ORV_SOURCE_DIR) + "/tests/search/bench_signature.txt");
-  EXPECT_TRUE(in) << "bench_signature.txt missing";
-  std::map<std::string, long long> values;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream words(line);
-    std::string name;
-    long long value = 0;
-    if (words >> name >> value) values[name] = value;
-  }
-  return values;
-}
+std::map<std::string, long long> signature() { return testing::readSignature("tests/search/bench_signature.txt"); }
 
 // Null moves need an iteration of depth 6 or more (two plies in, four to
 // go) and more than 15 in material for the side to move, so the depth-3

@@ -3,6 +3,8 @@
 // engines without book or thinking output, moves named in coordinates.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -27,6 +29,23 @@ inline Chessboard& boardAt(const std::string& fen) {
   std::string error;
   EXPECT_TRUE(b.setPosition(fen, &error)) << fen << ": " << error;
   return b;
+}
+
+// The numbers of a bench signature file (ORV_SOURCE_DIR/`path`), by name:
+// "name value" lines, '#' lines are comments.
+inline std::map<std::string, long long> readSignature(const std::string& path) {
+  std::ifstream in(std::string(ORV_SOURCE_DIR) + "/" + path);
+  EXPECT_TRUE(in) << path << " missing";
+  std::map<std::string, long long> values;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string name;
+    long long value = 0;
+    if (words >> name >> value) values[name] = value;
+  }
+  return values;
 }
 
 inline Settings quietSettings(int hashsize = 300000) {

@@ -18,6 +18,7 @@
 #include "search/search_report.h"
 #include "search/strong_exchange.h"
 #include "search/strong_time.h"
+#include "search/search_helpers.h"
 
 namespace orv {
 namespace {
@@ -31,17 +32,8 @@ Settings strongSettings(int hashsize = 300000) {
   return s;
 }
 
-Chessboard& board() {
-  static Chessboard b(".");
-  return b;
-}
-
-Chessboard& boardAt(const std::string& fen) {
-  Chessboard& b = board();
-  std::string error;
-  EXPECT_TRUE(b.setPosition(fen, &error)) << fen << ": " << error;
-  return b;
-}
+using testing::boardAt;
+Chessboard& board() { return testing::sharedBoard(); }
 
 Move* legalMove(Chessboard& b, const std::string& text) {
   for (Move* m : b.legalMoves())
@@ -172,20 +164,7 @@ TEST(StrongSearch, MovesAndLinesAreLegalInRandomPositions) {
 
 // --- bench signature -------------------------------------------------------
 
-std::map<std::string, long long> signature() {
-  std::ifstream in(std::string(ORV_SOURCE_DIR) + "/tests/strong/strong_bench_signature.txt");
-  EXPECT_TRUE(in) << "strong_bench_signature.txt missing";
-  std::map<std::string, long long> values;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream words(line);
-    std::string name;
-    long long value = 0;
-    if (words >> name >> value) values[name] = value;
-  }
-  return values;
-}
+std::map<std::string, long long> signature() { return testing::readSignature("tests/strong/strong_bench_signature.txt"); }
 
 long long benchNodes(int depth) {
   Chessboard b(".");

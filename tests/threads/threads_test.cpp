@@ -92,28 +92,43 @@ TEST(Threads, HelpersAreBuiltFromTheBoardInMemory) {
   EXPECT_GT(e.searchedNodes(), e.nodes + e.qnodes) << "the helpers searched";
 }
 
+// Both searches: the helpers search with the search chosen (the strong one
+// over its own table), count their nodes and stop with the main thread; a
+// depth search with helpers ends by itself with the board at its root.
 TEST(Threads, HelpersCountTheirNodesAndStopWithTheMainThread) {
-  Chessboard b(ORV_RUN_DIR);
-  ASSERT_TRUE(b.setPosition(MIDDLEGAME));
-  Orv e(quiet());
-  e.setPost(false);
-  ASSERT_TRUE(e.setThreads(2, b));
-  for (int round = 0; round < 3; ++round) {
-    e.set(b, Orv::MAX_DEPTH);
-    std::thread search([&e] { e.run(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300 + 100 * round));
-    const auto asked = std::chrono::steady_clock::now();
-    e.stop.store(true);
-    search.join();
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count();
-    EXPECT_LT(ms, 2000) << "the stop ends every thread";
+  for (const SearchKind kind : {SearchKind::Classic, SearchKind::Strong}) {
+    SCOPED_TRACE(kind == SearchKind::Strong ? "strong" : "classic");
+    Chessboard b(ORV_RUN_DIR);
+    ASSERT_TRUE(b.setPosition(MIDDLEGAME));
+    Settings settings = quiet(100000);
+    settings.searchKind = kind;
+    Orv e(settings);
+    e.setPost(false);
+    ASSERT_TRUE(e.setThreads(2, b));
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      e.set(b, Orv::MAX_DEPTH);
+      std::thread search([&e] { e.run(); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(300 + 100 * round));
+      const auto asked = std::chrono::steady_clock::now();
+      e.stop.store(true);
+      search.join();
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count();
+      EXPECT_LT(ms, 2000) << "the stop ends every thread";
+      EXPECT_TRUE(e.done.load());
+      EXPECT_TRUE(isLegal(b, e.bestSoFar));
+      EXPECT_GT(e.searchedNodes(), e.nodes + e.qnodes) << "the helper's nodes count";
+      if (round == 1) {
+        ASSERT_TRUE(e.setThreads(3, b));
+      }
+    }
+    const int64_t key = b.getHashKey();
+    e.set(b, kind == SearchKind::Strong ? 8 : 5);
+    e.run();
     EXPECT_TRUE(e.done.load());
     EXPECT_TRUE(isLegal(b, e.bestSoFar));
-    EXPECT_GT(e.searchedNodes(), e.nodes + e.qnodes) << "the helper's nodes count";
-    if (round == 1) {
-      ASSERT_TRUE(e.setThreads(3, b));
-    }
+    EXPECT_EQ(b.getHashKey(), key);
   }
 }
 
