@@ -197,6 +197,8 @@ void Orv::recoverFromFailure(const char* what) {
 Move* Orv::getMove() {
   Chessboard& b = *cb;
   restoreClassicTable();
+  if (strong) strong->releaseTable();
+  sharedStrongTable = nullptr;
   // Clock set-up: contempt, counters, stopwatch, budget.
   if (timedGame) contempt = contemptFor(clock, contemptBase, contempt, b.whiteMaterial + b.blackMaterial);
   nodes = 0;

@@ -125,7 +125,8 @@ class Orv {
   bool resizeTable(int32_t hashsize);
   // While the strong search plays, the classic table gives its memory back
   // (the strong search keeps a table of its own of the same size); the
-  // classic search takes it again at its next search.
+  // classic search takes it again at its next search, and the strong
+  // search's table goes then.
   void releaseClassicTable();
   // Memory of the table per bucket: the bucket, its pool entry and record.
   static constexpr int64_t TABLE_BYTES_PER_BUCKET = SearchTable::BYTES_PER_BUCKET;

@@ -54,6 +54,12 @@ class StrongSearch {
   void runHelper();
   // A new game: empties the table and the ordering statistics.
   void clear();
+  // Gives the table's memory back while the classic search plays; the next
+  // strong search makes a new one.
+  void releaseTable() {
+    ownTable.reset();
+    table = nullptr;
+  }
   // The table's move for the position on `board` if it is legal there.
   [[nodiscard]] Move* tableMove(Chessboard& board);
   // The table every thread of a search uses (the main thread's).

@@ -223,16 +223,19 @@ TEST(StrongSearch, SwitchingBackGivesTheClassicSearch) {
   e.set(boardAt(fen), 5);
   e.run();
   EXPECT_NE(e.searchedNodes(), plain.searchedNodes());
-  // The classic table gave its memory to the strong one, and has it back.
+  // Each search holds the table memory only while it plays: the classic
+  // table gave its memory to the strong one, and takes it back.
   EXPECT_LE(e.table.chained().getMod(), 2);  // the smallest table
+  EXPECT_NE(e.tableMove(boardAt(fen)), nullptr);
   e.conf.searchKind = SearchKind::Classic;
   e.set(boardAt(fen), 5);
   e.run();
   EXPECT_EQ(e.searchedNodes(), plain.searchedNodes());
   EXPECT_EQ(e.table.chained().getMod(), plain.table.chained().getMod());
+  e.conf.searchKind = SearchKind::Strong;
+  EXPECT_EQ(e.tableMove(boardAt(fen)), nullptr) << "the strong table went";
   // A new size while the strong search is chosen: the classic table takes
   // it, the next strong search gives it back again.
-  e.conf.searchKind = SearchKind::Strong;
   ASSERT_TRUE(e.resizeTable(100000));
   EXPECT_GT(e.table.chained().getMod(), 1);
   e.set(boardAt(fen), 3);
