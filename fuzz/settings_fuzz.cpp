@@ -45,7 +45,7 @@ Settings model(const std::string& text, bool& complained) {
   }
   static const std::vector<std::string> keys = {"hashsize=",    "contempt=", "useNullMove=", "useBook=",
                                                 "postThinking=", "bookFile=", "useFutility=", "useLMR=",
-                                                "threads="};
+                                                "threads=",     "search="};
   static const std::regex wholeNumber("-?[0-9]+");
   static const std::regex decimal("-?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][-+]?[0-9]+)?");
   for (const std::string& line : lines) {
@@ -109,6 +109,13 @@ Settings model(const std::string& text, bool& complained) {
         return s;
       }
       s.contempt = v;
+    } else if (key == "search=") {
+      // One of the two searches, by its exact name.
+      if (value != "classic" && value != "strong") {
+        complained = true;
+        return s;
+      }
+      s.searchKind = value == "strong" ? orv::SearchKind::Strong : orv::SearchKind::Classic;
     } else if (key == "bookFile=") {
       // Blanks alone name no file.
       if (value.empty()) {
@@ -156,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      read.postThinking == expected.postThinking && read.useFutility == expected.useFutility &&
                      read.useLMR == expected.useLMR,
                  "a switch differs from the model", nullptr);
+  ORV_FUZZ_CHECK(read.searchKind == expected.searchKind, "the search chosen differs from the model", nullptr);
   ORV_FUZZ_CHECK(read.bestMovesDepth == 4, "bestMovesDepth changed", nullptr);
   return 0;
 }
