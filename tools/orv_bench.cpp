@@ -183,9 +183,8 @@ int main(int argc, char** argv) {
       } else if (arg == "--data") {
         dataDir = value;
       } else if (arg == "--search") {
-        if (value != "classic" && value != "strong")
+        if (!orv::searchKindNamed(value, searchKind))
           return usageError("the search must be classic or strong, not '" + value + "'");
-        searchKind = value == "strong" ? orv::SearchKind::Strong : orv::SearchKind::Classic;
       } else if (arg == "--threads") {
         if (!parseInt(value.c_str(), threads) || threads > orv::Orv::MAX_THREADS)
           return usageError("the thread count must be a whole number from 1 to " +

@@ -144,9 +144,8 @@ Settings readSettings(const std::string& path) {
       }
       case Kind::Text:
         if (name == "search=") {
-          if (value != "classic" && value != "strong")
+          if (!searchKindNamed(value, conf.searchKind))
             return fail(where + ": search must be classic or strong, not " + value);
-          conf.searchKind = value == "strong" ? SearchKind::Strong : SearchKind::Classic;
           break;
         }
         // Blanks alone name no file.

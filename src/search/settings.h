@@ -3,6 +3,7 @@
 // "./settings.ini" into one of these at start; the engine keeps a copy.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "board/chessboard.h"
 
@@ -20,6 +21,15 @@ inline constexpr int MAX_GAME_MOVENR = Chessboard::MAX_GAME_LENGTH - 300;
 // pruning over the same evaluation (search= in settings.ini, the UCI option
 // Search, orv-bench --search).
 enum class SearchKind { Classic, Strong };
+
+// The search a name chooses ("classic" or "strong", exactly); false for any
+// other name, `kind` then unchanged.
+inline bool searchKindNamed(std::string_view name, SearchKind& kind) {
+  if (name != "classic" && name != "strong") return false;
+  kind = name == "strong" ? SearchKind::Strong : SearchKind::Classic;
+  return true;
+}
+inline const char* searchKindName(SearchKind kind) { return kind == SearchKind::Strong ? "strong" : "classic"; }
 
 struct Settings {
   int32_t bestMovesDepth = 4;   // fixed: minimum depth of a table store to keep its move

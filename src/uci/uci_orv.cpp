@@ -124,7 +124,7 @@ void UCIOrv::handshake() {
   printLine(std::string("option name UseFutility type check default ") + check(orv.conf.useFutility));
   printLine(std::string("option name UseLMR type check default ") + check(orv.conf.useLMR));
   printLine(std::string("option name Search type combo default ") +
-            (orv.conf.searchKind == SearchKind::Strong ? "strong" : "classic") + " var classic var strong");
+            searchKindName(orv.conf.searchKind) + " var classic var strong");
   printLine("uciok");
 }
 
@@ -222,9 +222,8 @@ void UCIOrv::setOption(const std::string& line) {
   } else if (name == "uselmr") {
     boolValue(orv.conf.useLMR);
   } else if (name == "search") {
-    const std::string v = lower(value);
-    if (v == "classic" || v == "strong") orv.conf.searchKind = v == "strong" ? SearchKind::Strong : SearchKind::Classic;
-    else printLine("info string option search needs classic or strong, not \"" + value + "\"");
+    if (!searchKindNamed(lower(value), orv.conf.searchKind))
+      printLine("info string option search needs classic or strong, not \"" + value + "\"");
   } else {
     printLine("info string no option named " + name);
   }
