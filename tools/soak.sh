@@ -94,9 +94,7 @@ opponent_command() {
     fairymax) echo /usr/games/fairymax ;;
     phalanx) echo /usr/games/phalanx ;;
     hoichess) echo /usr/games/hoichess ;;
-    # GNU Chess holds its output to a pipe in a buffer (its greeting, its
-    # features, its pong): line buffering lets xboard see each line at once.
-    gnuchess) echo "/usr/bin/stdbuf -oL /usr/games/gnuchess --xboard" ;;
+    gnuchess) echo "/usr/games/gnuchess --xboard" ;;
     *) echo "unknown opponent $1 (fairymax, phalanx, hoichess or gnuchess)" >&2; return 2 ;;
   esac
 }
@@ -145,11 +143,9 @@ play_match() {
   # GNU Chess now and then answers xboard's protover with no features at all
   # (or only after seconds): xboard then takes it for an engine that wants
   # SIGINT, which kills it, and sets positions up in edit mode, which it does
-  # not know. Tell xboard its features beforehand. Its pong stays unsent
-  # until the next command comes even with line buffering, so xboard, which
-  # waits for that pong before the first game, is told it has no ping.
+  # not know. Tell xboard its features beforehand.
   local -a features=()
-  [ "$opp" = gnuchess ] && features=(-firstFeatures "setboard=1 sigint=0 sigterm=0 ping=0 usermove=1 playother=1 colors=0 san=0 draw=1 analyze=1 done=1")
+  [ "$opp" = gnuchess ] && features=(-firstFeatures "setboard=1 sigint=0 sigterm=0 ping=1 usermove=1 playother=1 colors=0 san=0 draw=1 analyze=1")
   local -a uci=()
   if [ "$proto" = uci ]; then
     # (xboard reads %fcp and %fd as %scp and %sd for the second engine)

@@ -28,11 +28,10 @@
 # file in Orv's working directory (the build's engine only). STEP=-2 plays
 # every position twice, once with each colour (xboard's -lpi -2; default -1).
 # ARGS="..." passes further options to xboard (e.g. adjudication).
-# Against GNU Chess, which holds its output to a pipe in a buffer and sends
-# its pong only when the next command comes:
-#   OPPONENT="/usr/bin/stdbuf -oL /usr/games/gnuchess --xboard"
-#   OPPONENT_FEATURES="setboard=1 sigint=0 sigterm=0 ping=0 usermove=1
-#   playother=1 colors=0 san=0 draw=1 analyze=1 done=1"
+# OPPONENT_UCI=1 drives the opponent through polyglot too. GNU Chess plays
+# so (OPPONENT="/usr/games/gnuchess --uci"): in xboard mode it handles one
+# line per read of its input, and lines xboard sends together (time, otim,
+# the move, go) then wait unread, so it neither moves nor answers ping.
 #
 # Orv against itself with two threads against one, 10 s + 0.1 s a game,
 # each opening twice (the score and its Elo with a 95 % error are printed):
@@ -95,10 +94,13 @@ if [ "${UCI:-0}" = 1 ]; then
   EXTRA+=(-fUCI -adapterCommand "/usr/games/polyglot -noini -log true -lf $WORK/polyglot.log -ec \"%fcp\" -ed \"%fd\"")
   if [ -n "${UCI_OPTIONS:-}" ]; then EXTRA+=(-firstOptions "$UCI_OPTIONS"); fi
 fi
-# GNU Chess announces its features only after a long pause, so xboard would
-# set positions up with edit mode, which it lacks: OPPONENT_FEATURES="..."
-# gives xboard the opponent's features at once (-secondFeatures).
-if [ -n "${OPPONENT_FEATURES:-}" ]; then EXTRA+=(-secondFeatures "$OPPONENT_FEATURES"); fi
+# OPPONENT_UCI=1: the opponent speaks UCI, through polyglot as well.
+if [ "${OPPONENT_UCI:-0}" = 1 ]; then
+  EXTRA+=(-sUCI)
+  if [ "${UCI:-0}" != 1 ]; then
+    EXTRA+=(-adapterCommand "/usr/games/polyglot -noini -log true -lf $WORK/polyglot-opponent.log -ec \"%fcp\" -ed \"%fd\"")
+  fi
+fi
 
 # Each game is at most a few hundred moves of (MINUTES*60/MPS) seconds per
 # side; allow the whole match twice its nominal time plus slack.
