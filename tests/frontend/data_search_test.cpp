@@ -357,6 +357,12 @@ TEST(CommandLine, HelpVersionAndWrongArguments) {
       {"orv-book", {"--frob", "a", "b"}, 2, "orv-book: unknown option '--frob'"},
       {"orv-tables", {}, 2, "orv-tables: no directory given"},
       {"orv-tables", {"a", "b"}, 2, "orv-tables: more than one directory given"},
+      {"orv-selfplay", {"--help"}, 0,
+       "usage: orv-selfplay --openings FILE --out FILE [--games N] [--nodes N | --depth D]"},
+      {"orv-selfplay", {"--games", "0"}, 2,
+       "orv-selfplay: the game count must be a whole number from 1 to 100000000, not '0'"},
+      {"orv-selfplay", {"--out", "data.txt"}, 2, "orv-selfplay: --openings FILE is needed"},
+      {"orv-selfplay", {"--openings"}, 2, "orv-selfplay: --openings needs a value"},
   };
   const std::string input = "new\nquit\n";
   for (const auto& c : cases) {

@@ -1,5 +1,5 @@
 // The folders of src/ form layers, and an include may only point down:
-//   frontend, xboard, uci, bench -> search -> book, eval -> board
+//   frontend, xboard, uci, bench, selfplay -> search -> book, eval -> board
 //     -> movetables -> hashing -> util
 // and soak (the soak's verdict over recorded matches), which stands beside
 // the engine and needs only util.
@@ -41,6 +41,7 @@ const std::map<std::string, std::set<std::string>>& allowedEdges() {
       {"book", with(board, {"book"})},
       {"search", search},
       {"bench", with(search, {"bench"})},
+      {"selfplay", with(search, {"selfplay"})},
       {"xboard", with(search, {"xboard"})},
       {"uci", with(search, {"uci"})},
       {"frontend", with(search, {"frontend"})},
