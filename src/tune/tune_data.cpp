@@ -105,10 +105,10 @@ LeafMaker::Outcome LeafMaker::make(const DataLine& line, Leaf& out, std::string&
   return Outcome::Leaf;
 }
 
-void LeafMaker::resolveBoard(float result, Leaf& out) {
+float LeafMaker::resolveBoard(float result, Leaf& out) {
   topcaller_ = board_.wturn;
   constexpr float WIDE = 1.0e6f;
-  quiesce(-WIDE, WIDE, 0);
+  const float value = quiesce(-WIDE, WIDE, 0);
   const int n = pvLength_[0];
   for (int i = 0; i < n; ++i) board_.doMove(pv_[0][static_cast<std::size_t>(i)]);
   for (int r = 0; r < 8; ++r)
@@ -124,6 +124,7 @@ void LeafMaker::resolveBoard(float result, Leaf& out) {
   out.flags = f;
   out.result = result;
   for (int i = 0; i < n; ++i) board_.undoMove();
+  return value;
 }
 
 // Fail-hard alpha-beta over the good captures; pv_[ply] holds the line

@@ -67,8 +67,9 @@ class LeafMaker {
   // (stand pat on the evaluation, the board's good captures) and stores
   // the principal line's last position in `out`. `why` gets a bad FEN's reason.
   Outcome make(const DataLine& line, Leaf& out, std::string& why);
-  // The same for the position on the board now (result given).
-  void resolveBoard(float result, Leaf& out);
+  // The same for the position on the board now (result given). Returns
+  // the quiescence score, side to move's view: the leaf's evaluation.
+  float resolveBoard(float result, Leaf& out);
 
  private:
   static constexpr int MAX_Q = 32;
