@@ -137,6 +137,35 @@ float LeafMaker::quiesce(float alpha, float beta, int ply) {
   if (ply >= MAX_Q - 1) return alpha;
   Move** list = lists_[static_cast<std::size_t>(ply)].data();
   const int n = board_.goodCaptures(list);
+  // Most valuable victim first, least valuable attacker first among equals:
+  // the cutoffs come early and the tree stays small.
+  auto value = [](char letter) {
+    switch (letter | 0x20) {
+      case 'p': return 1;
+      case 'n': return 3;
+      case 'b': return 3;
+      case 'r': return 5;
+      case 'q': return 9;
+      case 'k': return 20;
+      default: return 0;
+    }
+  };
+  std::array<int, 256> key{};
+  for (int i = 0; i < n; ++i) {
+    const Move* m = list[i];
+    key[static_cast<std::size_t>(i)] = 64 * value(m->capture) + 8 * (m->promote ? 9 : 0) - value(m->piece);
+  }
+  for (int i = 1; i < n; ++i) {
+    Move* m = list[i];
+    const int k = key[static_cast<std::size_t>(i)];
+    int j = i - 1;
+    for (; j >= 0 && key[static_cast<std::size_t>(j)] < k; --j) {
+      list[j + 1] = list[j];
+      key[static_cast<std::size_t>(j + 1)] = key[static_cast<std::size_t>(j)];
+    }
+    list[j + 1] = m;
+    key[static_cast<std::size_t>(j + 1)] = k;
+  }
   for (int i = 0; i < n; ++i) {
     Move* m = list[i];
     if (!board_.doMove(m)) continue;

@@ -64,8 +64,9 @@ class LeafMaker {
   enum class Outcome { Leaf, BadFen, InCheck, MateScore };
   // Sets up line.fen, and unless it is refused, in check or scored as a
   // mate, resolves it by a capture-only alpha-beta quiescence search
-  // (stand pat on the evaluation, the board's good captures) and stores
-  // the principal line's last position in `out`. `why` gets a bad FEN's reason.
+  // (stand pat on the evaluation, the board's good captures, most
+  // valuable victim first) and stores the principal line's last position
+  // in `out`. `why` gets a bad FEN's reason.
   Outcome make(const DataLine& line, Leaf& out, std::string& why);
   // The same for the position on the board now (result given). Returns
   // the quiescence score, side to move's view: the leaf's evaluation.

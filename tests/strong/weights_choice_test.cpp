@@ -175,20 +175,20 @@ TEST(WeightsChoice, UciOption) {
   EXPECT_EQ(p.waitExit(), 0);
 }
 
-// The score of the depth-3 thinking line after e2e4 (empty, and a
-// failure naming every line, when there is none).
+// The score of the first whole depth-3 thinking line of an analysis after
+// e2e4 (no clock decides when it comes; empty, and a failure naming every
+// line, when there is none).
 std::string xboardScore(const std::string& settings, const std::string& dataDir, std::string* err = nullptr) {
   EngineProcess p(settings, {"--data", dataDir});
-  // Time enough for the whole depth, however busy the machine.
-  for (const char* l : {"xboard", "protover 2", "new", "post", "level 0 5 0", "sd 3", "time 30000", "otim 30000",
-                        "e2e4"})
-    p.send(l);
+  for (const char* l : {"xboard", "protover 2", "new", "force", "e2e4", "post", "analyze"}) p.send(l);
   std::string score;
   std::vector<std::string> seen;
   p.readUntil(
       [&](const std::string& l) {
-        if (test::isThinkingLine(l) && startsWith(l, "3 ")) score = l.substr(2, l.find(' ', 2) - 2);
-        return startsWith(l, "move ");
+        // A line with "(k/n)" reports progress inside the iteration.
+        if (!test::isThinkingLine(l) || !startsWith(l, "3 ") || l.find('(') != std::string::npos) return false;
+        score = l.substr(2, l.find(' ', 2) - 2);
+        return true;
       },
       &seen);
   if (score.empty()) {
@@ -196,6 +196,7 @@ std::string xboardScore(const std::string& settings, const std::string& dataDir,
     for (const auto& l : seen) all += l + "\n";
     ADD_FAILURE() << "no depth-3 line in:\n" << all;
   }
+  p.send("exit");
   p.send("quit");
   EXPECT_EQ(p.waitExit(), 0);
   if (err) *err = p.errorText();
@@ -253,6 +254,15 @@ TEST(WeightsChoice, MissingOrDamagedFile) {
       EXPECT_EQ(score, plain);
     }
   }
+  // UCI says so when the tuned weights are asked for and there are none.
+  EngineProcess p(std::string("useBook=false\n"), {"--data", missing.path});
+  p.send("uci");
+  ASSERT_TRUE(p.readUntil([](const std::string& l) { return l == "uciok"; }));
+  p.send("setoption name Weights value tuned");
+  EXPECT_EQ(p.readLine(), "info string no tuned weights were read; playing with the original weights");
+  p.send("quit");
+  EXPECT_EQ(p.waitExit(), 0);
+  EXPECT_EQ(p.errorText(), "");
 }
 
 }  // namespace
