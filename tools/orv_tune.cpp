@@ -139,6 +139,8 @@ int main(int argc, char** argv) {
   orv::ErrorMeter meter(board.movetable, threads);
   const double k = orv::fitK(meter, train, startWeights);
   orv::printLine("K: " + fixed(k, 6));
+  // At an end of the range the results hardly follow the evaluation at all.
+  if (k < 0.0101 || k > 9.9) orv::printLine("K is at an end of its range [0.01, 10]: the results hardly follow the evaluation");
   const auto timed = Clock::now();
   const double trainBefore = meter.error(train, startWeights, k);
   const double seconds = std::chrono::duration<double>(Clock::now() - timed).count();
