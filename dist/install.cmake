@@ -2,7 +2,7 @@
 #
 #   make install PREFIX=P                builds the installables target (no tests), then:
 #   cmake --install build --prefix P     P/bin: orv and the tools
-#                                        P/share/orv: move tables, book, settings.ini
+#                                        P/share/orv: move tables, book, settings.ini, weights-tuned.txt
 #                                        P/share/man/man6/orv.6.gz, P/share/doc/orv/README.md and docs/
 #   cpack -G DEB (make deb)              the same layout under /usr
 #
@@ -25,12 +25,12 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/src/frontend/data_dir.cpp PROPER
   COMPILE_DEFINITIONS "ORV_DATA_FROM_BIN=\"${ORV_DATA_FROM_BIN}\"")
 
 set(ORV_PROGRAMS orv orv-tables orv-perft)
-foreach(tool orv-bench orv-book)
+foreach(tool orv-bench orv-book orv-tune)
   if(TARGET ${tool})
     list(APPEND ORV_PROGRAMS ${tool})
   endif()
 endforeach()
-set(ORV_DATA_FILES ${ORV_TABLE_FILES} ${ORV_RUN_DIR}/settings.ini)
+set(ORV_DATA_FILES ${ORV_TABLE_FILES} ${ORV_RUN_DIR}/settings.ini ${ORV_RUN_DIR}/weights-tuned.txt)
 if(TARGET openingbook)
   list(APPEND ORV_DATA_FILES ${ORV_BOOK_FILE})
 endif()

@@ -45,7 +45,7 @@ Settings model(const std::string& text, bool& complained) {
   }
   static const std::vector<std::string> keys = {"hashsize=",    "contempt=", "useNullMove=", "useBook=",
                                                 "postThinking=", "bookFile=", "useFutility=", "useLMR=",
-                                                "threads=",     "search="};
+                                                "threads=",     "search=",   "weights="};
   static const std::regex wholeNumber("-?[0-9]+");
   static const std::regex decimal("-?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][-+]?[0-9]+)?");
   for (const std::string& line : lines) {
@@ -116,6 +116,15 @@ Settings model(const std::string& text, bool& complained) {
         return s;
       }
       s.searchKind = value == "strong" ? orv::SearchKind::Strong : orv::SearchKind::Classic;
+    } else if (key == "weights=") {
+      // One of the three choices, by its exact name.
+      if (value != "auto" && value != "original" && value != "tuned") {
+        complained = true;
+        return s;
+      }
+      s.weightsChoice = value == "tuned"      ? orv::WeightsChoice::Tuned
+                        : value == "original" ? orv::WeightsChoice::Original
+                                              : orv::WeightsChoice::Auto;
     } else if (key == "bookFile=") {
       // Blanks alone name no file.
       if (value.empty()) {
@@ -164,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      read.useLMR == expected.useLMR,
                  "a switch differs from the model", nullptr);
   ORV_FUZZ_CHECK(read.searchKind == expected.searchKind, "the search chosen differs from the model", nullptr);
+  ORV_FUZZ_CHECK(read.weightsChoice == expected.weightsChoice, "the weights chosen differ from the model", nullptr);
   ORV_FUZZ_CHECK(read.bestMovesDepth == 4, "bestMovesDepth changed", nullptr);
   return 0;
 }

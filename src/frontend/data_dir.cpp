@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "eval/weight_file.h"
 #include "movetables/move_table_file.h"
 #include "util/output.h"
 #include "util/paths.h"
@@ -122,6 +123,26 @@ std::string bookFileFor(const Settings& conf, const DataFiles& data) {
   if (found == conf.book && !fs::path(found).is_absolute() && !exists(found))
     printError("opening book " + conf.book + ": looked in " + describePlaces(data.places));
   return found;
+}
+
+std::optional<EvalWeights> tunedWeightsFor(const Settings& conf, const DataFiles& data) {
+  const std::string file = data.findFile(TUNED_WEIGHTS_FILE);
+  EvalWeights w;
+  std::string error;
+  switch (readWeightFile(file, w, error)) {
+    case WeightFileRead::Ok:
+      return w;
+    case WeightFileRead::Missing:
+      if (conf.weightsChoice == WeightsChoice::Tuned)
+        printError(std::string("tuned weights ") + TUNED_WEIGHTS_FILE + ": looked in " + describePlaces(data.places) +
+                   "; playing with the original weights");
+      return std::nullopt;
+    case WeightFileRead::Damaged:
+      if (conf.weightsChoice != WeightsChoice::Original)
+        printError("tuned weights refused: " + error + "; playing with the original weights");
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace orv

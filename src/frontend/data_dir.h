@@ -11,9 +11,11 @@
 //   <dir of the executable>/../share/orv       an installed one (bin/orv)
 //   <dir of the executable>/../share/games/orv an installed one (games/orv)
 // `--data DIR` replaces the whole list with DIR.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "eval/weights.h"
 #include "search/settings.h"
 
 namespace orv {
@@ -69,5 +71,12 @@ struct DataFiles {
 // on standard error where it was sought and keeps the name, so that the
 // book loader reports it as ever.
 [[nodiscard]] std::string bookFileFor(const Settings& conf, const DataFiles& data);
+
+// The tuned weights (weights-tuned.txt, found as findFile finds it), or
+// none. A missing file is passed over in silence unless weights=tuned asks
+// for it; a damaged one is refused with one line on standard error unless
+// weights=original leaves it unused. Either way the engine then plays the
+// original weights.
+[[nodiscard]] std::optional<EvalWeights> tunedWeightsFor(const Settings& conf, const DataFiles& data);
 
 }  // namespace orv

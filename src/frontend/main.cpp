@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   orv::Settings conf = orv::readSettings(data.settingsFile);
   conf.book = orv::bookFileFor(conf, data);
   static orv::Orv engine(conf);
+  engine.tunedWeights = orv::tunedWeightsFor(conf, data);
   static orv::Chessboard cb(data.tableDir);
   // Without every move of every piece the engine cannot play legal chess:
   // tell the user in a dialog where the tables were sought, and stop before

@@ -91,7 +91,7 @@ Settings readSettings(const std::string& path) {
       {"hashsize=", Kind::Int},    {"contempt=", Kind::Float},   {"useNullMove=", Kind::Bool},
       {"useBook=", Kind::Bool},    {"postThinking=", Kind::Bool}, {"bookFile=", Kind::Text},
       {"useFutility=", Kind::Bool}, {"useLMR=", Kind::Bool},  {"threads=", Kind::Int},
-      {"search=", Kind::Text},
+      {"search=", Kind::Text},     {"weights=", Kind::Text},
   };
 
   std::string line;
@@ -146,6 +146,11 @@ Settings readSettings(const std::string& path) {
         if (name == "search=") {
           if (!searchKindNamed(value, conf.searchKind))
             return fail(where + ": search must be classic or strong, not " + value);
+          break;
+        }
+        if (name == "weights=") {
+          if (!weightsChoiceNamed(value, conf.weightsChoice))
+            return fail(where + ": weights must be auto, original or tuned, not " + value);
           break;
         }
         // Blanks alone name no file.

@@ -155,7 +155,18 @@ float Orv::evaluation() { return orv::evaluation(*cb, weights, ps, castle, topca
 // Thread body and recovery
 // ---------------------------------------------------------------------------
 
+EvalWeights Orv::weightsInUse() const {
+  if (strengthLevel < FULL_STRENGTH || !tunedWeights) return EvalWeights{};
+  switch (conf.weightsChoice) {
+    case WeightsChoice::Original: return EvalWeights{};
+    case WeightsChoice::Tuned: return *tunedWeights;
+    case WeightsChoice::Auto: break;
+  }
+  return strongPlays() ? *tunedWeights : EvalWeights{};
+}
+
 void Orv::run() {
+  weights = weightsInUse();
   rootMovenr = cb->movenr;
   rootWturn = cb->wturn;
   rootKey = cb->getHashKey();

@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -116,6 +117,14 @@ class Orv {
   [[nodiscard]] bool strongPlays() const {
     return conf.searchKind == SearchKind::Strong && strengthLevel >= FULL_STRENGTH;
   }
+  // The tuned evaluation weights (weights-tuned.txt, read once at start),
+  // when they were read; without them every choice plays the original ones.
+  std::optional<EvalWeights> tunedWeights;
+  // The weights the next search plays with: the original defaults at a
+  // weakened level and with weights=original; the tuned ones with
+  // weights=tuned, and with weights=auto while the strong search plays.
+  // run() puts them in `weights` before the search starts (helpers copy them).
+  [[nodiscard]] EvalWeights weightsInUse() const;
   // The weakened levels' draws, seeded from the clock (tests seed it).
   std::mt19937 levelGenerator;
   // Replaces the table by one sized for `hashsize` entries (between

@@ -31,6 +31,25 @@ inline bool searchKindNamed(std::string_view name, SearchKind& kind) {
 }
 inline const char* searchKindName(SearchKind kind) { return kind == SearchKind::Strong ? "strong" : "classic"; }
 
+// Which evaluation weights play (weights= in settings.ini, the UCI option
+// Weights): the tuned vector of weights-tuned.txt with the strong search
+// and the original one with the classic search (Auto), or either always.
+// A weakened level keeps the original weights whatever the choice.
+enum class WeightsChoice { Auto, Original, Tuned };
+
+// The choice a name makes ("auto", "original" or "tuned", exactly); false
+// for any other name, `choice` then unchanged.
+inline bool weightsChoiceNamed(std::string_view name, WeightsChoice& choice) {
+  if (name == "auto") choice = WeightsChoice::Auto;
+  else if (name == "original") choice = WeightsChoice::Original;
+  else if (name == "tuned") choice = WeightsChoice::Tuned;
+  else return false;
+  return true;
+}
+inline const char* weightsChoiceName(WeightsChoice choice) {
+  return choice == WeightsChoice::Tuned ? "tuned" : choice == WeightsChoice::Original ? "original" : "auto";
+}
+
 struct Settings {
   int32_t bestMovesDepth = 4;   // fixed: minimum depth of a table store to keep its move
   int32_t hashsize = 300000;    // requested size of the transposition table
@@ -43,6 +62,7 @@ struct Settings {
   bool useFutility = true;
   bool useLMR = true;
   SearchKind searchKind = SearchKind::Classic;
+  WeightsChoice weightsChoice = WeightsChoice::Auto;
 };
 
 }  // namespace orv

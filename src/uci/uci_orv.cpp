@@ -125,6 +125,8 @@ void UCIOrv::handshake() {
   printLine(std::string("option name UseLMR type check default ") + check(orv.conf.useLMR));
   printLine(std::string("option name Search type combo default ") +
             searchKindName(orv.conf.searchKind) + " var classic var strong");
+  printLine(std::string("option name Weights type combo default ") + weightsChoiceName(orv.conf.weightsChoice) +
+            " var auto var original var tuned");
   printLine("uciok");
 }
 
@@ -224,6 +226,11 @@ void UCIOrv::setOption(const std::string& line) {
   } else if (name == "search") {
     if (!searchKindNamed(lower(value), orv.conf.searchKind))
       printLine("info string option search needs classic or strong, not \"" + value + "\"");
+  } else if (name == "weights") {
+    if (!weightsChoiceNamed(lower(value), orv.conf.weightsChoice))
+      printLine("info string option weights needs auto, original or tuned, not \"" + value + "\"");
+    else if (orv.conf.weightsChoice == WeightsChoice::Tuned && !orv.tunedWeights)
+      printLine("info string no tuned weights were read; playing with the original weights");
   } else {
     printLine("info string no option named " + name);
   }

@@ -12,9 +12,9 @@ trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$CMAKE" --install "$BUILD" --prefix "$WORK/prefix" >/dev/null
-for f in bin/orv bin/orv-perft bin/orv-bench bin/orv-book bin/orv-tables \
+for f in bin/orv bin/orv-perft bin/orv-bench bin/orv-book bin/orv-tune bin/orv-tables \
          share/orv/wqmoves.bin share/orv/bkmoves.bin share/orv/book64d104.bin \
-         share/orv/settings.ini share/man/man6/orv.6.gz share/doc/orv/README.md; do
+         share/orv/settings.ini share/orv/weights-tuned.txt share/man/man6/orv.6.gz share/doc/orv/README.md; do
   [ -e "$WORK/prefix/$f" ] || fail "the install lacks $f"
 done
 

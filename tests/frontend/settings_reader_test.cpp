@@ -145,6 +145,35 @@ TEST(SettingsReader, Threads) {
   }
 }
 
+// weights= takes one of three exact names. Any other value is refused like
+// any bad line: the message, the choice stays auto, reading stops.
+TEST(SettingsReader, WeightsChoice) {
+  struct Case {
+    const char* file;
+    bool failure;
+    WeightsChoice choice;
+    bool useLMR;
+  };
+  const Case cases[] = {
+      {"weights=auto\n", false, WeightsChoice::Auto, true},
+      {"weights=original\nuseLMR=false\n", false, WeightsChoice::Original, false},
+      {"weights= tuned \r\n", false, WeightsChoice::Tuned, true},
+      {"weights=tuned\nweights=original\n", false, WeightsChoice::Original, true},
+      {"weights=Tuned\nuseLMR=false\n", true, WeightsChoice::Auto, true},
+      {"weights=tuned\nweights=best\nuseLMR=false\n", true, WeightsChoice::Tuned, true},
+      {"weights=\nuseLMR=false\n", true, WeightsChoice::Auto, true},
+      {"# weights=tuned\n", false, WeightsChoice::Auto, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Read r = readFrom(std::string(c.file));
+    EXPECT_EQ(r.out, c.failure ? MESSAGE : "");
+    EXPECT_EQ(r.err.empty(), !c.failure) << r.err;
+    EXPECT_EQ(r.conf.weightsChoice, c.choice);
+    EXPECT_EQ(r.conf.useLMR, c.useLMR);
+  }
+}
+
 // The settings.ini that the build puts in its run directory and the install
 // ships: the defaults, each key once under a remark line, read without any
 // message. Changing a default means changing that file too.
@@ -164,12 +193,13 @@ TEST(SettingsReader, ShippedFileHoldsTheDefaults) {
   EXPECT_EQ(r.conf.useFutility, d.useFutility);
   EXPECT_EQ(r.conf.useLMR, d.useLMR);
   EXPECT_EQ(r.conf.postThinking, d.postThinking);
+  EXPECT_EQ(r.conf.weightsChoice, d.weightsChoice);
 
   std::vector<std::string> lines;
   std::istringstream split(text);
   for (std::string l; std::getline(split, l);) lines.push_back(l);
   for (const char* key : {"hashsize=", "contempt=", "bookFile=", "useBook=", "postThinking=", "useNullMove=",
-                          "useFutility=", "useLMR="}) {
+                          "useFutility=", "useLMR=", "weights="}) {
     SCOPED_TRACE(key);
     int count = 0;
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -46,6 +46,7 @@ const std::map<std::string, std::set<std::string>>& allowedEdges() {
       {"uci", with(search, {"uci"})},
       {"frontend", with(search, {"frontend"})},
       {"soak", {"soak", "util"}},
+      {"tune", with(board, {"eval", "tune"})},
   };
   return edges;
 }
