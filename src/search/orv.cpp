@@ -155,18 +155,34 @@ float Orv::evaluation() { return orv::evaluation(*cb, weights, ps, castle, topca
 // Thread body and recovery
 // ---------------------------------------------------------------------------
 
-EvalWeights Orv::weightsInUse() const {
-  if (strengthLevel < FULL_STRENGTH || !tunedWeights) return EvalWeights{};
+bool Orv::tunedWeightsPlay() const {
+  if (strengthLevel < FULL_STRENGTH || !tunedWeights) return false;
   switch (conf.weightsChoice) {
-    case WeightsChoice::Original: return EvalWeights{};
-    case WeightsChoice::Tuned: return *tunedWeights;
+    case WeightsChoice::Original: return false;
+    case WeightsChoice::Tuned: return true;
     case WeightsChoice::Auto: break;
   }
-  return strongPlays() ? *tunedWeights : EvalWeights{};
+  return strongPlays();
+}
+
+EvalWeights Orv::weightsInUse() const {
+  if (tunedWeightsPlay()) return *tunedWeights;
+  return tunedInPlace ? ownWeights : weights;
+}
+
+void Orv::putWeightsInPlace() {
+  if (tunedWeightsPlay()) {
+    if (!tunedInPlace) ownWeights = weights;
+    tunedInPlace = true;
+    weights = *tunedWeights;
+  } else if (tunedInPlace) {
+    weights = ownWeights;
+    tunedInPlace = false;
+  }
 }
 
 void Orv::run() {
-  weights = weightsInUse();
+  putWeightsInPlace();
   rootMovenr = cb->movenr;
   rootWturn = cb->wturn;
   rootKey = cb->getHashKey();

@@ -120,10 +120,15 @@ class Orv {
   // The tuned evaluation weights (weights-tuned.txt, read once at start),
   // when they were read; without them every choice plays the original ones.
   std::optional<EvalWeights> tunedWeights;
-  // The weights the next search plays with: the original defaults at a
-  // weakened level and with weights=original; the tuned ones with
-  // weights=tuned, and with weights=auto while the strong search plays.
-  // run() puts them in `weights` before the search starts (helpers copy them).
+  // Whether the next search plays the tuned weights: with weights=tuned,
+  // and with weights=auto while the strong search plays; never at a
+  // weakened level, and not when no tuned weights were read.
+  [[nodiscard]] bool tunedWeightsPlay() const;
+  // The weights the next search plays with: the tuned ones when they play,
+  // else the engine's own (`weights`: the original defaults unless a caller
+  // set others). run() puts them in `weights` before the search starts
+  // (helpers copy them) and gives the engine's own back once the tuned ones
+  // stop playing.
   [[nodiscard]] EvalWeights weightsInUse() const;
   // The weakened levels' draws, seeded from the clock (tests seed it).
   std::mt19937 levelGenerator;
@@ -422,6 +427,10 @@ class Orv {
   bool classicTableReleased = false;
   // Gives the classic table back its size (after the strong search played).
   void restoreClassicTable();
+  // The engine's own weights, kept aside while the tuned ones are in place.
+  EvalWeights ownWeights;
+  bool tunedInPlace = false;
+  void putWeightsInPlace();
 };
 
 }  // namespace orv

@@ -71,13 +71,21 @@ TEST(WeightsChoice, EachSearchAndChoicePlaysItsWeights) {
     e.strengthLevel = c.level;
     const EvalWeights expected = c.tunedPlays ? tunedVector() : EvalWeights{};
     EXPECT_TRUE(same(e.weightsInUse(), expected));
-    // A search from the other vector ends with the chosen one in place.
-    e.weights = c.tunedPlays ? EvalWeights{} : tunedVector();
+    // Weights a caller gave the engine play unless the tuned ones do, and
+    // come back once the tuned ones stop playing.
+    EvalWeights own;
+    own.KINGSC = 0.75f;
+    own.TURN = 0.125f;
+    e.weights = own;
     Chessboard& b = testing::boardAt("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     e.set(b, 2);
     e.run();
     ASSERT_TRUE(e.done.load());
-    EXPECT_TRUE(same(e.weights, expected));
+    EXPECT_TRUE(same(e.weights, c.tunedPlays ? tunedVector() : own));
+    e.conf.weightsChoice = WeightsChoice::Original;
+    e.set(b, 2);
+    e.run();
+    EXPECT_TRUE(same(e.weights, own));
   }
 }
 
