@@ -42,7 +42,7 @@ double ErrorMeter::error(const std::vector<Leaf>& leaves, const EvalWeights& w, 
     double s = 0.0;
     const std::size_t end = std::min(leaves.size(), (b + 1) * ERROR_BLOCK);
     for (std::size_t i = b * ERROR_BLOCK; i < end; ++i) {
-      const double e = leafEval(wk.board, wk.ps, leaves[i], w);
+      const double e = static_cast<double>(leafEval(wk.board, wk.ps, leaves[i], w));
       const double d = static_cast<double>(leaves[i].result) - sigmoid(k, e);
       s += d * d;
     }
