@@ -1,10 +1,10 @@
 // orv-tune: fits the evaluation weights to game results (docs/tuning.md).
 //
-//   orv-tune [--data DIR] [--threads N] [--held-every K] [--passes N]
-//            [--start FILE] --out FILE DATAFILE...
+//   orv-tune [--data DIR] [--threads N] [--held-every K] [--rounds N]
+//            [--passes N] [--start FILE] --out FILE DATAFILE...
 //
 // Reads the positions, resolves each to its quiet leaf once, fits K, then
-// descends weight by weight and writes the weight file. The report goes to
+// descends weight by weight, in rounds, and writes the weight file. The report goes to
 // standard output; timings and progress go to standard error.
 #include <chrono>
 #include <cstdint>
@@ -24,8 +24,8 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage: orv-tune [--data DIR] [--threads N] [--held-every K] [--passes N]\n"
-    "                [--start FILE] --out FILE DATAFILE...\n"
+    "usage: orv-tune [--data DIR] [--threads N] [--held-every K] [--rounds N]\n"
+    "                [--passes N] [--start FILE] --out FILE DATAFILE...\n"
     "Fits the evaluation weights to the results of the positions in the data\n"
     "files (lines \"FEN | 1-0, 0-1 or 1/2-1/2 | score in centipawns\") and\n"
     "writes them as a weight file.\n"
@@ -34,7 +34,9 @@ constexpr const char* USAGE =
     "  --threads N      threads for the error sums (default 2)\n"
     "  --held-every K   every K-th position is held out of the fit and\n"
     "                   only measured (default 10; 0 holds none out)\n"
-    "  --passes N       passes over the weights, at most (default 40)\n"
+    "  --rounds N       rounds (each linearises the evaluation anew), at most\n"
+    "                   (default 12)\n"
+    "  --passes N       passes over the weights in a round, at most (default 40)\n"
     "  --start FILE     start from this weight file (default: the original weights)\n"
     "  --out FILE       the weight file to write\n"
     "  -h, --help       print this text";
@@ -63,12 +65,13 @@ int fail(const std::string& what) {
 
 int main(int argc, char** argv) {
   std::string dataDir, out, start;
-  int threads = 2, heldEvery = 10, passes = 40;
+  int threads = 2, heldEvery = 10, rounds = 12, passes = 40;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") return orv::printUsage(USAGE);
-    if (arg == "--data" || arg == "--threads" || arg == "--held-every" || arg == "--passes" || arg == "--start" ||
+    if (arg == "--data" || arg == "--threads" || arg == "--held-every" || arg == "--passes" || arg == "--rounds" ||
+        arg == "--start" ||
         arg == "--out") {
       if (i + 1 >= argc) return usageError(arg + " needs a value");
       const std::string value = argv[++i];
@@ -81,6 +84,9 @@ int main(int argc, char** argv) {
       } else if (arg == "--held-every") {
         if (!parseCount(value, 0, 1000000, heldEvery) || heldEvery == 1)
           return usageError("--held-every must be 0 or a whole number from 2 on, not '" + value + "'");
+      } else if (arg == "--rounds") {
+        if (!parseCount(value, 1, 1000, rounds))
+          return usageError("the rounds must be a whole number from 1 to 1000, not '" + value + "'");
       } else if (!parseCount(value, 1, 100000, passes)) {
         return usageError("the passes must be a whole number from 1 to 100000, not '" + value + "'");
       }
@@ -150,9 +156,10 @@ int main(int argc, char** argv) {
   const double heldBefore = meter.error(held, startWeights, k);
 
   orv::DescentOptions options;
+  options.maxRounds = rounds;
   options.maxPasses = passes;
-  options.afterPass = [&](int pass, double error, const orv::EvalWeights&) {
-    orv::printLine("pass " + std::to_string(pass) + ": error " + fixed(error, 8));
+  options.afterRound = [&](int round, double error, bool kept) {
+    orv::printLine("round " + std::to_string(round) + ": error " + fixed(error, 8) + (kept ? "" : " (not kept)"));
   };
   const orv::DescentResult result = orv::descend(meter, train, startWeights, k, options);
   const double heldAfter = meter.error(held, result.weights, k);

@@ -293,6 +293,10 @@ bool setLeaf(Chessboard& board, const Leaf& leaf) { return board.setGamePosition
 
 float leafEval(Chessboard& board, PawnStructure& ps, const Leaf& leaf, const EvalWeights& w) {
   if (!setLeaf(board, leaf)) return 0.0f;
+  return setLeafEval(board, ps, leaf, w);
+}
+
+float setLeafEval(const Chessboard& board, PawnStructure& ps, const Leaf& leaf, const EvalWeights& w) {
   const bool topcaller = (leaf.flags & LEAF_TOPCALLER_WHITE) != 0;
   const float e = evaluation(board, w, ps, 0.0f, topcaller);
   return board.wturn ? e : -e;

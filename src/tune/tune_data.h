@@ -110,5 +110,8 @@ bool setLeaf(Chessboard& board, const Leaf& leaf);
 // The leaf's evaluation with `w`, in pawns from White's view (board and ps
 // are working storage).
 [[nodiscard]] float leafEval(Chessboard& board, PawnStructure& ps, const Leaf& leaf, const EvalWeights& w);
+// The same with the board already set to the leaf (setLeaf), to evaluate one
+// leaf under several weight vectors.
+[[nodiscard]] float setLeafEval(const Chessboard& board, PawnStructure& ps, const Leaf& leaf, const EvalWeights& w);
 
 }  // namespace orv

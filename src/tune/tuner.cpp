@@ -63,6 +63,47 @@ std::vector<float> ErrorMeter::evals(const std::vector<Leaf>& leaves, const Eval
   return out;
 }
 
+ErrorMeter::Linearised ErrorMeter::linearise(const std::vector<Leaf>& leaves, const EvalWeights& w,
+                                             const std::vector<int>& fields, const std::vector<float>& steps) {
+  Linearised out;
+  out.base.assign(leaves.size(), 0.0);
+  out.slopes.assign(fields.size(), std::vector<float>(leaves.size(), 0.0f));
+  std::vector<EvalWeights> raised(fields.size(), w);
+  for (std::size_t j = 0; j < fields.size(); ++j)
+    raised[j].*WEIGHT_FIELDS[static_cast<std::size_t>(fields[j])].member += steps[j];
+  const std::size_t blocks = (leaves.size() + ERROR_BLOCK - 1) / ERROR_BLOCK;
+  forBlocks(blocks, [&](Worker& wk, std::size_t b) {
+    const std::size_t end = std::min(leaves.size(), (b + 1) * ERROR_BLOCK);
+    for (std::size_t i = b * ERROR_BLOCK; i < end; ++i) {
+      if (!setLeaf(wk.board, leaves[i])) continue;
+      const float base = setLeafEval(wk.board, wk.ps, leaves[i], w);
+      out.base[i] = static_cast<double>(base);
+      for (std::size_t j = 0; j < fields.size(); ++j)
+        out.slopes[j][i] = (setLeafEval(wk.board, wk.ps, leaves[i], raised[j]) - base) / steps[j];
+    }
+  });
+  return out;
+}
+
+double ErrorMeter::modelError(const std::vector<Leaf>& leaves, const std::vector<double>& evals,
+                              const std::vector<float>& slope, double delta, double k) {
+  if (leaves.empty()) return 0.0;
+  const std::size_t blocks = (leaves.size() + ERROR_BLOCK - 1) / ERROR_BLOCK;
+  std::vector<double> sums(blocks, 0.0);
+  forBlocks(blocks, [&](Worker&, std::size_t b) {
+    double s = 0.0;
+    const std::size_t end = std::min(leaves.size(), (b + 1) * ERROR_BLOCK);
+    for (std::size_t i = b * ERROR_BLOCK; i < end; ++i) {
+      const double d = static_cast<double>(leaves[i].result) - sigmoid(k, evals[i] + static_cast<double>(slope[i]) * delta);
+      s += d * d;
+    }
+    sums[b] = s;
+  });
+  double total = 0.0;
+  for (double s : sums) total += s;
+  return total / static_cast<double>(leaves.size());
+}
+
 double fitK(ErrorMeter& meter, const std::vector<Leaf>& leaves, const EvalWeights& w) {
   // The evaluations do not depend on K: work them out once.
   const std::vector<float> e = meter.evals(leaves, w);
@@ -104,39 +145,97 @@ std::vector<int> tunedWeightIndices() {
   return out;
 }
 
+namespace {
+
+float firstStep(float v) { return std::max(0.02f, std::fabs(v) / 10.0f); }
+
+bool allowed(const WeightField& f, float v) { return !(std::fabs(v) > WEIGHT_BOUND) && (!f.divisor || v > 0.0f); }
+
+const WeightField& field(int i) { return WEIGHT_FIELDS[static_cast<std::size_t>(i)]; }
+
+}  // namespace
+
 DescentResult descend(ErrorMeter& meter, const std::vector<Leaf>& leaves, const EvalWeights& start, double k,
                       const DescentOptions& options) {
   DescentResult r;
   r.weights = start;
   r.error = meter.error(leaves, start, k);
-  const std::vector<int> tuned = tunedWeightIndices();
-  std::vector<float> step;
-  for (int i : tuned) step.push_back(std::max(0.02f, std::fabs(start.*WEIGHT_FIELDS[static_cast<std::size_t>(i)].member) / 10.0f));
-  int halvings = 0;
-  while (r.passes < options.maxPasses) {
-    ++r.passes;
-    bool improved = false;
-    for (std::size_t j = 0; j < tuned.size(); ++j) {
-      const WeightField& f = WEIGHT_FIELDS[static_cast<std::size_t>(tuned[j])];
-      const float old = r.weights.*f.member;
+  // The endgame threshold decides which terms count at all: a slope means
+  // nothing for it, so it is stepped on the real evaluation.
+  std::vector<int> linear;
+  int threshold = -1;
+  for (int i : tunedWeightIndices()) {
+    if (field(i).member == &EvalWeights::ENDGAME) threshold = i;
+    else linear.push_back(i);
+  }
+  float thresholdStep = threshold >= 0 ? firstStep(start.*field(threshold).member) : 0.0f;
+  float scale = 1.0f;
+  int shrinks = 0;
+  for (int round = 1; round <= options.maxRounds && !linear.empty(); ++round) {
+    std::vector<float> step;
+    for (int i : linear) step.push_back(firstStep(r.weights.*field(i).member) * scale);
+    const ErrorMeter::Linearised model = meter.linearise(leaves, r.weights, linear, step);
+    std::vector<double> evals = model.base;
+    double modelled = meter.modelError(leaves, evals, model.slopes[0], 0.0, k);
+    EvalWeights trial = r.weights;
+    int halvings = 0;
+    for (int pass = 0; pass < options.maxPasses; ++pass) {
+      bool improved = false;
+      for (std::size_t j = 0; j < linear.size(); ++j) {
+        const WeightField& f = field(linear[j]);
+        const float old = trial.*f.member;
+        for (const float sign : {1.0f, -1.0f}) {
+          const float v = old + sign * step[j];
+          if (!allowed(f, v)) continue;
+          const double delta = static_cast<double>(v) - static_cast<double>(old);
+          const double e = meter.modelError(leaves, evals, model.slopes[j], delta, k);
+          if (e < modelled) {
+            modelled = e;
+            trial.*f.member = v;
+            const std::vector<float>& slope = model.slopes[j];
+            for (std::size_t n = 0; n < evals.size(); ++n) evals[n] += static_cast<double>(slope[n]) * delta;
+            improved = true;
+            break;
+          }
+        }
+      }
+      if (!improved) {
+        if (++halvings > options.halvings) break;
+        for (float& s : step) s /= 2.0f;
+      }
+    }
+    double error = meter.error(leaves, trial, k);
+    if (threshold >= 0) {
+      const WeightField& f = field(threshold);
+      bool moved = false;
       for (const float sign : {1.0f, -1.0f}) {
-        const float v = old + sign * step[j];
-        if (std::fabs(v) > WEIGHT_BOUND || (f.divisor && !(v > 0.0f))) continue;
-        EvalWeights trial = r.weights;
-        trial.*f.member = v;
-        const double e = meter.error(leaves, trial, k);
-        if (e < r.error) {
-          r.error = e;
-          r.weights = trial;
-          improved = true;
+        const float v = trial.*f.member + sign * thresholdStep;
+        if (!allowed(f, v)) continue;
+        EvalWeights t = trial;
+        t.*f.member = v;
+        const double e = meter.error(leaves, t, k);
+        if (e < error) {
+          error = e;
+          trial = t;
+          moved = true;
           break;
         }
       }
+      if (!moved) thresholdStep /= 2.0f;
     }
-    if (options.afterPass) options.afterPass(r.passes, r.error, r.weights);
-    if (!improved) {
-      if (++halvings > options.halvings) break;
-      for (float& s : step) s /= 2.0f;
+    const bool kept = error < r.error;
+    if (options.afterRound) options.afterRound(round, error, kept);
+    if (kept) {
+      const double gain = r.error - error;
+      r.weights = trial;
+      r.error = error;
+      ++r.rounds;
+      // Another round would find next to nothing.
+      if (gain < 1e-6 * r.error) break;
+    } else {
+      // The model strayed too far from the real evaluation: smaller steps.
+      if (++shrinks > options.halvings) break;
+      scale /= 2.0f;
     }
   }
   return r;

@@ -62,10 +62,10 @@ TEST(OrvTune, ReportsWritesAndRepeatsItself) {
   TempDir dir;
   const std::string data = dir.file("data.txt");
   writeData(data);
-  const ProgramRun first = tune({"--passes", "3", "--out", dir.file("a.txt"), data});
+  const ProgramRun first = tune({"--rounds", "2", "--passes", "3", "--out", dir.file("a.txt"), data});
   ASSERT_TRUE(first.exited) << first.err;
   ASSERT_EQ(first.exitStatus, 0) << first.err;
-  const ProgramRun second = tune({"--passes", "3", "--threads", "1", "--out", dir.file("b.txt"), data});
+  const ProgramRun second = tune({"--rounds", "2", "--passes", "3", "--threads", "1", "--out", dir.file("b.txt"), data});
   ASSERT_TRUE(second.exited && second.exitStatus == 0) << second.err;
 
   // The damaged line is skipped, named and counted.
