@@ -1,7 +1,7 @@
 // orv-tune: fits the evaluation weights to game results (docs/tuning.md).
 //
-//   orv-tune [--data DIR] [--threads N] [--held-every K] [--rounds N]
-//            [--passes N] [--start FILE] --out FILE DATAFILE...
+//   orv-tune [--data DIR] [--threads N] [--held-every K] [--held FILE]
+//            [--rounds N] [--passes N] [--start FILE] --out FILE DATAFILE...
 //
 // Reads the positions, resolves each to its quiet leaf once, fits K, then
 // descends weight by weight, in rounds, and writes the weight file. The report goes to
@@ -24,8 +24,8 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage: orv-tune [--data DIR] [--threads N] [--held-every K] [--rounds N]\n"
-    "                [--passes N] [--start FILE] --out FILE DATAFILE...\n"
+    "usage: orv-tune [--data DIR] [--threads N] [--held-every K] [--held FILE]\n"
+    "                [--rounds N] [--passes N] [--start FILE] --out FILE DATAFILE...\n"
     "Fits the evaluation weights to the results of the positions in the data\n"
     "files (lines \"FEN | 1-0, 0-1 or 1/2-1/2 | score in centipawns\") and\n"
     "writes them as a weight file.\n"
@@ -33,7 +33,11 @@ constexpr const char* USAGE =
     "                   directory, then $ORV_DATA, then the program's own data)\n"
     "  --threads N      threads for the error sums (default 2)\n"
     "  --held-every K   every K-th position is held out of the fit and\n"
-    "                   only measured (default 10; 0 holds none out)\n"
+    "                   only measured (default 10, or 0 with --held; 0 holds\n"
+    "                   none out)\n"
+    "  --held FILE      a data file whose positions are only measured, never\n"
+    "                   fitted (may be given again; games kept apart from the\n"
+    "                   fitted ones make an honest held-out set)\n"
     "  --rounds N       rounds (each linearises the evaluation anew), at most\n"
     "                   (default 12)\n"
     "  --passes N       passes over the weights in a round, at most (default 40)\n"
@@ -65,18 +69,19 @@ int fail(const std::string& what) {
 
 int main(int argc, char** argv) {
   std::string dataDir, out, start;
-  int threads = 2, heldEvery = 10, rounds = 12, passes = 40;
-  std::vector<std::string> files;
+  int threads = 2, heldEvery = -1, rounds = 12, passes = 40;
+  std::vector<std::string> files, heldFiles;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") return orv::printUsage(USAGE);
     if (arg == "--data" || arg == "--threads" || arg == "--held-every" || arg == "--passes" || arg == "--rounds" ||
-        arg == "--start" ||
+        arg == "--held" || arg == "--start" ||
         arg == "--out") {
       if (i + 1 >= argc) return usageError(arg + " needs a value");
       const std::string value = argv[++i];
       if (arg == "--data") dataDir = value;
       else if (arg == "--start") start = value;
+      else if (arg == "--held") heldFiles.push_back(value);
       else if (arg == "--out") out = value;
       else if (arg == "--threads") {
         if (!parseCount(value, 1, 64, threads))
@@ -98,6 +103,7 @@ int main(int argc, char** argv) {
   }
   if (out.empty()) return usageError("--out FILE is needed");
   if (files.empty()) return usageError("no data file named");
+  if (heldEvery < 0) heldEvery = heldFiles.empty() ? 10 : 0;
 
   const orv::DataFiles data = orv::locateData(orv::dataPlaces(dataDir));
   orv::Chessboard board(data.tableDir);
@@ -116,11 +122,15 @@ int main(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
   const auto readStart = Clock::now();
   orv::LeafMaker maker(board, startWeights);
-  std::vector<orv::Leaf> all;
+  std::vector<orv::Leaf> all, held;
   orv::DataCounts counts;
   for (const std::string& f : files) {
     std::string error;
     if (!orv::readDataFile(f, maker, all, counts, error)) return fail(error);
+  }
+  for (const std::string& f : heldFiles) {
+    std::string error;
+    if (!orv::readDataFile(f, maker, held, counts, error)) return fail(error);
   }
   for (const std::string& b : counts.firstBad) orv::printLine("skipped " + b);
   orv::printLine("lines read: " + std::to_string(counts.lines) + ", positions: " + std::to_string(counts.positions) +
@@ -130,7 +140,7 @@ int main(int argc, char** argv) {
   orv::printError("read and resolved in " +
                   fixed(std::chrono::duration<double>(Clock::now() - readStart).count(), 2) + " s");
 
-  std::vector<orv::Leaf> train, held;
+  std::vector<orv::Leaf> train;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (heldEvery > 0 && i % static_cast<std::size_t>(heldEvery) == static_cast<std::size_t>(heldEvery) - 1)
       held.push_back(all[i]);

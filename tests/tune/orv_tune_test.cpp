@@ -90,6 +90,23 @@ TEST(OrvTune, ReportsWritesAndRepeatsItself) {
   EXPECT_EQ(readText(dir.file("a.txt")).rfind("# Tuned by orv-tune on ", 0), 0u);
 }
 
+// A held-out file's positions are measured only, and then nothing else is
+// held out: the same file fitted and held gives equal counts.
+TEST(OrvTune, HeldFileIsMeasuredNotFitted) {
+  TempDir dir;
+  writeData(dir.file("data.txt"));
+  writeData(dir.file("held.txt"));
+  const ProgramRun r =
+      tune({"--rounds", "1", "--passes", "1", "--held", dir.file("held.txt"), "--out", dir.file("w.txt"), dir.file("data.txt")});
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.err;
+  const std::size_t at = r.out.find("fitted on: ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+  const std::string fitted = line.substr(11, line.find(',') - 11);
+  EXPECT_GT(std::stoi(fitted), 100);
+  EXPECT_EQ(line, "fitted on: " + fitted + ", held out: " + fitted);
+}
+
 // Refusals end with status 1 (data) or 2 (command line), never by a signal.
 TEST(OrvTune, RefusalsAreErrorExits) {
   TempDir dir;
@@ -104,6 +121,7 @@ TEST(OrvTune, RefusalsAreErrorExits) {
   const Case cases[] = {
       {{"--out", dir.file("w.txt"), dir.file("bad.txt")}, 1, ": no good data line"},
       {{"--out", dir.file("w.txt"), dir.file("none.txt")}, 1, "orv-tune: cannot open "},
+      {{"--held", dir.file("none.txt"), "--out", dir.file("w.txt"), dir.file("data.txt")}, 1, "orv-tune: cannot open "},
       {{"--start", dir.file("damaged-start.txt"), "--out", dir.file("w.txt"), dir.file("data.txt")}, 1,
        "orv-tune: start weights refused: "},
       {{dir.file("data.txt")}, 2, "--out FILE is needed"},
