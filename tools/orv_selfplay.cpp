@@ -2,6 +2,7 @@
 // positions with their game's result, the data the weight fitting reads.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "eval/weight_file.h"
 #include "frontend/data_dir.h"
 #include "search/orv.h"
 #include "search/settings.h"
@@ -32,7 +35,8 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: orv-selfplay --openings FILE --out FILE [--games N] [--nodes N | --depth D]\n"
-    "                    [--threads N] [--random-plies N] [--seed N] [--data DIR]\n"
+    "                    [--threads N] [--random-plies N] [--seed N] [--weights FILE]\n"
+    "                    [--data DIR]\n"
     "Plays games of Orv's strong search against itself, each from the next\n"
     "position of the openings file (one FEN a line) and a few random moves,\n"
     "and appends their quiet positions to the data file as\n"
@@ -45,6 +49,8 @@ constexpr const char* USAGE =
     "  --threads N       games played at once (default: the machine's cores)\n"
     "  --random-plies N  random moves after each opening (default 4)\n"
     "  --seed N          seed of the random moves (default 1)\n"
+    "  --weights FILE    both sides evaluate with this weight file (default:\n"
+    "                    the original weights)\n"
     "  --data DIR        read the move tables from DIR\n"
     "  -h, --help        print this text";
 
@@ -96,10 +102,25 @@ bool readOpenings(const std::string& file, orv::Chessboard& board, std::vector<s
   return true;
 }
 
+// FNV-1a over the bits of every weight, in the weight file's order, as 16 hex digits.
+std::string weightsHash(const orv::EvalWeights& w) {
+  uint64_t h = 14695981039346656037ull;
+  for (const orv::WeightField& f : orv::WEIGHT_FIELDS) {
+    const uint32_t bits = std::bit_cast<uint32_t>(w.*f.member);
+    for (int i = 0; i < 4; ++i) {
+      h ^= (bits >> (8 * i)) & 0xffu;
+      h *= 1099511628211ull;
+    }
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string openingsFile, outFile, dataDir;
+  std::string openingsFile, outFile, dataDir, weightsFile;
   int64_t games = 1000, nodes = 10000, depth = 0, threads = 0, randomPlies = 4, seed = 1;
   bool nodesGiven = false;
   for (int i = 1; i < argc; ++i) {
@@ -119,6 +140,7 @@ int main(int argc, char** argv) {
     if (arg == "--openings") openingsFile = value;
     else if (arg == "--out") outFile = value;
     else if (arg == "--data") dataDir = value;
+    else if (arg == "--weights") weightsFile = value;
     else if (arg == "--games") { if (!count(1, 100000000, games, "the game count")) return orv::USAGE_ERROR; }
     else if (arg == "--nodes") { if (!count(1, 1000000000, nodes, "the node count")) return orv::USAGE_ERROR; nodesGiven = true; }
     else if (arg == "--depth") { if (!count(1, orv::Orv::MAX_DEPTH, depth, "the depth")) return orv::USAGE_ERROR; }
@@ -147,11 +169,24 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> openings;
   if (!readOpenings(openingsFile, tables, openings)) return 1;
+  std::optional<orv::EvalWeights> weights;
+  if (!weightsFile.empty()) {
+    orv::EvalWeights w;
+    std::string error;
+    if (orv::readWeightFile(weightsFile, w, error) != orv::WeightFileRead::Ok) {
+      orv::printError("orv-selfplay: weights refused: " + error);
+      return 1;
+    }
+    weights = w;
+  }
 
   // The settings fix the games: a file goes on only with the settings it was begun with.
   std::ostringstream header;
   header << "# orv-selfplay data: FEN | result | score (centipawns, White's view); nodes " << nodes << " depth "
-         << depth << " random-plies " << randomPlies << " seed " << seed << " openings " << openings.size() << '\n';
+         << depth << " random-plies " << randomPlies << " seed " << seed << " openings " << openings.size();
+  // Other weights play other games: the header names the vector by a hash of its values.
+  if (weights) header << " weights " << weightsHash(*weights);
+  header << '\n';
   std::string existing;
   {
     std::error_code ec;
@@ -212,7 +247,9 @@ int main(int argc, char** argv) {
     settings.searchKind = orv::SearchKind::Strong;
     settings.contempt = 0.0f;  // a draw is worth a draw to both sides
     settings.hashsize = 1 << 16;
+    if (weights) settings.weightsChoice = orv::WeightsChoice::Tuned;
     orv::Orv engine(settings);
+    engine.tunedWeights = weights;
     while (!stopRequested.load() && !writeFailed.load()) {
       const size_t k = next.fetch_add(1);
       if (k >= todo.size()) break;

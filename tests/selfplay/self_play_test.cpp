@@ -14,6 +14,7 @@
 #include "board/chessboard.h"
 #include "board/fen_text.h"
 #include "board/move_text.h"
+#include "eval/weight_file.h"
 #include "search/orv.h"
 #include "selfplay/self_play.h"
 #include "support/engine_process.h"
@@ -211,6 +212,28 @@ TEST(SelfPlayTool, GoesOnAfterAStopWithTheSameGames) {
   const test::ProgramRun other = run("cut.txt", {"--seed", "9"});
   EXPECT_TRUE(other.exited && other.exitStatus == 1) << other.err;
   EXPECT_NE(other.err.find("begun with other settings"), std::string::npos) << other.err;
+
+  // Other weights play other games, and count as other settings; a damaged
+  // weight file is refused before a game is played.
+  EvalWeights changed;
+  changed.KINGS_MOBILITY = 2.0f;
+  changed.PASSED_PAWN = 3.0f;
+  std::string error;
+  ASSERT_TRUE(writeWeightFile(dir + "/weights.txt", changed, "test", error)) << error;
+  std::ofstream(dir + "/damaged.txt") << "TURN 0.1\n";
+  const test::ProgramRun weighted = run("weighted.txt", {"--weights", "weights.txt"});
+  ASSERT_TRUE(weighted.exited && weighted.exitStatus == 0) << weighted.err;
+  const std::string played = readAll(dir + "/weighted.txt");
+  EXPECT_EQ(readSelfPlayState(played).games.size(), 4u);
+  EXPECT_NE(played.substr(0, played.find('\n')).find(" weights "), std::string::npos);
+  EXPECT_NE(sortedLines(played), sortedLines(full));
+  const test::ProgramRun mixed = run("whole.txt", {"--weights", "weights.txt"});
+  EXPECT_TRUE(mixed.exited && mixed.exitStatus == 1) << mixed.err;
+  EXPECT_NE(mixed.err.find("begun with other settings"), std::string::npos) << mixed.err;
+  const test::ProgramRun damaged = run("damaged-run.txt", {"--weights", "damaged.txt"});
+  EXPECT_TRUE(damaged.exited && damaged.exitStatus == 1) << damaged.err;
+  EXPECT_NE(damaged.err.find("orv-selfplay: weights refused: "), std::string::npos) << damaged.err;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/damaged-run.txt"));
   std::filesystem::remove_all(dir);
 }
 
