@@ -34,7 +34,8 @@ void ErrorMeter::forBlocks(std::size_t blocks, const std::function<void(Worker&,
   for (auto& th : others) th.join();
 }
 
-double ErrorMeter::error(const std::vector<Leaf>& leaves, const EvalWeights& w, double k) {
+double ErrorMeter::meanError(const std::vector<Leaf>& leaves, double k,
+                             const std::function<double(Worker&, std::size_t)>& eval) {
   if (leaves.empty()) return 0.0;
   const std::size_t blocks = (leaves.size() + ERROR_BLOCK - 1) / ERROR_BLOCK;
   std::vector<double> sums(blocks, 0.0);
@@ -42,8 +43,7 @@ double ErrorMeter::error(const std::vector<Leaf>& leaves, const EvalWeights& w, 
     double s = 0.0;
     const std::size_t end = std::min(leaves.size(), (b + 1) * ERROR_BLOCK);
     for (std::size_t i = b * ERROR_BLOCK; i < end; ++i) {
-      const double e = static_cast<double>(leafEval(wk.board, wk.ps, leaves[i], w));
-      const double d = static_cast<double>(leaves[i].result) - sigmoid(k, e);
+      const double d = static_cast<double>(leaves[i].result) - sigmoid(k, eval(wk, i));
       s += d * d;
     }
     sums[b] = s;
@@ -51,6 +51,12 @@ double ErrorMeter::error(const std::vector<Leaf>& leaves, const EvalWeights& w, 
   double total = 0.0;
   for (double s : sums) total += s;
   return total / static_cast<double>(leaves.size());
+}
+
+double ErrorMeter::error(const std::vector<Leaf>& leaves, const EvalWeights& w, double k) {
+  return meanError(leaves, k, [&](Worker& wk, std::size_t i) {
+    return static_cast<double>(leafEval(wk.board, wk.ps, leaves[i], w));
+  });
 }
 
 std::vector<float> ErrorMeter::evals(const std::vector<Leaf>& leaves, const EvalWeights& w) {
@@ -87,21 +93,11 @@ ErrorMeter::Linearised ErrorMeter::linearise(const std::vector<Leaf>& leaves, co
 
 double ErrorMeter::modelError(const std::vector<Leaf>& leaves, const std::vector<double>& evals,
                               const std::vector<float>& slope, double delta, double k) {
-  if (leaves.empty()) return 0.0;
-  const std::size_t blocks = (leaves.size() + ERROR_BLOCK - 1) / ERROR_BLOCK;
-  std::vector<double> sums(blocks, 0.0);
-  forBlocks(blocks, [&](Worker&, std::size_t b) {
-    double s = 0.0;
-    const std::size_t end = std::min(leaves.size(), (b + 1) * ERROR_BLOCK);
-    for (std::size_t i = b * ERROR_BLOCK; i < end; ++i) {
-      const double d = static_cast<double>(leaves[i].result) - sigmoid(k, evals[i] + static_cast<double>(slope[i]) * delta);
-      s += d * d;
-    }
-    sums[b] = s;
-  });
-  double total = 0.0;
-  for (double s : sums) total += s;
-  return total / static_cast<double>(leaves.size());
+  return meanError(leaves, k, [&](Worker&, std::size_t i) { return evals[i] + static_cast<double>(slope[i]) * delta; });
+}
+
+double ErrorMeter::modelError(const std::vector<Leaf>& leaves, const std::vector<double>& evals, double k) {
+  return meanError(leaves, k, [&](Worker&, std::size_t i) { return evals[i]; });
 }
 
 double fitK(ErrorMeter& meter, const std::vector<Leaf>& leaves, const EvalWeights& w) {
@@ -176,7 +172,7 @@ DescentResult descend(ErrorMeter& meter, const std::vector<Leaf>& leaves, const 
     for (int i : linear) step.push_back(firstStep(r.weights.*field(i).member) * scale);
     const ErrorMeter::Linearised model = meter.linearise(leaves, r.weights, linear, step);
     std::vector<double> evals = model.base;
-    double modelled = meter.modelError(leaves, evals, model.slopes[0], 0.0, k);
+    double modelled = meter.modelError(leaves, evals, k);
     EvalWeights trial = r.weights;
     int halvings = 0;
     for (int pass = 0; pass < options.maxPasses; ++pass) {

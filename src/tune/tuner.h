@@ -47,6 +47,8 @@ class ErrorMeter {
   // The error with every leaf's evaluation at evals[i] + slope[i] * delta.
   [[nodiscard]] double modelError(const std::vector<Leaf>& leaves, const std::vector<double>& evals,
                                   const std::vector<float>& slope, double delta, double k);
+  // The error with every leaf's evaluation at evals[i].
+  [[nodiscard]] double modelError(const std::vector<Leaf>& leaves, const std::vector<double>& evals, double k);
   [[nodiscard]] int threads() const { return static_cast<int>(workers_.size()); }
 
  private:
@@ -54,6 +56,10 @@ class ErrorMeter {
   // Runs job(worker, block) for every block, the blocks shared out in a
   // fixed way.
   void forBlocks(std::size_t blocks, const std::function<void(Worker&, std::size_t)>& job);
+  // The mean of (result - sigmoid(k x eval(worker, i)))^2 over the leaves,
+  // summed block by block in block order.
+  double meanError(const std::vector<Leaf>& leaves, double k,
+                   const std::function<double(Worker&, std::size_t)>& eval);
   std::vector<std::unique_ptr<Worker>> workers_;
 };
 
