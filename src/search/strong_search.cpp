@@ -630,8 +630,11 @@ int StrongSearch::quiescence(int alpha, int beta, int ply) {
 // Iterative deepening
 // ---------------------------------------------------------------------------
 
+// The setting itself on every clock: a draw is worth a fixed small bias, never
+// the classic engine's schedule, which quadruples the contempt against a
+// short opponent clock and would then rate a dead draw below a lost rook.
 int StrongSearch::drawScore() const {
-  return static_cast<int>(std::lround(orv.contempt * 100.0f));
+  return static_cast<int>(std::lround(orv.contemptBase * 100.0f));
 }
 
 int StrongSearch::iterate(int depth, int previous) {
@@ -702,8 +705,6 @@ void StrongSearch::report(int depth, int score, std::span<Move* const> line, int
 
 Move* StrongSearch::getMove() {
   Chessboard& b = *orv.cb;
-  if (orv.timedGame)
-    orv.contempt = contemptFor(orv.clock, orv.contemptBase, orv.contempt, b.whiteMaterial + b.blackMaterial);
   orv.timer.reset();
   orv.done.store(false);
   orv.thinkingLine = "Thinking...";
