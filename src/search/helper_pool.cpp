@@ -71,6 +71,7 @@ void HelperPool::start(const Orv& main) {
     e.contempt = main.contempt;
     e.contemptBase = main.contemptBase;
     e.depthLimit = main.depthLimit;
+    e.depthAsked = main.depthAsked;
     e.rootMoveCount = main.rootMoveCount;
     e.sharedStrongTable = main.strongPlays() ? main.sharedStrongTable : nullptr;
     for (int i = 0; i < main.rootMoveCount; ++i) e.rootMoves[i] = h.board.movetable.byId(main.rootMoves[i]->id);

@@ -72,6 +72,7 @@ void Orv::set(Chessboard& board, int depth) {
   cb = &board;
   comdepth = depth;
   depthLimit = depth;
+  depthAsked = depth < MAX_DEPTH ? std::optional<int32_t>(depth) : std::nullopt;
   stop.store(false);
   done.store(false);
 }

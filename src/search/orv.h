@@ -314,6 +314,11 @@ class Orv {
   Chessboard* cb = nullptr;
   int32_t comdepth = 0;        // the iteration being searched
   int32_t depthLimit = MAX_DEPTH;
+  // The depth a caller asked for ("go depth N", a mate search): the strong
+  // search ends there. None: it searches until its time, its nodes or a
+  // stop. set() takes a depth below MAX_DEPTH as asked; the search cycle
+  // then puts its request's own answer here.
+  std::optional<int32_t> depthAsked;
   Move* currmove = nullptr;    // the move that led to the current node
   Move* computers_move = nullptr;
   float poseval = 0.0f;        // last iteration's score, White's side

@@ -11,6 +11,7 @@ void SearchCycle::start(const SearchRequest& r) {
   // set() clears stop and done before the thread exists, so a stop request
   // made right after the start cannot be overwritten by the engine starting up.
   orv.set(cb, r.depth);
+  orv.depthAsked = r.askedDepth;
   if (r.clock) {
     const ClockState& c = *r.clock;
     orv.setTime(c.orvsTime, c.oppTime, c.time_moves, c.time_base, c.time_inc);

@@ -26,6 +26,9 @@ namespace orv {
 // What one search may do.
 struct SearchRequest {
   int depth = Orv::MAX_DEPTH;
+  // The depth the caller asked for, at any size (the classic search's limit
+  // above stays capped by its rows); none: no depth of its own.
+  std::optional<int32_t> askedDepth;
   // The clocks, for the engine's budget and contempt schedule; none: the
   // search has no clock (analysis, a depth or node search, pondering).
   std::optional<ClockState> clock;

@@ -769,8 +769,7 @@ Move* StrongSearch::getMove() {
   } helperRun{orv};
   orv.helpers.start(orv);
 
-  // The front end's limit MAX_DEPTH means no limit of its own.
-  const int lastDepth = orv.depthLimit >= Orv::MAX_DEPTH ? MAX_DEPTH : std::max(1, orv.depthLimit);
+  const int lastDepth = orv.depthAsked ? std::clamp(*orv.depthAsked, 1, MAX_DEPTH) : MAX_DEPTH;
   const int wanted = std::min({std::max(orv.multiPV, 1), MAX_LINES, legal});
   int stable = 0;
   if (wanted > 1) rootBest = rankLines(wanted, lastDepth, softMs, firstLegal);
@@ -906,7 +905,7 @@ void StrongSearch::runHelper() {
   orv.topcaller = orv.cb->wturn;
   orv.evalCache.clear();
   // Every second helper starts a ply deeper: the threads spread over two depths.
-  const int lastDepth = orv.depthLimit >= Orv::MAX_DEPTH ? MAX_DEPTH : std::max(1, orv.depthLimit);
+  const int lastDepth = orv.depthAsked ? std::clamp(*orv.depthAsked, 1, MAX_DEPTH) : MAX_DEPTH;
   for (int depth = 1 + orv.helperIndex % 2; depth <= lastDepth && !orv.stop.load(std::memory_order_relaxed); ++depth) {
     rootDepth = depth;
     iterationBest = nullptr;

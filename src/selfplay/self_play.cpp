@@ -108,6 +108,7 @@ SelfPlayGame playSelfPlayGame(Orv& engine, Chessboard& board, const std::vector<
     } else {
       scores.reset();
       engine.set(board, config.depth > 0 ? config.depth : Orv::MAX_DEPTH);
+      if (config.depth > 0) engine.depthAsked = config.depth;
       engine.run();
       move = engine.bestSoFar;
       if (move == nullptr) { finish(GameResult::Draw, "no-move"); break; }

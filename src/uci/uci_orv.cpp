@@ -323,8 +323,15 @@ void UCIOrv::go(std::string_view parameters) {
       request.rootMoves.push_back(m);
   }
 
-  if (p.depth > 0) request.depth = static_cast<int>(std::min<int64_t>(p.depth, Orv::MAX_PLY));
-  else if (p.mate > 0) request.depth = static_cast<int>(2 * std::min<int64_t>(p.mate, Orv::MAX_PLY / 2));
+  // Far beyond any search's deepest iteration, and small enough to double.
+  constexpr int64_t deepest = 1000;
+  if (p.depth > 0) {
+    request.depth = static_cast<int>(std::min<int64_t>(p.depth, Orv::MAX_PLY));
+    request.askedDepth = static_cast<int32_t>(std::min(p.depth, deepest));
+  } else if (p.mate > 0) {
+    request.depth = static_cast<int>(2 * std::min<int64_t>(p.mate, Orv::MAX_PLY / 2));
+    request.askedDepth = static_cast<int32_t>(2 * std::min(p.mate, deepest));
+  }
   else if (p.infinite) request.depth = Orv::MAX_PLY;
   if (p.depth == 1) printLine("info string depth 2 is the least depth Orv searches");
   request.nodeLimit = p.nodes > 0 ? p.nodes : 0;
