@@ -179,7 +179,7 @@ std::vector<GameRecord> readMatch(const std::filesystem::path& matchDir) {
         game.ending = Ending::Time;
         game.fault = Fault::Orv;
         reason += "; " + std::to_string(it->second.over) + " of Orv's moves over the " +
-                  info->timeControl.substr(2) + " s limit, the slowest " + std::to_string(it->second.slowestMs) +
+                  std::to_string(*moveSeconds) + " s limit, the slowest " + std::to_string(it->second.slowestMs) +
                   " ms";
       }
     }
