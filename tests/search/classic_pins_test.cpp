@@ -14,6 +14,7 @@
 #include "eval/weight_file.h"
 #include "search/strength.h"
 #include "search_helpers.h"
+#include "support/engine_process.h"
 
 namespace orv {
 namespace {
@@ -196,6 +197,47 @@ TEST(ClassicPins, ALevelUnderANodeLimitSearchesAtMostIt) {
     EXPECT_TRUE(isLegalHere(b, e->bestSoFar));
     EXPECT_EQ(e->nodeLimit, c.limit);
   }
+}
+
+// The same through UCI, with the level named either way: no line the
+// engine reports counts more nodes than `go nodes` allowed when that is
+// below the level's cap, nor more than the cap when the limit is above it.
+TEST(ClassicPins, UciGoNodesHoldsAtAWeakenedLevel) {
+  struct Case {
+    std::vector<std::string> options;
+    int64_t goNodes;
+    int64_t most;
+  };
+  const Case cases[] = {
+      {{"Skill Level value 10"}, 5000, 5000},
+      {{"UCI_LimitStrength value true", "UCI_Elo value 1500"}, 7000, 7000},
+      {{"Skill Level value 0"}, 100000, STRENGTH_LEVELS[0].nodes},
+  };
+  test::EngineProcess p(std::string("useBook=false\n"));
+  p.send("uci");
+  ASSERT_TRUE(p.readUntil([](const std::string& l) { return l == "uciok"; }, nullptr, 20000));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.back() + ", go nodes " + std::to_string(c.goNodes));
+    p.send("ucinewgame");
+    for (const std::string& o : c.options) p.send("setoption name " + o);
+    p.send(std::string("position fen ") + MIDDLEGAME);
+    p.send("go nodes " + std::to_string(c.goNodes));
+    std::vector<std::string> seen;
+    ASSERT_TRUE(p.readUntil([](const std::string& l) { return l.rfind("bestmove ", 0) == 0; }, &seen, 30000));
+    int reports = 0;
+    for (const std::string& l : seen) {
+      const std::size_t at = l.find(" nodes ");
+      if (l.rfind("info ", 0) != 0 || at == std::string::npos) continue;
+      ++reports;
+      EXPECT_LE(std::stoll(l.substr(at + 7)), c.most) << l;
+    }
+    EXPECT_GT(reports, 0);
+    // Back to full strength for the next case.
+    p.send("setoption name UCI_LimitStrength value false");
+    p.send("setoption name Skill Level value 20");
+  }
+  p.send("quit");
+  EXPECT_EQ(p.waitExit(10000), 0);
 }
 
 // --- the engine's own weights after the tuned ones ---------------------------
