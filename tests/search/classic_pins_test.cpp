@@ -22,7 +22,6 @@ namespace {
 using testing::boardAt;
 using testing::BoardSnapshot;
 using testing::isLegalHere;
-using testing::legalMove;
 using testing::quietEngine;
 using testing::quietSettings;
 
@@ -54,6 +53,9 @@ struct LineReports : SearchListener {
     return v;
   }
 };
+
+// A move in coordinates, "none" for null.
+std::string nameOf(const Move* m) { return m != nullptr ? coordinateText(*m) : "none"; }
 
 // Whether playing `moves` from the board's position ends in checkmate.
 bool endsInMate(Chessboard& b, const std::vector<Move*>& moves) {
@@ -124,7 +126,7 @@ TEST(ClassicPins, AMatedLineNamesItsOwnMoveAndTheMate) {
     }
     EXPECT_EQ(matedNamed, c.mated);
     // The move played is line 1's.
-    EXPECT_EQ(coordinateText(*e->bestSoFar), coordinateText(*last.front().moves.front()));
+    EXPECT_EQ(nameOf(e->bestSoFar), nameOf(last.front().moves.front()));
   }
 }
 
@@ -157,12 +159,11 @@ TEST(ClassicPins, RankedSearchNodeCountsAndTheRootRecord) {
     const std::vector<LineReports::Line> last = reports.last();
     ASSERT_EQ(static_cast<int>(last.size()), c.lines);
     EXPECT_EQ(last.front().depth, c.depth);
-    Move* lineOne = last.front().moves.front();
-    EXPECT_EQ(e->bestSoFar, lineOne);
-    EXPECT_EQ(e->tableMove(b), lineOne) << "the root's record names " << coordinateText(*e->tableMove(b));
+    const std::string lineOne = nameOf(last.front().moves.front());
+    EXPECT_EQ(nameOf(e->bestSoFar), lineOne);
+    EXPECT_EQ(nameOf(e->tableMove(b)), lineOne) << "the root's record";
     const std::span<Move* const> pv = e->bestline();
-    ASSERT_FALSE(pv.empty());
-    EXPECT_EQ(pv.front(), lineOne);
+    EXPECT_EQ(nameOf(pv.empty() ? nullptr : pv.front()), lineOne) << "the line read back from the table";
     EXPECT_EQ(e->searchedNodes(), c.nodes);
   }
 }
@@ -315,7 +316,7 @@ TEST(ClassicPins, TheOwnWeightsPlayAgainAfterSeveralTunedSearches) {
     searchWithOwn(e, c.then);
     EXPECT_TRUE(sameWeights(e.weights, own));
     EXPECT_TRUE(sameWeights(e.weightsInUse(), own));
-    EXPECT_EQ(coordinateText(*e.bestSoFar), coordinateText(*fresh.bestSoFar));
+    EXPECT_EQ(nameOf(e.bestSoFar), nameOf(fresh.bestSoFar));
     EXPECT_EQ(e.poseval, fresh.poseval);
     EXPECT_EQ(e.searchedNodes(), fresh.searchedNodes());
   }
