@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <map>
+#include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
