@@ -87,6 +87,14 @@ void Orv::setTime(int orvsTime, int oppTime, int moves, int base, int inc) {
 }
 
 bool Orv::resizeTable(int32_t hashsize) {
+  // While the strong search plays, its table takes the size; the classic
+  // one stays at its smallest until the classic search plays again.
+  if (strongPlays()) {
+    releaseClassicTable();
+    if (!strongSearch().prepareTable(tableBytes(hashsize), true, threadCount())) return false;
+    conf.hashsize = hashsize;
+    return true;
+  }
   // The form stays: shared while helpers search, chained otherwise.
   if (!table.build(hashsize, table.isShared(), threadCount())) return false;
   helpers.attach(table);
@@ -111,6 +119,16 @@ void Orv::restoreClassicTable() {
   }
   helpers.attach(table);
   classicTableReleased = false;
+}
+
+bool Orv::readyTables() {
+  if (strongPlays()) {
+    releaseClassicTable();
+    return strongSearch().prepareTable(tableBytes(conf.hashsize), true, threadCount());
+  }
+  if (strong) strong->releaseTable();
+  restoreClassicTable();
+  return !classicTableReleased;
 }
 
 int64_t Orv::tableBytes(int32_t hashsize) { return SearchTable::bytesFor(hashsize); }
@@ -498,13 +516,13 @@ bool Orv::setThreads(int n, const Chessboard& board) {
   // without) with the memory the settings give it. Each step that can fail
   // leaves things as they were: new helpers are made before the table
   // changes and taken back if it cannot; helpers go only once it has.
+  // A classic table that gave its memory back to the strong search stays small.
   const bool newForm = table.isShared() != (n > 1);
   if (n > before && !helpers.resize(n - 1, board.movetable, conf)) return false;
-  if (newForm && !table.build(conf.hashsize, n > 1, n)) {
+  if (newForm && !table.build(classicTableReleased ? 1 : conf.hashsize, n > 1, n)) {
     if (n > before) helpers.resize(before - 1, board.movetable, conf);
     return false;
   }
-  if (newForm) classicTableReleased = false;
   if (n < before) helpers.resize(n - 1, board.movetable, conf);
   helpers.attach(table);
   return true;

@@ -142,6 +142,13 @@ class Orv {
   // classic search takes it again at its next search, and the strong
   // search's table goes then.
   void releaseClassicTable();
+  // Between searches, after the table size, the threads, the search or the
+  // level changed: the search that will play gets its table at the
+  // engine's size, made ready now, and the other search's table gives its
+  // memory back first, so that one table is resident and the next search
+  // allocates nothing large. False when the memory cannot be had (the
+  // search then plays with the table it had).
+  bool readyTables();
   // Memory of the table per bucket: the bucket, its pool entry and record.
   static constexpr int64_t TABLE_BYTES_PER_BUCKET = SearchTable::BYTES_PER_BUCKET;
   // The memory the table built for `hashsize` takes (its bucket count is

@@ -633,6 +633,31 @@ int StrongSearch::quiescence(int alpha, int beta, int ply) {
 // The setting itself on every clock: a draw is worth a fixed small bias, never
 // the classic engine's schedule, which quadruples the contempt against a
 // short opponent clock and would then rate a dead draw below a lost rook.
+bool StrongSearch::prepareTable(int64_t bytes, bool touch, int threads) {
+  if (!ownTable || ownTable->bytes() != bytes) {
+    // The old table goes first, so that one table is resident at a time;
+    // when the new size cannot be had, the old size is asked for again.
+    const int64_t before = ownTable ? ownTable->bytes() : 0;
+    ownTable.reset();
+    table = nullptr;
+    for (const int64_t size : {bytes, before}) {
+      if (size == 0) break;
+      try {
+        ownTable = std::make_unique<StrongTable>(size);
+        break;
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    if (!ownTable || ownTable->bytes() != bytes) {
+      table = ownTable.get();
+      return false;
+    }
+    if (touch) touchInParallel(threads, [this](int part, int parts) { ownTable->touch(part, parts); });
+  }
+  table = ownTable.get();
+  return true;
+}
+
 int StrongSearch::drawScore() const {
   return static_cast<int>(std::lround(orv.contemptBase * 100.0f));
 }
@@ -709,14 +734,10 @@ Move* StrongSearch::getMove() {
   orv.done.store(false);
   orv.thinkingLine = "Thinking...";
 
-  // The table follows the engine's size.
-  const int64_t bytes = Orv::tableBytes(orv.conf.hashsize);
-  if (!ownTable || ownTable->bytes() != bytes) {
-    ownTable.reset();
-    ownTable = std::make_unique<StrongTable>(bytes);
-  }
-  table = ownTable.get();
+  // The table follows the engine's size (made ready between searches when
+  // the size or the search changed; this makes it only when nobody did).
   orv.releaseClassicTable();
+  if (!prepareTable(Orv::tableBytes(orv.conf.hashsize), false, 1)) throw std::bad_alloc();
   table->newSearch();
   startSearch();
 

@@ -60,6 +60,10 @@ class StrongSearch {
     ownTable.reset();
     table = nullptr;
   }
+  // Makes the table `bytes` large (a new one is built before the old one
+  // goes, untouched; false, with the old one kept, when the system cannot
+  // give it); with `touch` its pages are written now, on `threads` threads.
+  bool prepareTable(int64_t bytes, bool touch, int threads);
   // The table's move for the position on `board` if it is legal there.
   [[nodiscard]] Move* tableMove(Chessboard& board);
   // The table every thread of a search uses (the main thread's).

@@ -54,6 +54,9 @@ class StrongTable {
         sizeInBytes(bytes) {}
 
   [[nodiscard]] int64_t bytes() const { return sizeInBytes; }
+  // Writes every page of a share of the table (contents stay empty), so
+  // that the system gives the memory before a search instead of during it.
+  void touch(int part, int parts) { entries.touch(part, parts); }
 
   // A new search: records stored from now on are the young ones; older ones
   // stay readable and are the first to go.

@@ -234,6 +234,12 @@ void UCIOrv::setOption(const std::string& line) {
   } else {
     printLine("info string no option named " + name);
   }
+  // The search that will play has its table ready before the GUI's isready
+  // is answered, and the other one's memory is given back.
+  if (name == "search" || name == "threads" || name == "skill level" || name == "uci_limitstrength" ||
+      name == "uci_elo")
+    if (!orv.readyTables())
+      printLine("info string no memory for the table of " + std::to_string(hashMb_) + " MB");
 }
 
 // ---------------------------------------------------------------------------
