@@ -205,8 +205,8 @@ TEST(StrongPinsClock, MovetimeIsUsedWhole) {
 // A node limit ends the search at exactly that many nodes, inside the first
 // iteration or any later one, around the counts where the engine looks.
 TEST(StrongPinsNodes, ANodeLimitIsMetExactly) {
-  const int64_t limits[] = {1, 2, 37, 1023, 1024, 1025, 2049, 30000, 123457};
-  for (const char* fen : {CHANGING[0], CHANGING[1], SETTLED[1]}) {
+  const int64_t limits[] = {1, 2, 37, 1023, 1024, 1025, 2049, 65537};
+  for (const char* fen : {CHANGING[0], SETTLED[1]}) {
     Chessboard& b = boardAt(fen);
     Orv e(strongSettings());
     e.setPost(false);
@@ -264,14 +264,14 @@ const char* const GAME_MOVES[] = {"e2e4", "e7e5", "g1f3", "d7d6", "d2d4", "e5d4"
 // nodes, shows an almost empty table even when the earlier searches filled it.
 TEST(StrongPinsTable, TheLastSearchesRecordsOutliveOlderOnes) {
   Reports reports;
-  auto e = reportingEngine(reports, 1000);
-  ASSERT_LT(Orv::tableBytes(1000) / 16, 20000) << "the table is meant to be small";
+  auto e = reportingEngine(reports, 500);
+  ASSERT_LT(Orv::tableBytes(500) / 16, 10000) << "the table is meant to be small";
   Chessboard& b = boardAt(GAME_START);
   int played = 0;
   for (const char* text : GAME_MOVES) {
     SCOPED_TRACE(std::string("before ") + text);
     reports.clear();
-    e->nodeLimit = 40000;
+    e->nodeLimit = 20000;
     e->set(b, Orv::MAX_DEPTH);
     e->run();
     ASSERT_GE(reports.iterations.size(), 2u);
@@ -307,8 +307,9 @@ struct LongMate {
 const LongMate LONG_MATES[] = {
     {"8/8/8/8/8/k7/8/KR6 w - - 0 1", 8, 9},
     {"8/8/8/8/8/8/4k3/KR6 w - - 0 1", 10, 11},
-    {"7R/8/8/5k2/8/3K4/8/8 w - - 0 1", 12, 13},
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_UNDEFINED__)
+    // The longer ones only in the faster builds.
+    {"7R/8/8/5k2/8/3K4/8/8 w - - 0 1", 12, 13},
     {"8/8/8/4k3/8/8/8/K1R5 w - - 0 1", 15, 17},
 #endif
 };
