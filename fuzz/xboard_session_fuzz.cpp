@@ -10,8 +10,9 @@
 // set-up that "white" or "black" named (an analysis may be running when
 // they arrive: it must not lose the side).
 //
-// Input: the session's lines. Its size also chooses the book (even sizes)
-// and the number of search threads (1 to 3).
+// Input: the session's lines ("memory" and "cores" tamed to a few MB and at
+// most three threads). Its size also chooses the book (even sizes) and the
+// number of search threads (1 to 3).
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -72,6 +73,16 @@ int namedSetUpSide(const std::vector<std::string>& lines) {
   return editing ? -1 : expected;
 }
 
+// Keeps the session small: a table of at most a few MB and at most three
+// search threads; everything else passes unchanged.
+std::string tame(const std::string& line) {
+  const std::vector<std::string> w = orv::fuzz::words(line);
+  if (w.size() < 2) return line;
+  if (w[0] == "memory") return "memory " + std::to_string(1 + line.size() % 4);
+  if (w[0] == "cores") return "cores " + std::to_string(1 + line.size() % 3);
+  return line;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -82,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text;
   bool quit = false;
   for (const std::string& line : orv::fuzz::inputLines(data, size)) {
-    text += line + "\n";
+    text += tame(line) + "\n";
     // The loop ends at "quit" (in edit mode too), the whole line after the
     // line end (and one more CR) is taken off.
     quit = quit || line == "quit" || line == "quit\r";

@@ -92,6 +92,11 @@ size_t pickedIndex(const InputReader::Chooser& choose, const std::deque<std::str
 
 }  // namespace
 
+bool InputReader::picks(const Chooser& choose) const {
+  std::lock_guard<std::mutex> lock(q_->mutex);
+  return pickedIndex(choose, q_->lines) != NONE;
+}
+
 bool InputReader::takeFirst(const Chooser& choose, std::string& line) {
   std::lock_guard<std::mutex> lock(q_->mutex);
   const size_t picked = pickedIndex(choose, q_->lines);

@@ -48,6 +48,9 @@ class InputReader {
   // The chooser that picks the first waiting line `urgent` accepts.
   static Chooser firstMatching(std::function<bool(const std::string&)> urgent);
 
+  // Whether `choose` picks one of the waiting lines; none is taken, so
+  // every line keeps its place in the order.
+  [[nodiscard]] bool picks(const Chooser& choose) const;
   // Removes and returns the waiting line `choose` picks, leaving the others
   // in order; false when it picks none.
   bool takeFirst(const Chooser& choose, std::string& line);

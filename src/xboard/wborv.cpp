@@ -13,6 +13,7 @@
 #include "xboard/game_over.h"
 #include "xboard/notation.h"
 #include "xboard/time_control.h"
+#include "xboard/xboard_options.h"
 #include "util/output.h"
 #include "util/version.h"
 #include "util/words.h"
@@ -35,6 +36,13 @@ std::vector<std::string> firstWords(const std::string& line, size_t maxWords) {
   return words;
 }
 
+// The line after its command word, without blanks at either end.
+std::string afterFirstWord(const std::string& line) {
+  Words w(line);
+  w.next();
+  return std::string(trimBlanks(w.rest()));
+}
+
 std::string toUpper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -48,7 +56,7 @@ bool leavesBoardAlone(const std::string& line) {
   static const char* const wholeLines[] = {".", "?", "easy", "hard", "computer", "xboard",
                                            "draw", "random", "force"};
   static const char* const commandWords[] = {"protover", "accepted", "time", "otim", "level",
-                                             "sd", "st", "name", "rating"};
+                                             "sd", "st", "name", "rating", "ping"};
   for (const char* w : wholeLines)
     if (line == w) return true;
   const std::string_view first = Words(line).next();
@@ -85,6 +93,20 @@ std::optional<size_t> lineTakenDuringSearch(const std::deque<std::string>& waiti
     if (waiting[i] == "?") return i;
     if (waiting[i] == "quit" && onlyQuietBefore) return i;
     if (!asksNothing(waiting[i])) onlyQuietBefore = false;
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> lineGivenWayTo(const std::deque<std::string>& waiting) {
+  static const char* const wholeLines[] = {"new", "force", "analyze", "undo", "remove", "edit", "white", "black"};
+  for (size_t i = 0; i < waiting.size(); ++i) {
+    const std::string& line = waiting[i];
+    // Move now plays the move; after a quit no line counts.
+    if (line == "?" || line == "quit") return std::nullopt;
+    for (const char* w : wholeLines)
+      if (line == w) return i;
+    const std::string_view first = Words(line).next();
+    if (first == "setboard" || toUpper(std::string(first)) == "RESULT") return i;
   }
   return std::nullopt;
 }
@@ -180,6 +202,7 @@ WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
   // first word only, tested in a fixed order.
   if (line == "easy" || line == "hard" || line == "computer" || line == "xboard") return Outcome::Continue;
   if (first == "protover") {
+    for (const std::string& feature : optionFeatures(orv)) printLine(feature);
     printLine(std::string("feature myname=\"") + XBOARD_NAME + "\" done=1");
     return Outcome::Continue;
   }
@@ -242,10 +265,7 @@ WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
     }
     return Outcome::Continue;
   }
-  if (first == "sd") {  // the depth limit stays
-    clockGiven = true;
-    return Outcome::Continue;
-  }
+  if (first == "sd") return Outcome::Continue;  // the depth limit stays
   if (line == "post") {
     post = true;
     orv.setPost(true);
@@ -310,6 +330,29 @@ WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
     return Outcome::Continue;
   }
   if (line == "." && analyzing) return Outcome::Continue;  // a status request: none is given
+
+  // Commands of the features announced at "protover".
+  if (first == "ping") {
+    // Every line before it has been carried out (a search for a move ends
+    // before the next line is read); an analysis runs on.
+    printLine(args.empty() ? std::string("pong") : "pong " + args[0]);
+    return Outcome::Continue;
+  }
+  if (first == "option" || first == "memory" || first == "cores") {
+    const std::string rest = afterFirstWord(line);
+    const std::string message = first == "option"   ? setXboardOption(orv, rest)
+                                : first == "memory" ? setMemory(orv, rest)
+                                                    : setCores(orv, cb, rest);
+    if (!message.empty()) printLine(message);
+    return Outcome::Continue;
+  }
+  if (first == "setboard") {
+    const std::string fen = afterFirstWord(line);
+    const std::vector<std::string> fields = firstWords(fen, 2);
+    // The side to move the GUI shows, for a refusal: the FEN's.
+    setUpPosition(fen, true, fields.size() < 2 || fields[1] != "b");
+    return Outcome::Continue;
+  }
 
   if (cycle.positionRefused()) {
     handleWithoutPosition(line, first);
@@ -380,6 +423,11 @@ bool WBOrv::computers_move(int32_t limitMs) {
     if (cycle.done()) break;
   }
   cycle.join();
+  // The GUI has moved on: this move belongs to no game any more.
+  if (gaveWay) {
+    gaveWay = false;
+    return false;
+  }
   // After a "quit" the move found so far is still played and printed, as at
   // the end of input; the loop ends after it.
 
@@ -400,24 +448,34 @@ bool WBOrv::moveNowWithin(int ms) {
   const auto slice = std::chrono::milliseconds(ms);
   if (keyb != nullptr && keyb->exhausted()) return true;
   // Only "?" and "quit" are taken out of turn (see lineTakenDuringSearch);
-  // every other line waits for the move. Lines that were all there before
-  // the search began (a script piped in) keep their order: the move comes,
-  // then "quit".
-  // A "quit" is left waiting for the search's first moments: a script's
-  // lines may reach the reader only after the search they start, and its
-  // final quit must not cut that search off before it has a move.
+  // a line the search gives way to stays in its place, and every other
+  // line waits for the move. Lines that were all there before the search
+  // began (a script piped in) keep their order: the move comes, then the
+  // rest of the script.
+  // "quit", the lines the search gives way to and the end of input are
+  // left alone for the search's first moments: a script's lines may reach
+  // the reader only after the search they start, and they must not cut
+  // that search off before it has a move.
+  const bool settled = cycle.elapsedMs() >= QUIT_AFTER_MS;
   const InputReader::Chooser urgent =
-      cycle.elapsedMs() >= QUIT_AFTER_MS ? InputReader::Chooser(lineTakenDuringSearch)
-                                         : InputReader::firstMatching([](const std::string& l) { return l == "?"; });
+      settled ? InputReader::Chooser(lineTakenDuringSearch)
+              : InputReader::firstMatching([](const std::string& l) { return l == "?"; });
   std::string line;
   bool taken = false;
   if (keyb == nullptr || scriptBehindSearch) {
     std::this_thread::sleep_for(slice);
+  } else if (settled && keyb->picks(lineGivenWayTo)) {
+    gaveWay = true;
+    return true;
   } else if (keyb->ended()) {
     // The GUI sent its last lines during the search and went: none can
-    // arrive any more; look at those waiting, else let the search run on.
+    // arrive any more, and nobody can end the search. Take a "?" or "quit"
+    // waiting; else the move comes now and the lines follow it.
     taken = keyb->takeFirst(urgent, line);
-    if (!taken) std::this_thread::sleep_for(slice);
+    if (!taken) {
+      if (settled) return true;
+      std::this_thread::sleep_for(slice);
+    }
   } else {
     taken = keyb->waitFor(urgent, line, slice) == InputReader::Status::Line;
   }
@@ -492,11 +550,13 @@ std::string WBOrv::editedFen() const {
 
 void WBOrv::leaveEditMode() {
   editing = false;
-  const std::string fen = editedFen();
-  const bool whiteToMove = editWhiteToMove();
+  setUpPosition(editedFen(), false, editWhiteToMove());
+}
+
+void WBOrv::setUpPosition(const std::string& fen, bool fromGame, bool whiteToMove) {
   namedSideToMove = -1;  // used up: the set-up carries its side to move
   std::string error;
-  if (cb.setPosition(fen, &error)) {
+  if (fromGame ? cb.setGamePosition(fen, &error) : cb.setPosition(fen, &error)) {
     setupFen = fen;
     setupMoves = cb.movelist.size();
     cycle.acceptPosition();

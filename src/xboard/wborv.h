@@ -25,14 +25,23 @@ namespace orv {
 // piped in expects.
 std::optional<size_t> lineTakenDuringSearch(const std::deque<std::string>& waiting);
 
+// The waiting line, if any, that makes a search for a game move give way:
+// the GUI has moved on ("new", "force", "analyze", "undo", "remove",
+// "edit", "setboard ...", "result ...", "white", "black"), so the move
+// would belong to a game or a turn that is no more. The search ends
+// without its move, and the line is handled in its turn. A "?" or a
+// "quit" before it keeps its own meaning.
+std::optional<size_t> lineGivenWayTo(const std::deque<std::string>& waiting);
+
 class WBOrv {
  public:
   static constexpr int POLL_MS = 10;  // how often the wait for a move looks at done and for "?"
   static constexpr int QUIT_AFTER_MS = 200;  // a search runs this long before a "quit" can end it
   static constexpr int NO_SIDE = 6;  // program_turn while the engine plays neither side
-  // Until the GUI names a clock ("level", "st", "sd" or "time") every move
-  // is searched for this long, as a player without a clock would expect; a
+  // Until the GUI names a clock ("level", "st" or "time") every move is
+  // searched for this long, as a player without a clock would expect; a
   // GUI that sends none (gnome-chess) otherwise got a two-ply move at once.
+  // "sd" names a depth, not a clock: gnome-chess sends it alone.
   static constexpr int32_t DEFAULT_MOVE_MS = 5000;
 
   WBOrv(Orv& engine, Chessboard& board) : orv(engine), cb(board), cycle(engine, board) {}
@@ -68,12 +77,15 @@ class WBOrv {
   bool ics = false;
   bool post = true;
   int32_t secondsPerMove = 0;      // "st": a fixed time per move in s, 0 = the clocks decide
-  // "level", "st", "sd" or "time" has arrived: from then on they decide the
-  // time of a move, not DEFAULT_MOVE_MS (for the rest of the session).
+  // "level", "st" or "time" has arrived: from then on they decide the time
+  // of a move, not DEFAULT_MOVE_MS (for the rest of the session).
   bool clockGiven = false;
   // "quit" arrived while the engine was thinking: the search was ended at
   // once (its move so far is played and printed); the loop ends.
   bool quitAsked = false;
+  // A line the search gives way to (lineGivenWayTo) is waiting: the search
+  // was ended and its move is not played.
+  bool gaveWay = false;
   // The input had ended before the running search started: the lines behind
   // it are a script piped in, not a GUI's answers, and wait their turn.
   bool scriptBehindSearch = false;
@@ -120,6 +132,10 @@ class WBOrv {
   Outcome editLine(const std::string& line);
   // "." in edit mode: set up the edited board, or refuse it and keep the game.
   void leaveEditMode();
+  // Sets the board up from `fen` (with its move counters when `fromGame`,
+  // as "setboard" gives them), or refuses it: then Orv takes no side and
+  // tells the user why. `whiteToMove` is the side to move the GUI shows.
+  void setUpPosition(const std::string& fen, bool fromGame, bool whiteToMove);
   // The side to move of an edited board: the one "white"/"black" named at
   // this ply, else the board's (or the GUI's, after a refusal).
   [[nodiscard]] bool editWhiteToMove() const;
@@ -133,11 +149,13 @@ class WBOrv {
   void startAnalysis();
 
   // Waits up to `ms` for a "?" (move now) or a "quit" (which sets
-  // quitAsked) sent while the engine thinks, taking it out of turn; sleeps
-  // instead when there is no reader or the lines waiting are a script
-  // (scriptBehindSearch). True also once the input is exhausted: the GUI is
-  // gone, nobody can stop the search any more, and it may have no end of
-  // its own.
+  // quitAsked) sent while the engine thinks, taking it out of turn, or for
+  // a line the search gives way to (which sets gaveWay and stays waiting);
+  // sleeps instead when there is no reader or the lines waiting are a
+  // script (scriptBehindSearch). True also once the input has ended after
+  // the search began: the GUI is gone, nobody can stop the search any
+  // more, and it may have no end of its own; the lines still waiting follow
+  // the move.
   bool moveNowWithin(int ms);
   // One engine move: search with the given front-end limit (ms), then play
   // and print. False when no move could be played.

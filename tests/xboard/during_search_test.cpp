@@ -141,8 +141,8 @@ TEST(XboardClock, WithoutAClockEveryMoveGetsTheDefaultTime) {
 
 TEST(XboardClock, AnyClockCommandEndsTheDefault) {
   // Once the GUI names a clock it decides, as before: no clock left in
-  // these, so the move comes at once.
-  const std::vector<std::string> clocks[] = {{"sd 50"}, {"time 100", "otim 100"}, {"level 40 5 0"}};
+  // these, so the move comes at once. ("sd" names no clock.)
+  const std::vector<std::string> clocks[] = {{"time 100", "otim 100"}, {"level 40 5 0"}};
   for (const auto& clock : clocks) {
     SCOPED_TRACE(clock.front());
     EngineProcess engine(QUIET);

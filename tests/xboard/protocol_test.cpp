@@ -26,6 +26,16 @@ const std::string QUIET = "useBook=false\n";  // no book: deterministic start ou
 const std::string SETTINGS_MESSAGE =
     "Error in settings file. Please correct or delete file to use standard values.";
 const std::string ANY_MOVE = "move *";
+// The answer to "protover": the features Orv offers, then the closing line.
+const std::vector<std::string> HANDSHAKE = {
+    "feature ping=1 setboard=1 memory=1 smp=1",
+    "feature option=\"Search -combo *classic /// strong\"",
+    "feature option=\"Weights -combo *auto /// original /// tuned\"",
+    "feature option=\"Contempt -spin 75 -500 500\"",
+    "feature option=\"UseNullMove -check 1\"",
+    "feature option=\"UseFutility -check 1\"",
+    "feature option=\"UseLMR -check 1\"",
+    "feature myname=\"Orv v1.06\" done=1"};
 
 bool isEngineMove(const std::string& line) {
   static const std::regex move(R"(^move ([a-h][1-8][a-h][1-8][qrnb]?|O-O|O-O-O)$)");
@@ -85,11 +95,11 @@ TEST(ProtocolCommands, TableRows) {
        {"xboard", "protover 2", "accepted myname", "accepted done", "new", "random", "level 40 0:20 0", "post",
         "hard", "easy", "force", "computer", "draw", "sd 4", "name fairymax", "rating 2000 1800", "nopost",
         "time 100", "otim 100", "white", "black", "undo", "quit"},
-       {"feature myname=\"Orv v1.06\" done=1"},
+       HANDSHAKE,
        0},
       {"first-word commands take arguments",
        {"protover 2 whatever", "accepted anything at all", "sd 99", "name Some Body", "rating 1 2"},
-       {"feature myname=\"Orv v1.06\" done=1"},
+       HANDSHAKE,
        1},
       {"whole-line words with extra blanks are not commands",
        {"post ", "easy ", "go ", " new", "hard x", "quit "},
@@ -268,7 +278,7 @@ TEST(ProtocolMoves, Promotions) {
 TEST(ProtocolMoves, UnknownCommandsAreRefusedAndPlayGoesOn) {
   std::vector<std::string> input = {"new", "force"};
   std::vector<std::string> expected;
-  for (std::string c : {"ping 1", "memory 64", "usermove e2e4", "playother", "?xyz"}) {
+  for (std::string c : {"pause", "resume", "usermove e2e4", "playother", "?xyz"}) {
     input.push_back(c);
     expected.push_back(c);
     expected.push_back("Error in fileInt! command: " + c);
