@@ -71,6 +71,8 @@ std::string setXboardOption(Orv& orv, std::string_view assignment) {
   };
   if (name == "search") {
     if (!searchKindNamed(lower(value), orv.conf.searchKind)) return refused("classic or strong");
+    // The chosen search's table is made ready now, the other's memory given back.
+    if (!orv.readyTables()) return "Error (memory): no memory for the table of the " + value + " search";
     return "";
   }
   if (name == "weights") {
@@ -118,6 +120,7 @@ std::string setCores(Orv& orv, const Chessboard& board, std::string_view cores) 
   if (!orv.setThreads(threads, board))
     return "Error (cores): no memory for " + std::to_string(threads) + " search threads; searching with " +
            std::to_string(orv.threadCount());
+  if (!orv.readyTables()) return "Error (memory): no memory for the table with " + std::to_string(threads) + " threads";
   return "";
 }
 
