@@ -241,7 +241,8 @@ void UCIOrv::setOption(const std::string& line) {
       printLine("info string no tuned weights were read; playing with the original weights");
   } else if (const int param = TUNING_BUILD ? searchParamIndex(name) : -1; param >= 0) {
     // A margin under tuning: a value outside its range is refused, not
-    // clamped, so a tuner never plays with another value than it asked for.
+    // clamped, so a tuner never plays with another value than it asked for
+    // (the range is checked on the 64-bit value, before it is narrowed).
     const SearchParam& p = SEARCH_PARAMS[param];
     int64_t v = 0;
     if (readInteger(value, v, Overflow::Refuse) != NumberRead::Ok || v < p.min || v > p.max ||

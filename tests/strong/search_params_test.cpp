@@ -183,18 +183,20 @@ TEST(SearchParams, ATuningBuildOffersTheTableAsUciOptions) {
   const std::string reduced = strongNodes({"setoption name lmr_divisor_x100 value 100"}, complaints);
   const std::string refused = strongNodes({"setoption name LMR_DIVISOR_X100 value 99",
                                            "setoption name LMR_DIVISOR_X100 value 501",
-                                           "setoption name LMR_DIVISOR_X100 value lots"},
+                                           "setoption name LMR_DIVISOR_X100 value lots",
+                                           // 2^32 + 100: 100 once cut to 32 bits
+                                           "setoption name LMR_DIVISOR_X100 value 4294967396"},
                                           complaints);
   if (TUNING_BUILD) {
     EXPECT_NE(reduced, plain);
     EXPECT_EQ(refused, plain);
-    ASSERT_EQ(complaints.size(), 3u);
+    ASSERT_EQ(complaints.size(), 4u);
     EXPECT_EQ(complaints[0],
               "info string option LMR_DIVISOR_X100 needs a whole number from 100 to 500, not \"99\"; it stays 225");
   } else {
     EXPECT_EQ(reduced, plain);
     EXPECT_EQ(refused, plain);
-    ASSERT_EQ(complaints.size(), 4u);
+    ASSERT_EQ(complaints.size(), 5u);
     EXPECT_EQ(complaints[0], "info string no option named lmr_divisor_x100");
   }
 }
