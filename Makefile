@@ -4,11 +4,12 @@ SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 TSAN_BUILD ?= build-tsan
+TUNING_BUILD ?= build-tuning
 JOBS       ?= $(shell nproc)
 # WERROR=ON makes every compiler warning an error (CI sets it for all its builds).
 WERROR     ?= OFF
 
-.PHONY: all configure build installables run test sanitize tsan fuzz clang bench speed clean gtest install deb
+.PHONY: all configure build installables run test sanitize tsan tuning fuzz clang bench speed clean gtest install deb
 
 all: build
 
@@ -67,6 +68,14 @@ tsan: gtest
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_threads
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --output-on-failure --no-tests=error -R '^Threads\.'
 
+# The tuning build in $(TUNING_BUILD) (Release, -DORV_TUNING=ON): the engine
+# announces the strong search's margins as UCI spin options, for matches
+# that tune them (docs/tuning.md). Its tests run too.
+tuning: gtest
+	cmake -S . -B $(TUNING_BUILD) -DCMAKE_BUILD_TYPE=Release -DORV_TUNING=ON -DORV_WERROR=$(WERROR) >/dev/null
+	cmake --build $(TUNING_BUILD) -j $(JOBS)
+	cd $(TUNING_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
 # GoogleTest for the tests; playing never needs it.
 gtest:
 	@if [ ! -e /usr/include/gtest/gtest.h ] && [ ! -e /usr/local/include/gtest/gtest.h ]; then \
@@ -90,4 +99,4 @@ speed: build
 	tools/speed.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(TUNING_BUILD)

@@ -10,40 +10,11 @@
 
 namespace orv {
 
+#define ORV_WEIGHT_FIELD(name, value, divisor) {#name, &EvalWeights::name, divisor},
 const std::array<WeightField, WEIGHT_COUNT> WEIGHT_FIELDS = {{
-    {"CASTLE", &EvalWeights::CASTLE, false},
-    {"THREATDIFF", &EvalWeights::THREATDIFF, true},
-    {"CENTRECONTROL", &EvalWeights::CENTRECONTROL, true},
-    {"EXCHANGE", &EvalWeights::EXCHANGE, false},
-    {"ENDGAME", &EvalWeights::ENDGAME, false},
-    {"GUARDED_PIECE", &EvalWeights::GUARDED_PIECE, false},
-    {"PAWNPUSH", &EvalWeights::PAWNPUSH, false},
-    {"PASSED_PAWN", &EvalWeights::PASSED_PAWN, false},
-    {"UG_PASSED_PAWN", &EvalWeights::UG_PASSED_PAWN, false},
-    {"ISOLATED_PAWN", &EvalWeights::ISOLATED_PAWN, false},
-    {"BACKWARD_PAWN", &EvalWeights::BACKWARD_PAWN, false},
-    {"DOUBLE_PAWN", &EvalWeights::DOUBLE_PAWN, false},
-    {"TRIPLE_PAWN", &EvalWeights::TRIPLE_PAWN, false},
-    {"PAWN_STORM", &EvalWeights::PAWN_STORM, false},
-    {"CONNECTED_ROOKS", &EvalWeights::CONNECTED_ROOKS, false},
-    {"ROOK_OFILE", &EvalWeights::ROOK_OFILE, false},
-    {"ROOK_BEHIND_PP", &EvalWeights::ROOK_BEHIND_PP, false},
-    {"RANK7", &EvalWeights::RANK7, false},
-    {"KNIGHTSC", &EvalWeights::KNIGHTSC, false},
-    {"BISHOPSC", &EvalWeights::BISHOPSC, false},
-    {"BAD_BISHOP", &EvalWeights::BAD_BISHOP, false},
-    {"BISHOP_PAIR", &EvalWeights::BISHOP_PAIR, false},
-    {"KINGSC", &EvalWeights::KINGSC, false},
-    {"KING_OFILE", &EvalWeights::KING_OFILE, false},
-    {"KING_IN_CENTRE_UC", &EvalWeights::KING_IN_CENTRE_UC, false},
-    {"KING_IN_CENTRE_CD", &EvalWeights::KING_IN_CENTRE_CD, false},
-    {"KINGS_SHIELD", &EvalWeights::KINGS_SHIELD, false},
-    {"KING_OFILES", &EvalWeights::KING_OFILES, false},
-    {"KINGS_MOBILITY", &EvalWeights::KINGS_MOBILITY, false},
-    {"TURN", &EvalWeights::TURN, false},
-    {"ALL_PAWNS", &EvalWeights::ALL_PAWNS, false},
-    {"BLOCKED_PASSED_PAWN", &EvalWeights::BLOCKED_PASSED_PAWN, false},
+    ORV_SLOT_WEIGHTS(ORV_WEIGHT_FIELD) ORV_UNSLOTTED_WEIGHTS(ORV_WEIGHT_FIELD)
 }};
+#undef ORV_WEIGHT_FIELD
 
 namespace {
 

@@ -26,8 +26,9 @@ struct WeightField {
   bool divisor;  // the evaluation divides by it: it must stay above zero
 };
 
-inline constexpr int WEIGHT_COUNT = 32;
-// Every weight, in declaration order (the setWeights slots first).
+inline constexpr int WEIGHT_COUNT = EvalWeights::COUNT;
+// Every weight, in declaration order (the setWeights slots first), written
+// from the lists in eval/weights.h.
 extern const std::array<WeightField, WEIGHT_COUNT> WEIGHT_FIELDS;
 
 // No weight may be larger than this in size.

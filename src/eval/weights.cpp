@@ -3,13 +3,10 @@
 namespace orv {
 
 void EvalWeights::setWeights(const float* w) {
-  float* slots[SLOTS] = {
-      &CASTLE, &THREATDIFF, &CENTRECONTROL, &EXCHANGE, &ENDGAME, &GUARDED_PIECE, &PAWNPUSH,
-      &PASSED_PAWN, &UG_PASSED_PAWN, &ISOLATED_PAWN, &BACKWARD_PAWN, &DOUBLE_PAWN, &TRIPLE_PAWN,
-      &PAWN_STORM, &CONNECTED_ROOKS, &ROOK_OFILE, &ROOK_BEHIND_PP, &RANK7, &KNIGHTSC, &BISHOPSC,
-      &BAD_BISHOP, &BISHOP_PAIR, &KINGSC, &KING_OFILE, &KING_IN_CENTRE_UC, &KING_IN_CENTRE_CD,
-      &KINGS_SHIELD, &KING_OFILES, &KINGS_MOBILITY};
-  for (int i = 0; i < SLOTS; ++i) *slots[i] = w[i];
+  int slot = 0;
+#define ORV_SET_SLOT(name, value, divisor) name = w[slot++];
+  ORV_SLOT_WEIGHTS(ORV_SET_SLOT)
+#undef ORV_SET_SLOT
 }
 
 // Rows 0, 1, 10, 11 and columns 0, 1, 10, 11 are the frame (0). Row 2 is

@@ -13,46 +13,64 @@
 
 namespace orv {
 
+// Every weight, once: W(name, default, divisor). The name is the member's
+// and the weight file's; `divisor` marks a weight the evaluation divides by,
+// which must stay above zero. EvalWeights, setWeights and the weight file's
+// table (WEIGHT_FIELDS) are all written from these two lists.
+//
+// The weights with a slot in the vector accepted by setWeights, in slot order:
+#define ORV_SLOT_WEIGHTS(W) \
+  W(CASTLE, 0.5f, false)                    /* multiplier of the line's castling bonus */         \
+  W(THREATDIFF, 20.0f, true)                /* divisor of the attack-count difference */          \
+  W(CENTRECONTROL, 32.0f, true)             /* divisor of the centre-control sum */               \
+  W(EXCHANGE, 0.3f, false)                  /* trading down while ahead in material */            \
+  W(ENDGAME, 30.0f, false)                  /* total material below which endgame terms apply */  \
+  W(GUARDED_PIECE, 0.05f, false)            /* knight, bishop or rook defended by its own side */ \
+  W(PAWNPUSH, 0.07f, false)                 /* per row of advance of a c..f pawn */               \
+  W(PASSED_PAWN, 1.0f, false)                                                                     \
+  W(UG_PASSED_PAWN, 1.0f, false)            /* passed pawn with a free, unattacked path */        \
+  W(ISOLATED_PAWN, 0.4f, false)                                                                   \
+  W(BACKWARD_PAWN, 0.3f, false)                                                                   \
+  W(DOUBLE_PAWN, 0.5f, false)                                                                     \
+  W(TRIPLE_PAWN, 1.6f, false)                                                                     \
+  W(PAWN_STORM, 0.15f, false)                                                                     \
+  W(CONNECTED_ROOKS, 0.2f, false)           /* counted twice */                                   \
+  W(ROOK_OFILE, 0.2f, false)                                                                      \
+  W(ROOK_BEHIND_PP, 0.4f, false)                                                                  \
+  W(RANK7, 0.3f, false)                                                                           \
+  W(KNIGHTSC, 0.1f, false)                                                                        \
+  W(BISHOPSC, 0.12f, false)                                                                       \
+  W(BAD_BISHOP, 0.1f, false)                                                                      \
+  W(BISHOP_PAIR, 0.2f, false)                                                                     \
+  W(KINGSC, 1.0f, false)                                                                          \
+  W(KING_OFILE, 0.1f, false)                                                                      \
+  W(KING_IN_CENTRE_UC, 0.3f, false)         /* may still castle */                                \
+  W(KING_IN_CENTRE_CD, 0.6f, false)         /* may no longer castle */                            \
+  W(KINGS_SHIELD, 0.3f, false)                                                                    \
+  W(KING_OFILES, 0.6f, false)                                                                     \
+  W(KINGS_MOBILITY, 0.55f, false)                                                                 \
+  /* end of the slot weights */
+
+// The weights without a slot:
+#define ORV_UNSLOTTED_WEIGHTS(W) \
+  W(TURN, 0.1f, false)                      /* tempo for the side to move */                        \
+  W(ALL_PAWNS, 0.15f, false)                /* engine still has all eight pawns late in the game */ \
+  W(BLOCKED_PASSED_PAWN, 0.2f, false)                                                               \
+  /* end of the weights */
+
 struct EvalWeights {
-  // --- slots 0..28 ---
-  float CASTLE = 0.5f;              // multiplier of the line's castling bonus
-  float THREATDIFF = 20.0f;         // divisor of the attack-count difference
-  float CENTRECONTROL = 32.0f;      // divisor of the centre-control sum
-  float EXCHANGE = 0.3f;            // trading down while ahead in material
-  float ENDGAME = 30.0f;            // total material below which endgame terms apply
-  float GUARDED_PIECE = 0.05f;      // knight, bishop or rook defended by its own side
-  float PAWNPUSH = 0.07f;           // per row of advance of a c..f pawn
-  float PASSED_PAWN = 1.0f;
-  float UG_PASSED_PAWN = 1.0f;      // passed pawn with a free, unattacked path
-  float ISOLATED_PAWN = 0.4f;
-  float BACKWARD_PAWN = 0.3f;
-  float DOUBLE_PAWN = 0.5f;
-  float TRIPLE_PAWN = 1.6f;
-  float PAWN_STORM = 0.15f;
-  float CONNECTED_ROOKS = 0.2f;     // counted twice
-  float ROOK_OFILE = 0.2f;
-  float ROOK_BEHIND_PP = 0.4f;
-  float RANK7 = 0.3f;
-  float KNIGHTSC = 0.1f;
-  float BISHOPSC = 0.12f;
-  float BAD_BISHOP = 0.1f;
-  float BISHOP_PAIR = 0.2f;
-  float KINGSC = 1.0f;
-  float KING_OFILE = 0.1f;
-  float KING_IN_CENTRE_UC = 0.3f;   // may still castle
-  float KING_IN_CENTRE_CD = 0.6f;   // may no longer castle
-  float KINGS_SHIELD = 0.3f;
-  float KING_OFILES = 0.6f;
-  float KINGS_MOBILITY = 0.55f;
-  // --- no slot ---
-  float TURN = 0.1f;                // tempo for the side to move
-  float ALL_PAWNS = 0.15f;          // engine still has all eight pawns late in the game
-  float BLOCKED_PASSED_PAWN = 0.2f;
+#define ORV_WEIGHT_MEMBER(name, value, divisor) float name = value;
+  ORV_SLOT_WEIGHTS(ORV_WEIGHT_MEMBER)
+  ORV_UNSLOTTED_WEIGHTS(ORV_WEIGHT_MEMBER)
+#undef ORV_WEIGHT_MEMBER
 
-  static constexpr int SLOTS = 29;
+#define ORV_COUNT_WEIGHT(name, value, divisor) +1
+  static constexpr int SLOTS = 0 ORV_SLOT_WEIGHTS(ORV_COUNT_WEIGHT);
+  static constexpr int COUNT = SLOTS ORV_UNSLOTTED_WEIGHTS(ORV_COUNT_WEIGHT);
+#undef ORV_COUNT_WEIGHT
 
-  // Copies w[0..28] into slots 0..28; later elements are ignored. The caller
-  // passes at least 29 values.
+  // Copies w[0..SLOTS-1] into the slot weights; later elements are ignored.
+  // The caller passes at least SLOTS values.
   void setWeights(const float* w);
 };
 

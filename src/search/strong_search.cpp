@@ -7,6 +7,7 @@
 
 #include "hashing/zobrist.h"
 #include "search/orv.h"
+#include "search/search_params.h"
 #include "search/strong_exchange.h"
 #include "search/strong_time.h"
 #include "search/thinking.h"
@@ -16,74 +17,14 @@ namespace orv {
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// The strong search's margins, all in centipawns unless named otherwise.
-// ---------------------------------------------------------------------------
+// The margins and reductions are the table's (search/search_params.h):
+// compile-time constants in the default build, the UCI options' values in a
+// tuning build.
+using namespace param;
 
-// Aspiration: from this depth on an iteration starts in a window of
-// +-ASPIRATION_START around the last score; a failed side widens by half
-// again, and past ASPIRATION_GIVE_UP the window opens fully.
-constexpr int ASPIRATION_MIN_DEPTH = 4;
-constexpr int ASPIRATION_START = 25;
-constexpr int ASPIRATION_GIVE_UP = 1000;
-
-// Reverse futility: up to this depth, a non-PV node whose evaluation stands
-// this much per ply above beta takes the cutoff without searching.
-constexpr int RFP_MAX_DEPTH = 7;
-constexpr int RFP_MARGIN_PER_PLY = 80;
-
-// Null move: from this depth, when the evaluation is at least beta and the
-// side to move has a piece besides pawns (zugzwang is rare then). The
-// reduction is NULL_BASE_R plus a ply per NULL_DEPTH_DIVISOR plies of depth
-// plus a ply per NULL_EVAL_DIVISOR centipawns above beta (at most
-// NULL_EVAL_MAX_R).
-constexpr int NULL_MIN_DEPTH = 3;
-constexpr int NULL_BASE_R = 3;
-constexpr int NULL_DEPTH_DIVISOR = 4;
-constexpr int NULL_EVAL_DIVISOR = 200;
-constexpr int NULL_EVAL_MAX_R = 3;
-
-// Internal iterative reduction: a PV or expected cut node this deep without
-// a table move is searched a ply shallower (its move ordering is a guess).
-constexpr int IIR_MIN_DEPTH = 4;
-
-// Late-move pruning: at depth d a node stops trying quiet moves after
-// (LMP_BASE + d * d) of them, half that when the evaluation is not improving.
-constexpr int LMP_MAX_DEPTH = 8;
-constexpr int LMP_BASE = 3;
-
-// Futility: a quiet move at (reduced) depth d is not tried when the
-// evaluation plus FUTILITY_BASE + FUTILITY_PER_PLY * d stays at or below alpha.
-constexpr int FUTILITY_MAX_DEPTH = 6;
-constexpr int FUTILITY_BASE = 100;
-constexpr int FUTILITY_PER_PLY = 90;
-
-// Exchange pruning in the main search: a quiet move that loses more than
-// SEE_QUIET_MARGIN * d * d by exchange, a capture that loses more than
-// SEE_CAPTURE_MARGIN * d, is not tried at depth d (up to the given depths).
-constexpr int SEE_QUIET_MAX_DEPTH = 7;
-constexpr int SEE_QUIET_MARGIN = 25;
-constexpr int SEE_CAPTURE_MAX_DEPTH = 6;
-constexpr int SEE_CAPTURE_MARGIN = 100;
-
-// Late-move reductions: r = LMR_BASE + ln(depth) * ln(move number) /
-// LMR_DIVISOR, one ply less at PV nodes, for killers and the counter-move,
-// for checks, and a ply less per LMR_HISTORY_DIVISOR of history (more for bad).
-constexpr float LMR_BASE = 0.75f;
-constexpr float LMR_DIVISOR = 2.25f;
-constexpr int LMR_MIN_DEPTH = 3;
-constexpr int LMR_HISTORY_DIVISOR = 6000;
-
-// Quiescence: a capture that cannot bring the score within DELTA_MARGIN of
-// alpha even if the victim came free is not tried.
-constexpr int DELTA_MARGIN = 200;
-
-// History: each cutoff adds min(HISTORY_BONUS_CAP, HISTORY_BONUS_SCALE * d * d)
-// to the move that cut and takes as much from the quiet moves tried before it;
-// entries saturate towards +-HISTORY_MAX. A new search halves them.
+// History entries saturate towards +-HISTORY_MAX (each cutoff's bonus is
+// HISTORY_BONUS_*). A new search halves them.
 constexpr int HISTORY_MAX = 16384;
-constexpr int HISTORY_BONUS_SCALE = 32;
-constexpr int HISTORY_BONUS_CAP = 1200;
 
 // A mate found is played once the search has looked this many plies past it.
 constexpr int MATE_CONFIRM_PLIES = 4;
@@ -128,10 +69,6 @@ StrongSearch::StrongSearch(Orv& engine)
       counterMoves(std::make_unique<std::array<std::array<Move*, 64>, 12>>()),
       lines(std::make_unique<std::array<RootLine, MAX_LINES>>()) {
   static_assert(MAX_LINES == Orv::MAX_LINES);
-  for (int d = 1; d < 64; ++d)
-    for (int m = 1; m < 64; ++m)
-      reductions[d][m] = static_cast<int>(LMR_BASE + std::log(static_cast<float>(d)) *
-                                                         std::log(static_cast<float>(m)) / LMR_DIVISOR);
   for (auto& r : *history) r.fill(0);
   for (auto& r : *counterMoves) r.fill(nullptr);
 }
@@ -447,7 +384,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
       if (quiet && !givesCheck) {
         const int lmpLimit = (LMP_BASE + depth * depth) / (improving ? 1 : 2);
         if (depth <= LMP_MAX_DEPTH && quietCount >= lmpLimit) continue;
-        const int lmrDepth = std::max(0, depth - 1 - reductions[std::min(depth, 63)][std::min(moveCount, 63)]);
+        const int lmrDepth = std::max(0, depth - 1 - lateMoveReductions[std::min(depth, 63)][std::min(moveCount, 63)]);
         if (!inCheck && lmrDepth <= FUTILITY_MAX_DEPTH &&
             staticEval + FUTILITY_BASE + FUTILITY_PER_PLY * lmrDepth <= alpha)
           continue;
@@ -481,7 +418,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
     // window at a PV node if it still does.
     int v = 0;
     if (depth >= LMR_MIN_DEPTH && moveCount > 1 + (pvNode ? 1 : 0) && quiet) {
-      int r = reductions[std::min(depth, 63)][std::min(moveCount, 63)];
+      int r = lateMoveReductions[std::min(depth, 63)][std::min(moveCount, 63)];
       if (pvNode) --r;
       if (!improving) ++r;
       if (cutNode) ++r;

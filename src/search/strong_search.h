@@ -17,7 +17,7 @@
 // board's good captures minus those that lose material by exchange (every
 // evasion when in check). Ordering: the table move, winning captures by
 // victim and attacker, killers, the counter-move, history by piece and
-// square. The margins are named in strong_search.cpp, next to each other.
+// square. The margins and reductions are one table, search/search_params.h.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -144,7 +144,6 @@ class StrongSearch {
   // that refuted each piece's move to each square.
   std::unique_ptr<std::array<std::array<int32_t, 64>, 12>> history;
   std::unique_ptr<std::array<std::array<Move*, 64>, 12>> counterMoves;
-  std::array<std::array<int, 64>, 64> reductions{};
 
   int rootDepth = 0;
   int rootScore = 0;

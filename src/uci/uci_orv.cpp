@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "board/move_text.h"
+#include "search/search_params.h"
 #include "search/strong_time.h"
 #include "search/time_manager.h"
 #include "util/numbers.h"
@@ -127,6 +128,13 @@ void UCIOrv::handshake() {
             searchKindName(orv.conf.searchKind) + " var classic var strong");
   printLine(std::string("option name Weights type combo default ") + weightsChoiceName(orv.conf.weightsChoice) +
             " var auto var original var tuned");
+  // A tuning build offers the strong search's margins, after every other option.
+  if (TUNING_BUILD)
+    for (int i = 0; i < SEARCH_PARAM_COUNT; ++i) {
+      const SearchParam& p = SEARCH_PARAMS[i];
+      printLine(std::string("option name ") + p.name + " type spin default " + std::to_string(searchParamValue(i)) +
+                " min " + std::to_string(p.min) + " max " + std::to_string(p.max));
+    }
   printLine("uciok");
 }
 
@@ -231,6 +239,17 @@ void UCIOrv::setOption(const std::string& line) {
       printLine("info string option weights needs auto, original or tuned, not \"" + value + "\"");
     else if (orv.conf.weightsChoice == WeightsChoice::Tuned && !orv.tunedWeights)
       printLine("info string no tuned weights were read; playing with the original weights");
+  } else if (const int param = TUNING_BUILD ? searchParamIndex(name) : -1; param >= 0) {
+    // A margin under tuning: a value outside its range is refused, not
+    // clamped, so a tuner never plays with another value than it asked for
+    // (the range is checked on the 64-bit value, before it is narrowed).
+    const SearchParam& p = SEARCH_PARAMS[param];
+    int64_t v = 0;
+    if (readInteger(value, v, Overflow::Refuse) != NumberRead::Ok || v < p.min || v > p.max ||
+        !setSearchParam(param, static_cast<int>(v)))
+      printLine(std::string("info string option ") + p.name + " needs a whole number from " + std::to_string(p.min) +
+                " to " + std::to_string(p.max) + ", not \"" + value + "\"; it stays " +
+                std::to_string(searchParamValue(param)));
   } else {
     printLine("info string no option named " + name);
   }
