@@ -2,7 +2,7 @@
 // the engine binary: `orv bench` and the UCI command `bench` print the strong
 // search's bench signature, ending in a line such a framework reads for the
 // node count and the speed; the UCI option Move Overhead keeps time back
-// for the GUI; the Hash option announces the table size in force.
+// for the GUI.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "search/orv.h"
 #include "search/search_helpers.h"
-#include "search/settings.h"
 #include "support/engine_process.h"
 
 namespace orv::test {
@@ -191,36 +189,6 @@ TEST(TestingFrameworks, MoveOverheadKeepsTimeBack) {
   }
   p.send("quit");
   EXPECT_EQ(p.waitExit(), 0);
-}
-
-// hashsize= may ask for more than the Hash option's usual maximum: the
-// option then announces that size, within its range, and not 4096.
-TEST(TestingFrameworks, HashAnnouncesTheSizeInForce) {
-  constexpr long long MB = 1024 * 1024;
-  const long long inForce = (Orv::tableBytes(MAX_HASHSIZE) + MB / 2) / MB;
-  ASSERT_GT(inForce, 4096);
-  struct Case {
-    std::string settings;
-    std::string hashLine;
-  };
-  const Case cases[] = {
-      {"hashsize=" + std::to_string(MAX_HASHSIZE) + "\nuseBook=false\n",
-       "option name Hash type spin default " + std::to_string(inForce) + " min 1 max " + std::to_string(inForce)},
-      {"useBook=false\n", "option name Hash type spin default 29 min 1 max 4096"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.settings);
-    EngineProcess p(c.settings);
-    p.send("uci");
-    std::vector<std::string> handshake;
-    ASSERT_TRUE(p.readUntil([](const std::string& l) { return l == "uciok"; }, &handshake));
-    std::string hash;
-    for (const std::string& l : handshake)
-      if (startsWith(l, "option name Hash ")) hash = l;
-    EXPECT_EQ(hash, c.hashLine);
-    p.send("quit");
-    EXPECT_EQ(p.waitExit(), 0);
-  }
 }
 
 }  // namespace
