@@ -9,9 +9,26 @@ JOBS       ?= $(shell nproc)
 # WERROR=ON makes every compiler warning an error (CI sets it for all its builds).
 WERROR     ?= OFF
 
-.PHONY: all configure build installables run test sanitize tsan tuning fuzz clang bench speed clean gtest install deb
+.PHONY: all configure build installables run test sanitize tsan tuning fuzz clang bench speed clean gtest install deb exe
 
+# Testing frameworks (OpenBench) build with `make EXE=PATH` at the top of the
+# tree and then move that one file away: the engine built so carries its own
+# move tables and tuned weights (it still prefers data files it finds). It is
+# built in $(EXE_BUILD), so build/ and the two commands above are untouched.
+# CXX=... on the command line chooses the compiler, as such frameworks pass it.
+EXE_BUILD ?= build-exe
+ifdef EXE
+all: exe
+else
 all: build
+endif
+
+exe:
+	@test -n "$(EXE)" || { echo "make exe needs EXE=PATH" >&2; exit 2; }
+	cmake -S . -B $(EXE_BUILD) -DCMAKE_BUILD_TYPE=Release -DORV_BUILD_TESTS=OFF -DORV_BUILTIN_DATA=ON \
+	  -DORV_WERROR=$(WERROR) $(if $(filter command line,$(origin CXX)),-DCMAKE_CXX_COMPILER=$(CXX)) >/dev/null
+	cmake --build $(EXE_BUILD) -j $(JOBS) --target orv
+	cp $(EXE_BUILD)/orv "$(EXE)"
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DORV_WERROR=$(WERROR) >/dev/null
@@ -99,4 +116,4 @@ speed: build
 	tools/speed.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(TUNING_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(TUNING_BUILD) $(EXE_BUILD)

@@ -30,11 +30,29 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-// The model: what the file's rules say the reader ends with, and whether it
-// complains.
-Settings model(const std::string& text, bool& complained) {
+// A line that is no key line but whose text before its first '=', blanks
+// and control bytes trimmed, spells a key in any letter case.
+bool meantAsKey(const std::string& line, const std::vector<std::string>& keys) {
+  const size_t eq = line.find('=');
+  if (eq == std::string::npos) return false;
+  std::string written = trimmed(line.substr(0, eq));
+  for (char& c : written)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (std::string k : keys) {
+    k.pop_back();  // the '='
+    for (char& c : k)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (written == k) return true;
+  }
+  return false;
+}
+
+// The model: what the file's rules say the reader ends with, whether it
+// complains, and how many skipped lines it names as meant for a key.
+Settings model(const std::string& text, bool& complained, int& misspelt) {
   Settings s;
   complained = false;
+  misspelt = 0;
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
@@ -55,7 +73,10 @@ Settings model(const std::string& text, bool& complained) {
         key = k;
         break;
       }
-    if (key.empty()) continue;
+    if (key.empty()) {
+      if (meantAsKey(line, keys)) ++misspelt;
+      continue;
+    }
     std::vector<std::string> pieces;
     size_t from = 0;
     for (;;) {
@@ -157,11 +178,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   orv::fuzz::silenceOutput();
 
   bool complained = false;
-  const Settings expected = model(text, complained);
+  int misspelt = 0;
+  const Settings expected = model(text, complained, misspelt);
   const std::string message = "Error in settings file. Please correct or delete file to use standard values.\n";
   ORV_FUZZ_CHECK((out.str() == message) == complained,
                  complained ? "a bad line went unreported" : "a sound file was reported: " + out.str(), nullptr);
-  ORV_FUZZ_CHECK(complained == !err.str().empty(), "the reason on standard error does not match the message", nullptr);
+  int named = 0;
+  for (size_t at = err.str().find(": line skipped: the key is written "); at != std::string::npos;
+       at = err.str().find(": line skipped: the key is written ", at + 1))
+    ++named;
+  ORV_FUZZ_CHECK(named == misspelt, "lines meant as keys: " + std::to_string(named) + " named, expected " +
+                                        std::to_string(misspelt), nullptr);
+  ORV_FUZZ_CHECK((complained || misspelt > 0) == !err.str().empty(),
+                 "the reason on standard error does not match the message", nullptr);
   ORV_FUZZ_CHECK(read.hashsize == expected.hashsize, "hashsize " + std::to_string(read.hashsize) + " expected " + std::to_string(expected.hashsize), nullptr);
   ORV_FUZZ_CHECK(read.threads == expected.threads, "threads " + std::to_string(read.threads) + " expected " + std::to_string(expected.threads), nullptr);
   ORV_FUZZ_CHECK(read.contempt == expected.contempt || (std::isnan(read.contempt) && std::isnan(expected.contempt)),

@@ -1,8 +1,11 @@
 #include "bench/bench.h"
 
+#include <algorithm>
+
 #include "board/chessboard.h"
 #include "board/move_text.h"
 #include "search/orv.h"
+#include "search/settings.h"
 #include "search/timer.h"
 
 namespace orv {
@@ -80,6 +83,31 @@ BenchTotals runBench(Orv& engine, Chessboard& board, int depth,
     if (onLine) onLine(line);
   }
   return totals;
+}
+
+int64_t reportBench(Chessboard& board, int depth, const std::function<void(const std::string&)>& print) {
+  Settings settings;
+  settings.useBook = false;
+  settings.postThinking = false;
+  settings.searchKind = SearchKind::Strong;
+  Orv engine(settings);
+  engine.setPost(false);
+  Timer watch;
+  const BenchTotals totals =
+      runBench(engine, board, depth > 0 ? depth : STRONG_BENCH_DEPTH, [&](const BenchLine& l) {
+        if (l.setupFailed)
+          print("Position " + std::to_string(l.index) + ": bad FEN (" + l.move + ")");
+        else
+          print("Position " + std::to_string(l.index) + ": nodes " + std::to_string(l.nodes) + " time " +
+                std::to_string(l.milliseconds) + " ms best " + l.move);
+      });
+  const int64_t ms = std::max<int64_t>(watch.elapsed(), 1);
+  const int64_t nps = totals.nodes * 1000 / ms;
+  print("Total time (ms): " + std::to_string(ms));
+  print("Nodes searched: " + std::to_string(totals.nodes));
+  print("Nodes/second: " + std::to_string(nps));
+  print(std::to_string(totals.nodes) + " nodes " + std::to_string(nps) + " nps");
+  return totals.nodes;
 }
 
 }  // namespace orv

@@ -36,4 +36,18 @@ struct BenchTotals {
 BenchTotals runBench(Orv& engine, Chessboard& board, int depth,
                      const std::function<void(const BenchLine&)>& onLine = {});
 
+// The depth of the strong search's signature (orv bench, orv-bench --search strong).
+inline constexpr int STRONG_BENCH_DEPTH = 10;
+
+// The engine's own bench, as testing frameworks run it ("orv bench", the
+// UCI command "bench"): the strong search's signature run by a fresh engine
+// with the built-in settings (one thread, the default table, no book, the
+// original weights), so no setting or earlier search changes the count.
+// Each line goes to `print`: one per position, the time, "Nodes searched:
+// N", "Nodes/second: N", and last "N nodes M nps", the form such frameworks
+// read (the speed over the whole run). `depth` 0 means STRONG_BENCH_DEPTH.
+// `board` is set up position by position and left on the last one.
+// Returns the node total.
+int64_t reportBench(Chessboard& board, int depth, const std::function<void(const std::string&)>& print);
+
 }  // namespace orv

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "movetables/move_table_file.h"
+#include "util/data_file.h"
 
 namespace orv::bookfile {
 
@@ -221,6 +222,11 @@ bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string&
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
     error = path + " is a directory, not a book file";
+    return false;
+  }
+  // Nor is a named pipe, whose opening would wait for a writer.
+  if (const DataFileKind kind = lookAtDataFile(path); kind == DataFileKind::NotRegular) {
+    error = dataFileProblem(path, kind);
     return false;
   }
   std::ifstream in(path, std::ios::binary);

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "util/data_file.h"
+
 namespace orv {
 
 #define ORV_WEIGHT_FIELD(name, value, divisor) {#name, &EvalWeights::name, divisor},
@@ -130,10 +132,14 @@ bool parseWeights(std::string_view text, EvalWeights& out, std::string& error) {
 }
 
 WeightFileRead readWeightFile(const std::string& path, EvalWeights& out, std::string& error) {
+  if (const DataFileKind kind = lookAtDataFile(path); kind != DataFileKind::Regular) {
+    error = dataFileProblem(path, kind);
+    return kind == DataFileKind::Missing ? WeightFileRead::Missing : WeightFileRead::Unreadable;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) {
-    error = "cannot open " + path;
-    return WeightFileRead::Missing;
+    error = path + " cannot be read";
+    return WeightFileRead::Unreadable;
   }
   // One byte more than allowed is enough to refuse the file.
   std::string text;

@@ -46,10 +46,13 @@ inline constexpr const char* TUNED_WEIGHTS_FILE = "weights-tuned.txt";
 // ..." or, for a name that never comes, "no value for NAME").
 bool parseWeights(std::string_view text, EvalWeights& out, std::string& error);
 
-enum class WeightFileRead { Ok, Missing, Damaged };
-// Reads the file `path`. Missing: it cannot be opened (error says so
-// without the system's words); Damaged: it was read and refused, or failed
-// while being read (error: "PATH line N: ..." or "PATH: ...").
+enum class WeightFileRead { Ok, Missing, Unreadable, Damaged };
+// Reads the file `path`. Missing: nothing stands under the name (error
+// "cannot open PATH"); Unreadable: something does, but it cannot be opened
+// or is no regular file (a FIFO is never opened for reading, which would
+// wait for a writer); Damaged: it was read and refused, or failed while
+// being read (error: "PATH line N: ..." or "PATH: ..."). The error never
+// holds the system's words.
 WeightFileRead readWeightFile(const std::string& path, EvalWeights& out, std::string& error);
 
 // The file's text for `w`: each line of `remark` (may be empty) as a "# "

@@ -1,5 +1,7 @@
 #include "frontend/command_line.h"
 
+#include "search/orv.h"
+#include "util/numbers.h"
 #include "util/output.h"
 #include "util/usage.h"
 #include "util/version.h"
@@ -30,6 +32,17 @@ EngineOptions parseEngineArgs(const std::vector<std::string>& args) {
       o.action = EngineOptions::Action::Help;
     } else if (a == "-v" || a == "--version") {
       if (o.action != EngineOptions::Action::Help) o.action = EngineOptions::Action::Version;
+    } else if (a == "bench") {
+      if (o.action == EngineOptions::Action::Play) o.action = EngineOptions::Action::Bench;
+      // An optional depth follows (1 .. the deepest search the engine has room for).
+      int64_t depth = 0;
+      if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] >= '0' && args[i + 1][0] <= '9') {
+        if (readInteger(args[i + 1], depth, Overflow::Refuse) != NumberRead::Ok || depth < 1 || depth > Orv::MAX_DEPTH)
+          return fail("the bench depth must be a whole number from 1 to " + std::to_string(Orv::MAX_DEPTH) +
+                      ", not '" + args[i + 1] + "'");
+        o.benchDepth = static_cast<int>(depth);
+        ++i;
+      }
     } else {
       return fail("unknown argument '" + a + "'");
     }
@@ -39,6 +52,7 @@ EngineOptions parseEngineArgs(const std::vector<std::string>& args) {
 
 std::string engineUsage() {
   return "usage: orv [-ics] [--data DIR]\n"
+         "       orv [--data DIR] bench [DEPTH]\n"
          "       orv --help | --version\n"
          "Plays chess through the xboard (CECP) or the UCI protocol: a GUI writes\n"
          "commands to its standard input and reads its moves from its standard\n"
@@ -49,6 +63,9 @@ std::string engineUsage() {
          "                directory lacks it) from DIR only\n"
          "  -h, --help    print this text and exit\n"
          "  -v, --version print the version and exit\n"
+         "  bench [DEPTH] search the bench positions with the strong search (to\n"
+         "                depth 10 unless DEPTH is given), print the node count\n"
+         "                and the speed (\"N nodes M nps\" last) and exit\n"
          "Data: the working directory first (settings.ini, the book, the move\n"
          "tables); without move tables there, $ORV_DATA, then the data directory\n"
          "that belongs to the program (build/run, or share/orv when installed).\n"

@@ -1,16 +1,19 @@
 #pragma once
-// The engine's command line: "-ics", "--data DIR", and the two requests that
-// answer at once without starting the engine, --help and --version.
+// The engine's command line: "-ics", "--data DIR", and the requests that
+// answer at once without starting the engine: --help, --version and
+// "bench [DEPTH]" (the strong search's bench signature, as testing
+// frameworks such as OpenBench run it).
 #include <string>
 #include <vector>
 
 namespace orv {
 
 struct EngineOptions {
-  enum class Action { Play, Help, Version, Error };
+  enum class Action { Play, Help, Version, Bench, Error };
   Action action = Action::Play;
   bool ics = false;        // "-ics": the Internet Chess Server lines
   std::string dataDir;     // "--data DIR"; empty: search the usual places
+  int benchDepth = 0;      // "bench DEPTH"; 0: the signature's depth
   std::string error;       // Action::Error: what was wrong, one line
 };
 

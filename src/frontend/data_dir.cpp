@@ -125,17 +125,24 @@ std::string bookFileFor(const Settings& conf, const DataFiles& data) {
   return found;
 }
 
-std::optional<EvalWeights> tunedWeightsFor(const Settings& conf, const DataFiles& data) {
-  const std::string file = data.findFile(TUNED_WEIGHTS_FILE);
+std::optional<EvalWeights> tunedWeightsFor(const Settings& conf, const DataFiles& data, std::string_view builtIn) {
+  // The weights belong to the move tables they ship with: read from beside
+  // them, not from whatever the working directory holds.
+  const std::string file = (fs::path(data.tableDir) / TUNED_WEIGHTS_FILE).string();
   EvalWeights w;
   std::string error;
   switch (readWeightFile(file, w, error)) {
     case WeightFileRead::Ok:
       return w;
     case WeightFileRead::Missing:
+      if (!builtIn.empty() && parseWeights(builtIn, w, error)) return w;
       if (conf.weightsChoice == WeightsChoice::Tuned)
-        printError(std::string("tuned weights ") + TUNED_WEIGHTS_FILE + ": looked in " + describePlaces(data.places) +
+        printError(std::string("tuned weights ") + TUNED_WEIGHTS_FILE + ": looked in " + data.tableDir +
                    "; playing with the original weights");
+      return std::nullopt;
+    case WeightFileRead::Unreadable:
+      if (conf.weightsChoice != WeightsChoice::Original)
+        printError("tuned weights passed over: " + error + "; playing with the original weights");
       return std::nullopt;
     case WeightFileRead::Damaged:
       if (conf.weightsChoice != WeightsChoice::Original)

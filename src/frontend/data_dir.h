@@ -13,6 +13,7 @@
 // `--data DIR` replaces the whole list with DIR.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "eval/weights.h"
@@ -72,11 +73,15 @@ struct DataFiles {
 // book loader reports it as ever.
 [[nodiscard]] std::string bookFileFor(const Settings& conf, const DataFiles& data);
 
-// The tuned weights (weights-tuned.txt, found as findFile finds it), or
-// none. A missing file is passed over in silence unless weights=tuned asks
-// for it; a damaged one is refused with one line on standard error unless
-// weights=original leaves it unused. Either way the engine then plays the
-// original weights.
-[[nodiscard]] std::optional<EvalWeights> tunedWeightsFor(const Settings& conf, const DataFiles& data);
+// The tuned weights (weights-tuned.txt beside the move tables, in
+// data.tableDir), or none. A missing file is passed over in silence unless
+// weights=tuned asks for it; one that stands there but cannot be read (or
+// is no regular file) is passed over, and a damaged one refused, each with
+// one line on standard error unless weights=original leaves it unused.
+// Either way the engine then plays the original weights. `builtIn`, when
+// not empty, is a weight file's text that a build carrying its own data
+// plays when no file is there.
+[[nodiscard]] std::optional<EvalWeights> tunedWeightsFor(const Settings& conf, const DataFiles& data,
+                                                         std::string_view builtIn = {});
 
 }  // namespace orv

@@ -3,10 +3,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "bench/bench.h"
 #include "board/chessboard.h"
 #include "frontend/command_line.h"
 #include "frontend/data_dir.h"
@@ -15,6 +17,39 @@
 #include "xboard/wborv.h"
 #include "search/orv.h"
 #include "util/output.h"
+
+#ifdef ORV_BUILTIN_DATA
+// The build that carries its own data (the root Makefile's EXE= build for
+// testing frameworks, which move the binary away from its build tree): the
+// tuned weights' text, made from data/weights-tuned.txt at configure time.
+#include "builtin_weights.h"
+#endif
+
+namespace {
+
+// The board over the move tables found; in a build that carries its own
+// data, over the built-in tables when no place holds any.
+orv::Chessboard& boardFor(const orv::DataFiles& data) {
+#ifdef ORV_BUILTIN_DATA
+  if (!data.tablesFound) {
+    static const orv::MoveTable builtIn{orv::MoveTable::BuiltIn{}};
+    static orv::Chessboard board(builtIn);
+    return board;
+  }
+#endif
+  static orv::Chessboard board(data.tableDir);
+  return board;
+}
+
+std::string_view builtInWeights() {
+#ifdef ORV_BUILTIN_DATA
+  return orv::BUILTIN_TUNED_WEIGHTS;
+#else
+  return {};
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // xboard interrupts the engine before every opponent move; Orv has no use
@@ -31,9 +66,21 @@ int main(int argc, char** argv) {
   // signal: the failed write ends it with a message instead.
   std::signal(SIGPIPE, SIG_IGN);
   const orv::EngineOptions options = orv::parseEngineArgs(std::vector<std::string>(argv + 1, argv + argc));
-  if (options.action != orv::EngineOptions::Action::Play) return orv::answerWithoutPlaying(options);
+  if (options.action != orv::EngineOptions::Action::Play && options.action != orv::EngineOptions::Action::Bench)
+    return orv::answerWithoutPlaying(options);
   // Where the data is: the working directory, else ORV_DATA or the program's own.
   const orv::DataFiles data = orv::locateData(orv::dataPlaces(options.dataDir));
+
+  if (options.action == orv::EngineOptions::Action::Bench) {
+    orv::Chessboard& board = boardFor(data);
+    if (!board.movetable.allTablesRead()) {
+      orv::printError("orv bench: cannot read the move tables in " + data.tablePlacesText());
+      return 1;
+    }
+    orv::reportBench(board, options.benchDepth, [](const std::string& line) { orv::printLine(line); });
+    std::cout.flush();
+    std::_Exit(0);
+  }
 
   // The order matters: each step prints its own messages. They are held
   // until the GUI's first line tells which protocol it speaks: a UCI GUI
@@ -42,8 +89,8 @@ int main(int argc, char** argv) {
   orv::Settings conf = orv::readSettings(data.settingsFile);
   conf.book = orv::bookFileFor(conf, data);
   static orv::Orv engine(conf);
-  engine.tunedWeights = orv::tunedWeightsFor(conf, data);
-  static orv::Chessboard cb(data.tableDir);
+  engine.tunedWeights = orv::tunedWeightsFor(conf, data, builtInWeights());
+  orv::Chessboard& cb = boardFor(data);
   // Without every move of every piece the engine cannot play legal chess:
   // tell the user in a dialog where the tables were sought, and stop before
   // the GUI hands over a game.
@@ -64,6 +111,10 @@ int main(int argc, char** argv) {
   int status;
   if (uci) {
     static orv::UCIOrv ucifront(engine, cb, std::move(startTexts));
+    ucifront.benchRunner = [](orv::Chessboard& board, int depth,
+                              const std::function<void(const std::string&)>& print) {
+      orv::reportBench(board, depth, print);
+    };
     status = ucifront.uci(input);
   } else {
     orv::writeHeld(startTexts);

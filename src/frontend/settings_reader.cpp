@@ -9,6 +9,7 @@
 
 #include "search/orv.h"
 #include "util/numbers.h"
+#include "util/data_file.h"
 #include "util/output.h"
 
 namespace orv {
@@ -70,6 +71,31 @@ bool parseBool(const std::string& s) {
 
 enum class Kind { Int, Float, Bool, Text };
 
+struct Key {
+  const char* name;  // with its '='
+  Kind kind;
+};
+
+// The key a line that is no key line seems to mean: the text before its
+// first '=', without blanks around it, is a key's name in any letter case.
+template <std::size_t N>
+const Key* misspeltKey(const std::string& line, const Key (&keys)[N]) {
+  const std::size_t eq = line.find('=');
+  if (eq == std::string::npos) return nullptr;
+  const std::string written = trim(std::string_view(line).substr(0, eq));
+  for (const Key& k : keys) {
+    const std::string_view name(k.name, std::char_traits<char>::length(k.name) - 1);
+    if (written.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i) {
+      auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+      same = lower(written[i]) == lower(name[i]);
+    }
+    if (same) return &k;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Settings readSettings(const std::string& path) {
@@ -80,13 +106,12 @@ Settings readSettings(const std::string& path) {
     return conf;
   };
 
+  // A named pipe would hold the start up until someone writes to it.
+  if (const DataFileKind kind = lookAtDataFile(path); kind == DataFileKind::NotRegular)
+    return fail(dataFileProblem(path, kind));
   std::ifstream in(path);
   if (!in.is_open()) return fail("cannot open " + path);
 
-  struct Key {
-    const char* name;
-    Kind kind;
-  };
   static const Key keys[] = {
       {"hashsize=", Kind::Int},    {"contempt=", Kind::Float},   {"useNullMove=", Kind::Bool},
       {"useBook=", Kind::Bool},    {"postThinking=", Kind::Bool}, {"bookFile=", Kind::Text},
@@ -105,7 +130,15 @@ Settings readSettings(const std::string& path) {
         break;
       }
     }
-    if (key == nullptr) continue;  // blank lines and remarks
+    if (key == nullptr) {
+      // Blank lines and remarks are skipped; so is a key written in another
+      // letter case or with blanks before its '=', but that one was meant
+      // as a setting: say so (without the line, which may hold any text).
+      if (const Key* meant = misspeltKey(line, keys))
+        printError(path + " line " + std::to_string(lineNumber) + ": line skipped: the key is written " +
+                   meant->name + " in this letter case, with no blank before the =");
+      continue;
+    }
 
     const std::string where = path + " line " + std::to_string(lineNumber);
     std::string value;

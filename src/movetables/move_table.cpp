@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <vector>
 
 #include "hashing/zobrist.h"
@@ -79,6 +80,17 @@ MoveTable::MoveTable(const std::string& dir) {
   tableDir = dir;
   for (int i = 0; i < FILE_COUNT; ++i)
     if (loadFile(dir, i)) ++filesRead;
+}
+
+MoveTable::MoveTable(BuiltIn) {
+  wireTables();
+  buildComputedMoves();
+  tableDir = "(built in)";
+  for (int i = 0; i < FILE_COUNT; ++i) {
+    const std::vector<uint8_t> image = movefile::encode(movefile::FILES[i]);
+    std::istringstream in(std::string(image.begin(), image.end()), std::ios::binary);
+    if (loadStream(in, std::string("built-in ") + movefile::FILES[i].name, i)) ++filesRead;
+  }
 }
 
 MoveTable::MoveTable(const MoveTable& original, InMemoryCopy) : storage(original.storage) {
@@ -194,8 +206,13 @@ void MoveTable::buildComputedMoves() {
 }
 
 bool MoveTable::loadFile(const std::string& dir, int fileIndex) {
+  const std::string path = dir + "/" + movefile::FILES[fileIndex].name;
+  std::ifstream in(path, std::ios::binary);
+  return loadStream(in, path, fileIndex);
+}
+
+bool MoveTable::loadStream(std::istream& in, const std::string& path, int fileIndex) {
   const movefile::FileSpec& spec = movefile::FILES[fileIndex];
-  const std::string path = dir + "/" + spec.name;
   Plain& plain = [&]() -> Plain& {
     switch (fileIndex) {
       case 0: return wqmoves; case 1: return bqmoves; case 2: return wrmoves; case 3: return brmoves;
@@ -223,7 +240,6 @@ bool MoveTable::loadFile(const std::string& dir, int fileIndex) {
     return false;
   };
 
-  std::ifstream in(path, std::ios::binary);
   if (!in) return fail("cannot open the file");
   uint8_t header[movefile::HEADER_SIZE];
   if (!in.read(reinterpret_cast<char*>(header), movefile::HEADER_SIZE)) return fail("file too short for its header");
@@ -257,7 +273,7 @@ bool MoveTable::loadFile(const std::string& dir, int fileIndex) {
     if (*cell == nullptr) return fail("more moves than a move number can hold");
   }
   // The header counts every record: anything after the last is damage.
-  if (in.peek() != std::ifstream::traits_type::eof()) return fail("bytes after the last record");
+  if (in.peek() != std::istream::traits_type::eof()) return fail("bytes after the last record");
   // Every move of the piece must now be there: with the record count fixed,
   // a repeated, skipped or misplaced record leaves some cell empty.
   for (int from = 0; from < 64; ++from)

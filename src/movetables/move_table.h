@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,11 @@ class MoveTable {
   // ordering writes its moves' scores). No file is read.
   struct InMemoryCopy {};
   MoveTable(const MoveTable& original, InMemoryCopy);
+  // The same tables from the file images the writer makes (orv-tables'
+  // bytes, never on disk), read and checked exactly as the files are: for
+  // a program that carries its own data and finds no table files.
+  struct BuiltIn {};
+  explicit MoveTable(BuiltIn);
   MoveTable(const MoveTable&) = delete;
   MoveTable& operator=(const MoveTable&) = delete;
 
@@ -109,6 +115,8 @@ class MoveTable {
   // when its records do not fill every cell of the piece exactly once; a
   // refused file leaves none of its moves in the arrays.
   bool loadFile(const std::string& dir, int fileIndex);
+  // The same from an open stream; `path` names it in the messages.
+  bool loadStream(std::istream& in, const std::string& path, int fileIndex);
 
   // True when every one of the ten files was read whole; the engine and the
   // tools refuse to play or count with moves missing.

@@ -15,6 +15,7 @@ void SearchCycle::start(const SearchRequest& r) {
   if (r.clock) {
     const ClockState& c = *r.clock;
     orv.setTime(c.orvsTime, c.oppTime, c.time_moves, c.time_base, c.time_inc);
+    orv.clock.moveOverhead = c.moveOverhead;
   } else {
     orv.timedGame = false;
   }

@@ -22,13 +22,11 @@ inline constexpr int32_t STRONG_INCREMENT_QUARTERS = 3;
 // The hard limit: this many soft limits, and never more than this share of the clock.
 inline constexpr int32_t STRONG_HARD_FACTOR = 4;
 inline constexpr int32_t STRONG_HARD_CLOCK_DIVISOR = 6;
-// Kept back for the pipes and the GUI on every move.
-inline constexpr int32_t STRONG_MOVE_OVERHEAD_MS = 20;
-
-// The budget for a move with `clock` (the engine's clock in orvsTime) at
-// position number `movenr` (1 in the start position).
+// The budget for a move with `clock` (the engine's clock in orvsTime, less
+// clock.moveOverhead kept back for the pipes and the GUI) at position number
+// `movenr` (1 in the start position).
 [[nodiscard]] inline StrongBudget strongBudgetFor(const ClockState& clock, int32_t movenr) {
-  const int64_t mine = std::max<int32_t>(clock.orvsTime - STRONG_MOVE_OVERHEAD_MS, 1);
+  const int64_t mine = std::max<int64_t>(static_cast<int64_t>(clock.orvsTime) - std::max<int32_t>(clock.moveOverhead, 0), 1);
   const int64_t inc = std::max<int32_t>(clock.time_inc, 0);
   int64_t soft;
   if (clock.time_moves > 0) {

@@ -40,9 +40,10 @@ int32_t maxTimeFor(const ClockState& clock, int32_t myTime, int32_t oppTime, int
                                                   std::numeric_limits<int32_t>::max()));
 }
 
-int64_t hardLimitFor(int32_t budget, int32_t myTime) {
+int64_t hardLimitFor(int32_t budget, int32_t myTime, int32_t moveOverhead) {
   const int64_t spend = std::max<int32_t>(budget, 0);
-  const int64_t ceiling = std::max<int64_t>(20, myTime / 2);
+  const int64_t kept = static_cast<int64_t>(myTime) - std::max<int32_t>(moveOverhead, 0);
+  const int64_t ceiling = std::max<int64_t>(20, std::min<int64_t>(myTime / 2, kept));
   return std::min(2 * spend + 20, ceiling);
 }
 

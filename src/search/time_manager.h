@@ -8,12 +8,20 @@
 
 namespace orv {
 
+// Of the engine's clock, kept back on every move for the pipes, the GUI and
+// a network between them (the UCI option Move Overhead; xboard keeps this).
+inline constexpr int32_t DEFAULT_MOVE_OVERHEAD_MS = 20;
+
 struct ClockState {
   int32_t orvsTime = 0;    // engine's clock
   int32_t oppTime = 0;     // opponent's clock
   int32_t time_moves = 0;  // moves per control, 0 = whole game
   int32_t time_base = 0;   // base time of a control
   int32_t time_inc = 0;    // increment per move
+  // Kept back from orvsTime: the strong search plans with the clock less
+  // this, and the front end's stop never comes later than it (hardLimitFor).
+  // The classic search's own budget does not read it.
+  int32_t moveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
 };
 
 // Budget for this move. `movenr` is the board's position number (1 in the
@@ -27,8 +35,11 @@ struct ClockState {
 // start. The engine keeps its budget itself, but finishes depth 2 and the
 // first root move of every iteration whatever the time: the front end stops
 // it at twice the budget plus 20 ms, and never later than half the clock
-// left (at least 20 ms). A negative budget counts as 0.
-[[nodiscard]] int64_t hardLimitFor(int32_t budget, int32_t myTime);
+// left nor later than the clock less `moveOverhead` (at least 20 ms). A
+// negative budget counts as 0. With the default overhead the second cap
+// never binds before the first.
+[[nodiscard]] int64_t hardLimitFor(int32_t budget, int32_t myTime,
+                                   int32_t moveOverhead = DEFAULT_MOVE_OVERHEAD_MS);
 
 // A fixed time per move (xboard "st", UCI "movetime") is a limit the GUI
 // enforces by its own clock: the move is due this long before it, at most a
@@ -40,6 +51,15 @@ inline constexpr int32_t FIXED_TIME_MARGIN_MS = 100;
 // The engine's limit for a fixed time of `ms` a move.
 [[nodiscard]] constexpr int32_t fixedTimeLimit(int32_t ms) {
   return ms - (ms / 10 < FIXED_TIME_MARGIN_MS ? ms / 10 : FIXED_TIME_MARGIN_MS);
+}
+// The same with a move overhead of the GUI's: the move is due the overhead
+// before the time is up when that is earlier than fixedTimeLimit (at least
+// 1 ms after the start). The default overhead lies within the built-in
+// margin from 200 ms a move on.
+[[nodiscard]] constexpr int32_t fixedTimeLimit(int32_t ms, int32_t moveOverhead) {
+  const int32_t limit = fixedTimeLimit(ms);
+  const int32_t kept = ms - moveOverhead;
+  return kept < limit ? (kept > 1 ? kept : 1) : limit;
 }
 
 // Contempt for the next search. `current` is the contempt the previous

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "board/move_text.h"
 #include "search/search_params.h"
@@ -73,8 +74,12 @@ int32_t UCIOrv::entriesForMb(int64_t mb) {
 int64_t UCIOrv::mbForEntries(int64_t entries) {
   const int64_t mb =
       (Orv::tableBytes(static_cast<int32_t>(std::clamp<int64_t>(entries, 1, MAX_HASHSIZE))) + 512 * 1024) / (1024 * 1024);
-  return std::clamp<int64_t>(mb, 1, MAX_HASH_MB);
+  // Not capped at MAX_HASH_MB: the largest hashsize= takes more, and the
+  // option announces the size in force.
+  return std::max<int64_t>(mb, 1);
 }
+
+int64_t UCIOrv::hashMaxMb() const { return std::max(MAX_HASH_MB, mbForEntries(orv.conf.hashsize)); }
 
 void UCIOrv::printStartTexts() {
   // The start texts come as pieces (the book line is written in two parts):
@@ -103,11 +108,13 @@ void UCIOrv::handshake() {
   printLine(std::string("id author ") + AUTHOR);
   auto check = [](bool b) { return b ? "true" : "false"; };
   printLine("option name Hash type spin default " + std::to_string(mbForEntries(orv.conf.hashsize)) +
-            " min 1 max " + std::to_string(MAX_HASH_MB));
+            " min 1 max " + std::to_string(hashMaxMb()));
   printLine("option name Clear Hash type button");
   // The count in force: settings.ini's threads= until the GUI sets another.
   printLine("option name Threads type spin default " + std::to_string(orv.threadCount()) + " min 1 max " +
             std::to_string(threadsMax()));
+  printLine("option name Move Overhead type spin default " + std::to_string(moveOverhead_) + " min 0 max " +
+            std::to_string(MAX_MOVE_OVERHEAD_MS));
   printLine(std::string("option name Ponder type check default ") + check(ponderOption));
   printLine(std::string("option name UCI_AnalyseMode type check default ") + check(analyseMode));
   printLine("option name MultiPV type spin default " + std::to_string(orv.multiPV) + " min 1 max " +
@@ -184,7 +191,7 @@ void UCIOrv::setOption(const std::string& line) {
   };
   if (name == "hash") {
     int64_t mb = 0;
-    if (intValue(1, MAX_HASH_MB, mb) && mb != hashMb_) {
+    if (intValue(1, hashMaxMb(), mb) && mb != hashMb_) {
       if (orv.resizeTable(entriesForMb(mb)))
         hashMb_ = mb;
       else
@@ -196,6 +203,8 @@ void UCIOrv::setOption(const std::string& line) {
     if (intValue(1, threadsMax(), n) && !orv.setThreads(static_cast<int>(n), cb))
       printLine("info string no memory for " + std::to_string(n) + " threads; searching with " +
                 std::to_string(orv.threadCount()));
+  } else if (name == "move overhead") {
+    intValue(0, MAX_MOVE_OVERHEAD_MS, moveOverhead_);
   } else if (name == "clear hash") {
     orv.clearTable();
   } else if (name == "ponder") {
@@ -373,13 +382,14 @@ void UCIOrv::go(std::string_view parameters) {
     if (p.movetime > 0) {
       const int32_t ms = static_cast<int32_t>(std::min<int64_t>(p.movetime, std::numeric_limits<int32_t>::max()));
       // The GUI's limit: the move is due a little before it.
-      search_.movetime = fixedTimeLimit(ms);
+      search_.movetime = fixedTimeLimit(ms, static_cast<int32_t>(moveOverhead_));
       if (!p.ponder) {
         request.moveTimeMs = search_.movetime;
         request.deadlineMs = search_.movetime;
       }
     } else if (p.hasClock(cb.wturn)) {
-      const ClockState clock = clockFor(p, cb.wturn, cb.movenr);
+      ClockState clock = clockFor(p, cb.wturn, cb.movenr);
+      clock.moveOverhead = static_cast<int32_t>(moveOverhead_);
       // The strong search keeps its own clock: the backstop follows its hard
       // limit (after a ponderhit, where it has no clock, its soft one).
       const bool strong = orv.strongPlays();
@@ -393,7 +403,7 @@ void UCIOrv::go(std::string_view parameters) {
         search_.ponderhitBudgetMs = std::max<int32_t>(budget, 0);
       } else {
         request.clock = clock;
-        request.deadlineMs = hardLimitFor(budget, clock.orvsTime);
+        request.deadlineMs = hardLimitFor(budget, clock.orvsTime, clock.moveOverhead);
       }
     }
   }
@@ -465,6 +475,25 @@ UCIOrv::Outcome UCIOrv::handleDuringSearch(const std::string& line) {
   return Outcome::Continue;
 }
 
+void UCIOrv::bench(Words words) {
+  int64_t depth = 0;
+  if (const std::string_view text = words.next(); !text.empty()) {
+    if (readInteger(text, depth, Overflow::Refuse) != NumberRead::Ok || depth < 1 || depth > Orv::MAX_DEPTH) {
+      printLine("info string bench needs a depth from 1 to " + std::to_string(Orv::MAX_DEPTH) + ", not \"" +
+                std::string(text) + "\"");
+      return;
+    }
+  }
+  if (!benchRunner) {
+    printLine("info string bench is not available in this program");
+    return;
+  }
+  // A board of its own over the same moves (and an engine of its own): the
+  // game's position, table and options stay as they are.
+  auto board = std::make_unique<Chessboard>(cb.movetable);
+  benchRunner(*board, static_cast<int>(depth), [](const std::string& line) { printLine("info string " + line); });
+}
+
 // ---------------------------------------------------------------------------
 // Command loop
 // ---------------------------------------------------------------------------
@@ -487,6 +516,8 @@ UCIOrv::Outcome UCIOrv::handleLine(const std::string& line) {
     setPosition(words);
   } else if (first == "go") {
     go(words.rest());
+  } else if (first == "bench") {
+    bench(words);
   } else if (first == "quit") {
     return Outcome::Quit;
   }

@@ -5,6 +5,7 @@
 // thinks.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -33,6 +34,10 @@ class UCIOrv {
  public:
   static constexpr int POLL_MS = 2;           // how often a running search is looked at
   static constexpr int64_t MAX_HASH_MB = 4096;
+  // Move Overhead: ms of the clock kept for the GUI and the network on every
+  // move (ClockState::moveOverhead), and taken off a movetime when that is
+  // more than its built-in margin.
+  static constexpr int64_t MAX_MOVE_OVERHEAD_MS = 5000;
 
   // `startTexts`: what the process start printed while the protocol was
   // not yet known; written as "info string" lines before the first answer.
@@ -58,6 +63,9 @@ class UCIOrv {
   // threads than the machine has: a spin's default lies within its range.
   [[nodiscard]] int threadsMax() const { return std::max(maxThreads(), orv.threadCount()); }
   [[nodiscard]] static int64_t mbForEntries(int64_t entries);
+  // The Hash option's maximum: MAX_HASH_MB, or the size settings.ini's
+  // hashsize= gave when that is more (a spin's default lies within its range).
+  [[nodiscard]] int64_t hashMaxMb() const;
 
   // --- state ---
   Orv& orv;
@@ -66,6 +74,11 @@ class UCIOrv {
   bool ponderOption = false;
   // UCI_AnalyseMode: the GUI analyses, so no search answers from the book.
   bool analyseMode = false;
+  // What "bench [DEPTH]" runs (the program hands in the bench's report): on
+  // a board of its own, to DEPTH (0: the signature's), each line to `print`.
+  using BenchRunner = std::function<void(Chessboard& board, int depth,
+                                         const std::function<void(const std::string&)>& print)>;
+  BenchRunner benchRunner;
 
   // Playing strength: with UCI_LimitStrength the level UCI_Elo names,
   // otherwise Skill Level (FULL_STRENGTH: the engine unweakened); see
@@ -99,6 +112,8 @@ class UCIOrv {
   void finishSearch(bool answer);
   void ponderhit();
   void loadBook();
+  // "bench [DEPTH]": the strong search's bench signature, as info strings.
+  void bench(Words words);
 
   SearchCycle cycle_;
   Search search_;
@@ -109,6 +124,7 @@ class UCIOrv {
   bool limitStrength_ = false;
   int64_t elo_ = MAX_ELO;
   int64_t skillLevel_ = FULL_STRENGTH;
+  int64_t moveOverhead_ = DEFAULT_MOVE_OVERHEAD_MS;
 };
 
 }  // namespace orv

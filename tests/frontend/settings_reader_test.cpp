@@ -46,6 +46,9 @@ TEST(SettingsReader, ValuesAndFailures) {
     float contempt;
     std::string book;
     bool useBook, useNullMove, useFutility, useLMR, postThinking;
+    // Lines skipped that were meant as keys (other letter case, blanks
+    // before the '='): each is named on standard error, reading goes on.
+    int misspelt = 0;
   };
   const Case cases[] = {
       {"no file", std::nullopt, true, d.hashsize, d.contempt, d.book, true, true, true, true, true},
@@ -58,7 +61,7 @@ TEST(SettingsReader, ValuesAndFailures) {
        d.book, false, false, true, true, true},
       {"remarks, blank lines, leading blanks and other case are ignored",
        "# remark\n\n hashsize=5\nHashsize=6\nuseBook = false\ncontempt=0.5\n", false, d.hashsize, 0.5f, d.book,
-       true, true, true, true, true},
+       true, true, true, true, true, 3},
       {"blanks and a carriage return around values", "bookFile=  book two.bin \t\r\ncontempt= 2 \r\n", false,
        d.hashsize, 2.0f, "book two.bin", true, true, true, true, true},
       {"second = ends the value", "bookFile=a=b\nhashsize=77=", false, 77, d.contempt, "a", true, true, true,
@@ -94,7 +97,12 @@ TEST(SettingsReader, ValuesAndFailures) {
     SCOPED_TRACE(c.name);
     const Read r = readFrom(c.file);
     EXPECT_EQ(r.out, c.failure ? MESSAGE : "");
-    EXPECT_EQ(r.err.empty(), !c.failure) << r.err;
+    EXPECT_EQ(r.err.empty(), !c.failure && c.misspelt == 0) << r.err;
+    int named = 0;
+    for (std::size_t at = r.err.find("line skipped: the key is written "); at != std::string::npos;
+         at = r.err.find("line skipped: the key is written ", at + 1))
+      ++named;
+    EXPECT_EQ(named, c.misspelt) << r.err;
     for (const char* bad : {"not found", "No such file", "Permission denied"})
       EXPECT_EQ(r.err.find(bad), std::string::npos) << r.err;
     EXPECT_EQ(r.conf.hashsize, c.hashsize);
