@@ -1,5 +1,7 @@
 #include "uci/uci_info.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "board/move_text.h"
@@ -10,13 +12,6 @@
 namespace orv {
 
 namespace {
-
-// Plies of the line up to its first empty entry.
-int lineLength(std::span<Move* const> pv) {
-  int n = 0;
-  while (n < static_cast<int>(pv.size()) && pv[n] != nullptr) ++n;
-  return n;
-}
 
 // True when playing the line's first `plies` moves on the board mates.
 bool endsInMate(std::span<Move* const> pv, int plies, Chessboard& board) {
@@ -33,17 +28,37 @@ std::string knownMate(int moves) { return moves > 0 ? "mate " + std::to_string(m
 
 }  // namespace
 
-std::string uciScore(float score, std::span<Move* const> pv, int depth, Chessboard& board) {
-  if (score != Orv::INFINITE && score != -Orv::INFINITE) return "cp " + std::to_string(scoreToCentipawns(score));
-  int plies = lineLength(pv);
-  if (!endsInMate(pv, plies, board) && plies < depth) plies = depth;
-  // Mating: the mover's moves are the odd plies of the line; mated: the
-  // opponent's are the even ones.
-  if (score > 0) return "mate " + std::to_string(plies < 1 ? 1 : (plies + 1) / 2);
-  return "mate -" + std::to_string(plies < 2 ? 1 : plies / 2);
+int showablePlies(std::span<Move* const> pv, Chessboard& board) {
+  constexpr int MOST = 256;
+  std::array<int64_t, MOST + 1> seen{};
+  seen[0] = board.getHashKey();
+  int made = 0;
+  for (; made < static_cast<int>(pv.size()) && made < MOST && pv[made] != nullptr; ++made) {
+    if (!board.doMove(pv[made])) break;
+    const int64_t key = board.getHashKey();
+    const auto end = seen.begin() + made + 1;
+    if (std::find(seen.begin(), end, key) != end) {
+      board.undoMove();
+      break;
+    }
+    seen[static_cast<std::size_t>(made + 1)] = key;
+  }
+  for (int j = 0; j < made; ++j) board.undoMove();
+  return made;
 }
 
-void UciInfo::startSearch() {
+std::string uciScore(float score, std::span<Move* const> pv, Chessboard& board) {
+  if (score != Orv::INFINITE && score != -Orv::INFINITE) return "cp " + std::to_string(scoreToCentipawns(score));
+  const int plies = showablePlies(pv, board);
+  if (plies == 0 || !endsInMate(pv, plies, board)) return score > 0 ? "cp 32000 lowerbound" : "cp -32000 upperbound";
+  // Mating: the mover's moves are the odd plies of the line; mated: the
+  // opponent's are the even ones.
+  if (score > 0) return "mate " + std::to_string((plies + 1) / 2);
+  return "mate -" + std::to_string(plies / 2);
+}
+
+void UciInfo::startSearch(int lines) {
+  lines_ = lines;
   watch_.reset();
   nextCurrmoveMs_ = CURRMOVE_INTERVAL_MS;
 }
@@ -55,12 +70,12 @@ void UciInfo::iteration(const IterationReport& r) {
                      std::to_string(r.selDepth > r.depth ? r.selDepth : r.depth) +
                      (r.line > 0 ? " multipv " + std::to_string(r.line) : std::string()) + " score " +
                      (r.mateMoves != 0 ? knownMate(r.mateMoves)
-                                      : uciScore(r.score, r.scoredLine.empty() ? r.pv : r.scoredLine, r.depth, board_)) +
+                                      : uciScore(r.score, r.scoredLine.empty() ? r.pv : r.scoredLine, board_)) +
                      " nodes " + std::to_string(r.nodes) + " nps " +
                      std::to_string(nps) + " time " + std::to_string(ms) + " hashfull " +
                      std::to_string(r.hashfull);
   const std::span<Move* const> pv = r.scoredLine.empty() ? r.pv : r.scoredLine;
-  const int plies = lineLength(pv);
+  const int plies = showablePlies(pv, board_);
   if (plies > 0) {
     line += " pv";
     for (int i = 0; i < plies; ++i) line += " " + coordinateText(*pv[i]);
@@ -69,11 +84,13 @@ void UciInfo::iteration(const IterationReport& r) {
 }
 
 void UciInfo::rootLead(const RootLeadReport& r) {
+  // A lead inside one ranked line's search would read as line 1.
+  if (lines_ > 1) return;
   const float score = board_.wturn ? r.whiteScore : -r.whiteScore;
   // The move is the only part of its line known yet.
   Move* const pv[1] = {const_cast<Move*>(r.move)};
   printLine("info depth " + std::to_string(r.depth) + " score " +
-            (r.mateMoves != 0 ? knownMate(r.mateMoves) : uciScore(score, pv, r.depth, board_)) +
+            (r.mateMoves != 0 ? knownMate(r.mateMoves) : uciScore(score, pv, board_)) +
             " nodes " + std::to_string(r.nodes) + " time " + std::to_string(r.elapsedMs) + " pv " +
             coordinateText(*r.move));
 }

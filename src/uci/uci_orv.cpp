@@ -407,7 +407,7 @@ void UCIOrv::go(std::string_view parameters) {
       }
     }
   }
-  info.startSearch();
+  info.startSearch(orv.multiPV);
   cycle_.start(request);
 }
 

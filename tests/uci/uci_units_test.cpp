@@ -168,25 +168,42 @@ TEST(UciInfo, ScoresFromTheSideToMove) {
   Chessboard& b = board();
   ASSERT_TRUE(b.setGamePosition("4k3/8/8/8/8/8/8/4K3 w - - 0 1"));
   std::vector<Move*> none;
-  EXPECT_EQ(uciScore(1.25f, none, 4, b), "cp 125");
-  EXPECT_EQ(uciScore(-0.019f, none, 4, b), "cp -1");
-  EXPECT_EQ(uciScore(0.005f, none, 4, b), "cp 0");
+  EXPECT_EQ(uciScore(1.25f, none, b), "cp 125");
+  EXPECT_EQ(uciScore(-0.019f, none, b), "cp -1");
+  EXPECT_EQ(uciScore(0.005f, none, b), "cp 0");
 }
 
 TEST(UciInfo, MateDistanceComesFromTheProvingLine) {
   Chessboard& b = board();
-  // White mates with Ra8 at once.
+  // White mates with Ra8 at once; the kings can step aside and back.
   ASSERT_TRUE(b.setGamePosition("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1"));
-  Move* ra8 = nullptr;
-  for (Move* m : b.legalMoves())
-    if (coordinateText(*m) == "a1a8") ra8 = m;
+  const auto move = [&](const char* text) {
+    for (Move* m : b.legalMoves())
+      if (coordinateText(*m) == text) return m;
+    ADD_FAILURE() << text;
+    return static_cast<Move*>(nullptr);
+  };
+  Move* ra8 = move("a1a8");
   ASSERT_NE(ra8, nullptr);
   std::vector<Move*> pv = {ra8};
-  EXPECT_EQ(uciScore(Orv::INFINITE, pv, 2, b), "mate 1");
-  // A line that does not end in mate is bounded by the depth.
+  EXPECT_EQ(uciScore(Orv::INFINITE, pv, b), "mate 1");
+  // A line that does not end in mate gives no distance: a bound.
   std::vector<Move*> cut;
-  EXPECT_EQ(uciScore(Orv::INFINITE, cut, 5, b), "mate 3");
-  EXPECT_EQ(uciScore(-Orv::INFINITE, cut, 4, b), "mate -2");
+  EXPECT_EQ(uciScore(Orv::INFINITE, cut, b), "cp 32000 lowerbound");
+  EXPECT_EQ(uciScore(-Orv::INFINITE, cut, b), "cp -32000 upperbound");
+  // A line that goes round a repetition before its mate is shown up to the
+  // repeating move, and its length is no mate distance.
+  Move* kf1 = move("g1f1");
+  ASSERT_TRUE(b.doMove(kf1));
+  Move* kf8 = move("g8f8");
+  ASSERT_TRUE(b.doMove(kf8));
+  Move* kg1 = move("f1g1");
+  ASSERT_TRUE(b.doMove(kg1));
+  Move* kg8 = move("f8g8");
+  for (int i = 0; i < 3; ++i) b.undoMove();
+  std::vector<Move*> loop = {kf1, kf8, kg1, kg8, ra8};
+  EXPECT_EQ(showablePlies(loop, b), 3);
+  EXPECT_EQ(uciScore(Orv::INFINITE, loop, b), "cp 32000 lowerbound");
   EXPECT_EQ(b.movenr, 1);  // the board is left as found
 }
 
