@@ -183,10 +183,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string message = "Error in settings file. Please correct or delete file to use standard values.\n";
   ORV_FUZZ_CHECK((out.str() == message) == complained,
                  complained ? "a bad line went unreported" : "a sound file was reported: " + out.str(), nullptr);
+  // A line of its own, "PATH line N: line skipped: ...": another reason may
+  // quote the file's text, which can hold the same words.
   int named = 0;
-  for (size_t at = err.str().find(": line skipped: the key is written "); at != std::string::npos;
-       at = err.str().find(": line skipped: the key is written ", at + 1))
-    ++named;
+  {
+    std::istringstream reasons(err.str());
+    const std::string head = path + " line ";
+    const std::string skipped = ": line skipped: the key is written ";
+    for (std::string r; std::getline(reasons, r);) {
+      if (r.compare(0, head.size(), head) != 0) continue;
+      size_t at = head.size();
+      while (at < r.size() && r[at] >= '0' && r[at] <= '9') ++at;
+      if (at > head.size() && r.compare(at, skipped.size(), skipped) == 0) ++named;
+    }
+  }
   ORV_FUZZ_CHECK(named == misspelt, "lines meant as keys: " + std::to_string(named) + " named, expected " +
                                         std::to_string(misspelt), nullptr);
   ORV_FUZZ_CHECK((complained || misspelt > 0) == !err.str().empty(),
