@@ -87,7 +87,7 @@ tsan: gtest
 
 # The tuning build in $(TUNING_BUILD) (Release, -DORV_TUNING=ON): the engine
 # announces the strong search's margins as UCI spin options, for matches
-# that tune them (docs/tuning.md). Its tests run too.
+# that tune them (docs/search.md, "The tuning build"). Its tests run too.
 tuning: gtest
 	cmake -S . -B $(TUNING_BUILD) -DCMAKE_BUILD_TYPE=Release -DORV_TUNING=ON -DORV_WERROR=$(WERROR) >/dev/null
 	cmake --build $(TUNING_BUILD) -j $(JOBS)

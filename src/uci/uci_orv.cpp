@@ -367,7 +367,7 @@ void UCIOrv::go(std::string_view parameters) {
     request.askedDepth = static_cast<int32_t>(2 * std::min(p.mate, deepest));
   }
   else if (p.infinite) request.depth = Orv::MAX_PLY;
-  if (p.depth == 1) printLine("info string depth 2 is the least depth Orv searches");
+  if (p.depth == 1 && !orv.strongPlays()) printLine("info string depth 2 is the least depth Orv searches");
   request.nodeLimit = p.nodes > 0 ? p.nodes : 0;
   // Only a game move may come from the book: a go that gives the clock of
   // the side to move (pondering included), outside UCI_AnalyseMode and not
