@@ -11,18 +11,12 @@
 #include <vector>
 
 #include "support/engine_process.h"
+#include "xboard/xboard_test_lines.h"
 #include "xboard/wborv.h"
 
 namespace orv::test {
 namespace {
 
-const std::string QUIET = "useBook=false\n";
-
-bool isMove(const std::string& l) { return l.rfind("move ", 0) == 0; }
-
-int64_t msSince(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
-}
 
 // A GUI that sends the engine's clock and nothing else about time: one
 // second left, so the move comes well before the 5-second default would

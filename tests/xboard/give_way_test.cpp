@@ -13,18 +13,12 @@
 #include <vector>
 
 #include "support/engine_process.h"
+#include "xboard/xboard_test_lines.h"
 #include "xboard/wborv.h"
 
 namespace orv::test {
 namespace {
 
-const std::string QUIET = "useBook=false\n";
-
-bool isMove(const std::string& l) { return l.rfind("move ", 0) == 0; }
-
-int64_t msSince(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
-}
 
 // After 1. e4 c5 2. a3 Orv, Black, thinks for two minutes (scid's "st").
 const std::vector<std::string> LONG_SEARCH = {"xboard", "protover 2", "new", "force", "e2e4", "c7c5", "a2a3",
