@@ -356,7 +356,7 @@ Move* Orv::getMove() {
 Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
   Chessboard& b = *cb;
   const StrengthLevel* level =
-      strengthLevel >= 0 && strengthLevel < FULL_STRENGTH ? &STRENGTH_LEVELS[static_cast<std::size_t>(strengthLevel)] : nullptr;
+      strengthLevel >= 0 && strengthLevel < FULL_STRENGTH ? &STRENGTH_LEVELS[strengthLevel] : nullptr;
   // The root list is the first row of the move lists, which every line's
   // search rewrites: keep the allowed moves, and the caller's limits that
   // the lines and the level change for this search only.
@@ -408,8 +408,8 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
       rootMoveCount = 0;
       for (int j = 0; j < legal; ++j) {
         bool taken = false;
-        for (int l = 0; l < found; ++l) taken = taken || lines[static_cast<std::size_t>(l)].move == allowed[j];
-        if (!taken) rootMoves[static_cast<std::size_t>(rootMoveCount++)] = allowed[j];
+        for (int l = 0; l < found; ++l) taken = taken || lines[l].move == allowed[j];
+        if (!taken) rootMoves[rootMoveCount++] = allowed[j];
       }
       castle = 0.0f;
       rootHasMove = false;
@@ -420,7 +420,7 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
       // The hard stop, or (from depth 3) the root time check, ended the line early.
       cut = aborted || (i > 2 && stop.load());
       if (cut && !(k == 0 && rootHasMove)) break;
-      RootLine& l = lines[static_cast<std::size_t>(found++)];
+      RootLine& l = lines[found++];
       // No move raised alpha: every one is mated, the first stands for them.
       l.move = rootHasMove ? computers_move : rootMoves[0];
       l.score = rootHasMove ? score : -INFINITE;
@@ -433,8 +433,8 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
     }
     // Best first, ties in the order searched.
     for (int k = 1; k < found; ++k)
-      for (int j = k; j > 0 && lines[static_cast<std::size_t>(j)].score > lines[static_cast<std::size_t>(j - 1)].score; --j)
-        std::swap(lines[static_cast<std::size_t>(j)], lines[static_cast<std::size_t>(j - 1)]);
+      for (int j = k; j > 0 && lines[j].score > lines[j - 1].score; --j)
+        std::swap(lines[j], lines[j - 1]);
     if (found > 0) {
       latest = found;
       best = lines[0].move;
@@ -448,13 +448,13 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
       }
       if (postThinking)
         for (int k = 0; k < std::min(shown, found); ++k)
-          reportLine(lines[static_cast<std::size_t>(k)], shown > 1 ? k + 1 : 0, i);
+          reportLine(lines[k], shown > 1 ? k + 1 : 0, i);
       if (afterIteration) afterIteration(i);
     }
     bool allMates = !cut && found > 0;
     for (int k = 0; k < found; ++k)
-      allMates = allMates && (lines[static_cast<std::size_t>(k)].score == INFINITE ||
-                              lines[static_cast<std::size_t>(k)].score == -INFINITE);
+      allMates = allMates && (lines[k].score == INFINITE ||
+                              lines[k].score == -INFINITE);
     if (cut || allMates || stop.load()) break;
     if (nodeLimit > 0 && searchedNodes() >= nodeLimit) break;
     if (timer.elapsed() > maximumTime && i > 3) break;
@@ -467,10 +467,10 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
     const std::array<RootLine, MAX_LINES>& pool = ranked > 0 ? rankedLines : lines;
     const int count = ranked > 0 ? ranked : latest;
     std::array<float, MAX_LINES> scores{};
-    for (int k = 0; k < count; ++k) scores[static_cast<std::size_t>(k)] = pool[static_cast<std::size_t>(k)].score;
+    for (int k = 0; k < count; ++k) scores[k] = pool[k].score;
     if (count > 0)
-      chosen = pool[static_cast<std::size_t>(chooseLine({scores.data(), static_cast<std::size_t>(count)}, level->error,
-                                                         levelGenerator))]
+      chosen = pool[chooseLine({scores.data(), static_cast<std::size_t>(count)}, level->error,
+                                                         levelGenerator)]
                    .move;
   }
   computers_move = chosen;

@@ -149,8 +149,6 @@ class Orv {
   // allocates nothing large. False when the memory cannot be had (the
   // search then plays with the table it had).
   bool readyTables();
-  // Memory of the table per bucket: the bucket, its pool entry and record.
-  static constexpr int64_t TABLE_BYTES_PER_BUCKET = SearchTable::BYTES_PER_BUCKET;
   // The memory the table built for `hashsize` takes (its bucket count is
   // the prime above the size moved off a power of two, up to 1.26 x it).
   [[nodiscard]] static int64_t tableBytes(int32_t hashsize);

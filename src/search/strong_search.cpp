@@ -61,25 +61,17 @@ bool hasPieces(const Chessboard& b, bool white) {
 }  // namespace
 
 StrongSearch::StrongSearch(Orv& engine)
-    : orv(engine),
-      plies(std::make_unique<std::array<PlyState, MAX_PLY + 4>>()),
-      rows(std::make_unique<std::array<MoveRow, MAX_PLY + 1>>()),
-      pvTable(std::make_unique<std::array<std::array<Move*, MAX_PLY + 1>, MAX_PLY + 1>>()),
-      history(std::make_unique<std::array<std::array<int32_t, 64>, 12>>()),
-      counterMoves(std::make_unique<std::array<std::array<Move*, 64>, 12>>()),
-      lines(std::make_unique<std::array<RootLine, MAX_LINES>>()) {
+    : orv(engine) {
   static_assert(MAX_LINES == Orv::MAX_LINES);
-  for (auto& r : *history) r.fill(0);
-  for (auto& r : *counterMoves) r.fill(nullptr);
 }
 
 StrongSearch::~StrongSearch() = default;
 
 void StrongSearch::clear() {
   if (ownTable) ownTable->clear();
-  for (auto& r : *history) r.fill(0);
-  for (auto& r : *counterMoves) r.fill(nullptr);
-  for (auto& p : *plies) p.killers = {};
+  for (auto& r : history) r.fill(0);
+  for (auto& r : counterMoves) r.fill(nullptr);
+  for (auto& p : plies) p.killers = {};
 }
 
 Move* StrongSearch::tableMove(Chessboard& board) {
@@ -104,7 +96,7 @@ int StrongSearch::pieceIndex(char c) {
   return Chessboard::isWhitePiece(c) ? i : i + 6;
 }
 
-int StrongSearch::historyOf(const Move* m) const { return (*history)[pieceIndex(m->piece)][toSquare(m)]; }
+int StrongSearch::historyOf(const Move* m) const { return history[pieceIndex(m->piece)][toSquare(m)]; }
 
 // Mate scores are stored as distances from the stored position, not from the root.
 int StrongSearch::scoreToTable(int s, int ply) {
@@ -134,7 +126,7 @@ bool StrongSearch::repeated() const {
   const int64_t key = b.getHashKey();
   const int limit = std::min(n, b.movenr - 1);
   for (int k = 1; k <= limit; ++k) {
-    const Move* m = b.movelist[static_cast<std::size_t>(n - k)];
+    const Move* m = b.movelist[n - k];
     if (m->capture != '.' || isPawn(m->piece)) return false;
     if (k % 2 == 0 && b.hashKey[b.movenr - 1 - k] == key) return true;
   }
@@ -172,12 +164,12 @@ bool StrongSearch::poll() {
 // ---------------------------------------------------------------------------
 
 void StrongSearch::scoreMoves(MoveRow& row, int n, int ply, Move* ttMove, bool quiescence) {
-  const PlyState& here = (*plies)[static_cast<std::size_t>(ply)];
-  const Move* previous = ply > 0 ? (*plies)[static_cast<std::size_t>(ply - 1)].move : nullptr;
-  const Move* counter = previous != nullptr ? (*counterMoves)[pieceIndex(previous->piece)][toSquare(previous)] : nullptr;
+  const PlyState& here = plies[ply];
+  const Move* previous = ply > 0 ? plies[ply - 1].move : nullptr;
+  const Move* counter = previous != nullptr ? counterMoves[pieceIndex(previous->piece)][toSquare(previous)] : nullptr;
   const Chessboard& b = *orv.cb;
   for (int i = 0; i < n; ++i) {
-    Move* m = row.moves[static_cast<std::size_t>(i)];
+    Move* m = row.moves[i];
     int32_t key;
     if (m == ttMove) {
       key = KEY_TABLE_MOVE;
@@ -200,39 +192,39 @@ void StrongSearch::scoreMoves(MoveRow& row, int n, int ply, Move* ttMove, bool q
     } else {
       key = historyOf(m);
     }
-    row.keys[static_cast<std::size_t>(i)] = key;
+    row.keys[i] = key;
   }
 }
 
 Move* StrongSearch::pickMove(MoveRow& row, int n, int i) {
   int best = i;
   for (int j = i + 1; j < n; ++j)
-    if (row.keys[static_cast<std::size_t>(j)] > row.keys[static_cast<std::size_t>(best)]) best = j;
+    if (row.keys[j] > row.keys[best]) best = j;
   if (best != i) {
-    std::swap(row.moves[static_cast<std::size_t>(i)], row.moves[static_cast<std::size_t>(best)]);
-    std::swap(row.keys[static_cast<std::size_t>(i)], row.keys[static_cast<std::size_t>(best)]);
-    std::swap(row.checks[static_cast<std::size_t>(i)], row.checks[static_cast<std::size_t>(best)]);
+    std::swap(row.moves[i], row.moves[best]);
+    std::swap(row.keys[i], row.keys[best]);
+    std::swap(row.checks[i], row.checks[best]);
   }
-  return row.moves[static_cast<std::size_t>(i)];
+  return row.moves[i];
 }
 
 void StrongSearch::rewardQuiet(Move* m, int ply, int depth, MoveRow& row, int quietCount) {
   const int bonus = std::min(HISTORY_BONUS_CAP, HISTORY_BONUS_SCALE * depth * depth);
   auto update = [&](const Move* q, int delta) {
-    int32_t& h = (*history)[pieceIndex(q->piece)][toSquare(q)];
+    int32_t& h = history[pieceIndex(q->piece)][toSquare(q)];
     h += delta - h * std::abs(delta) / HISTORY_MAX;
   };
   update(m, bonus);
   for (int i = 0; i < quietCount; ++i)
-    if (row.quietsTried[static_cast<std::size_t>(i)] != m) update(row.quietsTried[static_cast<std::size_t>(i)], -bonus);
-  PlyState& here = (*plies)[static_cast<std::size_t>(ply)];
+    if (row.quietsTried[i] != m) update(row.quietsTried[i], -bonus);
+  PlyState& here = plies[ply];
   if (here.killers[0] != m) {
     here.killers[1] = here.killers[0];
     here.killers[0] = m;
   }
   if (ply > 0) {
-    const Move* previous = (*plies)[static_cast<std::size_t>(ply - 1)].move;
-    if (previous != nullptr) (*counterMoves)[pieceIndex(previous->piece)][toSquare(previous)] = m;
+    const Move* previous = plies[ply - 1].move;
+    if (previous != nullptr) counterMoves[pieceIndex(previous->piece)][toSquare(previous)] = m;
   }
 }
 
@@ -241,10 +233,10 @@ int StrongSearch::restrictRoot(MoveRow& row, int n) {
   int kept = 0;
   for (int i = 0; i < n; ++i) {
     bool allowed = false;
-    for (int j = 0; j < orv.rootMoveCount && !allowed; ++j) allowed = orv.rootMoves[static_cast<std::size_t>(j)] == row.moves[static_cast<std::size_t>(i)];
+    for (int j = 0; j < orv.rootMoveCount && !allowed; ++j) allowed = orv.rootMoves[j] == row.moves[i];
     if (allowed) {
-      row.moves[static_cast<std::size_t>(kept)] = row.moves[static_cast<std::size_t>(i)];
-      row.checks[static_cast<std::size_t>(kept)] = row.checks[static_cast<std::size_t>(i)];
+      row.moves[kept] = row.moves[i];
+      row.checks[kept] = row.checks[i];
       ++kept;
     }
   }
@@ -267,7 +259,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
 
   // Step 2. Count the node; every so many nodes look at the clock and `stop`.
   ++orv.nodes;
-  pvLength[static_cast<std::size_t>(ply)] = ply;
+  pvLength[ply] = ply;
   if (ply > selDepth) selDepth = ply;
   if (--pollCountdown <= 0 && poll()) return 0;
 
@@ -296,7 +288,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
 
   // Step 5. The static evaluation (the table keeps it), sharpened by a
   // table score whose bound points the right way.
-  PlyState& here = (*plies)[static_cast<std::size_t>(ply)];
+  PlyState& here = plies[ply];
   int staticEval = EVAL_NONE;
   int estimate = EVAL_NONE;
   if (!inCheck) {
@@ -308,9 +300,9 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
       estimate = ttScore;
   }
   here.staticEval = staticEval;
-  (*plies)[static_cast<std::size_t>(ply + 2)].killers = {};
-  const bool improving = !inCheck && ply >= 2 && (*plies)[static_cast<std::size_t>(ply - 2)].staticEval != EVAL_NONE &&
-                         staticEval > (*plies)[static_cast<std::size_t>(ply - 2)].staticEval;
+  plies[ply + 2].killers = {};
+  const bool improving = !inCheck && ply >= 2 && plies[ply - 2].staticEval != EVAL_NONE &&
+                         staticEval > plies[ply - 2].staticEval;
 
   if (!pvNode && !inCheck) {
     // Step 6. Reverse futility: far enough above beta that the opponent's
@@ -321,7 +313,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
 
     // Step 7. Null move: pass; if a reduced search still holds beta, a real
     // move would too.
-    const Move* last = ply > 0 ? (*plies)[static_cast<std::size_t>(ply - 1)].move : nullptr;
+    const Move* last = ply > 0 ? plies[ply - 1].move : nullptr;
     if (depth >= NULL_MIN_DEPTH && estimate >= beta && last != nullptr && beta > -MATE_BOUND &&
         hasPieces(b, b.wturn)) {
       const int r = NULL_BASE_R + depth / NULL_DEPTH_DIVISOR + std::min(NULL_EVAL_MAX_R, (estimate - beta) / NULL_EVAL_DIVISOR);
@@ -343,7 +335,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
   if ((pvNode || cutNode) && depth >= IIR_MIN_DEPTH && ttMove == nullptr) --depth;
 
   // Step 9. The moves; none is mate or stalemate.
-  MoveRow& row = (*rows)[static_cast<std::size_t>(ply)];
+  MoveRow& row = rows[ply];
   int n = b.legalMoves(row.moves.data());
   std::copy_n(b.listChecks.begin(), n, row.checks.begin());
   if (root) {
@@ -352,10 +344,10 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
     if (excludedCount > 0) {
       int kept = 0;
       for (int i = 0; i < n; ++i) {
-        Move* m = row.moves[static_cast<std::size_t>(i)];
+        Move* m = row.moves[i];
         if (std::find(excluded.begin(), excluded.begin() + excludedCount, m) != excluded.begin() + excludedCount) continue;
-        row.moves[static_cast<std::size_t>(kept)] = m;
-        row.checks[static_cast<std::size_t>(kept)] = row.checks[static_cast<std::size_t>(i)];
+        row.moves[kept] = m;
+        row.checks[kept] = row.checks[i];
         ++kept;
       }
       n = kept;
@@ -374,7 +366,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
   // Step 10. The move loop.
   for (int i = 0; i < n; ++i) {
     Move* m = pickMove(row, n, i);
-    const bool givesCheck = row.checks[static_cast<std::size_t>(i)];
+    const bool givesCheck = row.checks[i];
     const bool quiet = m->capture == '.' && !m->promote;
     ++moveCount;
 
@@ -410,7 +402,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
     if (!b.doMove(m)) continue;
     castleAfter(m, rightsHere);
     if (quiet && quietCount < static_cast<int>(row.quietsTried.size()))
-      row.quietsTried[static_cast<std::size_t>(quietCount++)] = m;
+      row.quietsTried[quietCount++] = m;
 
     // Step 13. Principal-variation search with late-move reductions: a
     // later move is first searched with a null window (reduced when
@@ -423,7 +415,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
       if (!improving) ++r;
       if (cutNode) ++r;
       if (m == here.killers[0] || m == here.killers[1] ||
-          row.keys[static_cast<std::size_t>(i)] == KEY_COUNTER)
+          row.keys[i] == KEY_COUNTER)
         --r;
       if (givesCheck) --r;
       r -= historyOf(m) / LMR_HISTORY_DIVISOR;
@@ -445,12 +437,12 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
       if (v > alpha) {
         bestMove = m;
         // The line: this move, then the child's.
-        auto& line = (*pvTable)[static_cast<std::size_t>(ply)];
-        const auto& childLine = (*pvTable)[static_cast<std::size_t>(ply + 1)];
-        line[static_cast<std::size_t>(ply)] = m;
-        const int childEnd = pvLength[static_cast<std::size_t>(ply + 1)];
-        for (int j = ply + 1; j < childEnd; ++j) line[static_cast<std::size_t>(j)] = childLine[static_cast<std::size_t>(j)];
-        pvLength[static_cast<std::size_t>(ply)] = std::max(childEnd, ply + 1);
+        auto& line = pvTable[ply];
+        const auto& childLine = pvTable[ply + 1];
+        line[ply] = m;
+        const int childEnd = pvLength[ply + 1];
+        for (int j = ply + 1; j < childEnd; ++j) line[j] = childLine[j];
+        pvLength[ply] = std::max(childEnd, ply + 1);
         if (root) {
           iterationBest = m;
           // A new leader is news of the best line only.
@@ -493,7 +485,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
 int StrongSearch::quiescence(int alpha, int beta, int ply) {
   Chessboard& b = *orv.cb;
   ++orv.qnodes;
-  pvLength[static_cast<std::size_t>(ply)] = ply;
+  pvLength[ply] = ply;
   if (ply > selDepth) selDepth = ply;
   if (--pollCountdown <= 0 && poll()) return 0;
 
@@ -525,7 +517,7 @@ int StrongSearch::quiescence(int alpha, int beta, int ply) {
   }
 
   // In check every evasion, else the good captures and queen promotions.
-  MoveRow& row = (*rows)[static_cast<std::size_t>(ply)];
+  MoveRow& row = rows[ply];
   const int n = inCheck ? b.legalMoves(row.moves.data()) : b.goodCaptures(row.moves.data());
   if (n == 0 && inCheck) return -MATE + ply;
   std::copy_n(b.listChecks.begin(), n, row.checks.begin());
@@ -542,7 +534,7 @@ int StrongSearch::quiescence(int alpha, int beta, int ply) {
       // A capture that loses material by exchange.
       if (exchangeValue(m->piece) > exchangeValue(m->capture) && staticExchange(b, *m) < 0) continue;
     }
-    (*plies)[static_cast<std::size_t>(ply)].move = m;
+    plies[ply].move = m;
     if (!b.doMove(m)) continue;
     castleAfter(m, rightsHere);
     const int v = -quiescence(-beta, -alpha, ply + 1);
@@ -634,9 +626,9 @@ void StrongSearch::startSearch() {
   pvLength.fill(0);
   pvLine.fill(nullptr);
   pvLineLength = 0;
-  for (auto& p : *plies) p = PlyState{};
+  for (auto& p : plies) p = PlyState{};
   // The statistics carry over from move to move, at half weight.
-  for (auto& r : *history)
+  for (auto& r : history)
     for (auto& h : r) h /= 2;
 }
 
@@ -707,7 +699,7 @@ Move* StrongSearch::getMove() {
   orv.bookmove = false;
 
   // A single legal move needs no search; none at all is the caller's error.
-  MoveRow& rootRow = (*rows)[0];
+  MoveRow& rootRow = rows[0];
   int legal = b.legalMoves(rootRow.moves.data());
   std::copy_n(b.listChecks.begin(), legal, rootRow.checks.begin());
   legal = restrictRoot(rootRow, legal);
@@ -750,7 +742,7 @@ Move* StrongSearch::getMove() {
     // is not the move's (an aspiration pass ended on another move).
     pvLineLength = pvLength[0];
     pvLine.fill(nullptr);
-    for (int j = 0; j < pvLineLength; ++j) pvLine[static_cast<std::size_t>(j)] = (*pvTable)[0][static_cast<std::size_t>(j)];
+    for (int j = 0; j < pvLineLength; ++j) pvLine[j] = pvTable[0][j];
     if (pvLineLength == 0 || pvLine[0] != rootBest) {
       pvLine.fill(nullptr);
       pvLine[0] = rootBest;
@@ -758,7 +750,7 @@ Move* StrongSearch::getMove() {
     }
     orv.computers_move = rootBest;
     orv.bestSoFar = rootBest;
-    report(depth, v, principalVariation(), 0);
+    report(depth, v, {pvLine.data(), static_cast<std::size_t>(pvLineLength)}, 0);
     if (orv.afterIteration) orv.afterIteration(depth);
 
     // A mate, looked at a few plies past its end, is played.
@@ -784,12 +776,12 @@ void StrongSearch::takeRootLine(RootLine& into, Move* move, int score) const {
   into.score = score;
   into.moves.fill(nullptr);
   into.length = pvLength[0];
-  if (into.length == 0 || (*pvTable)[0][0] != move) {
+  if (into.length == 0 || pvTable[0][0] != move) {
     into.moves[0] = move;
     into.length = 1;
     return;
   }
-  std::copy_n((*pvTable)[0].begin(), into.length, into.moves.begin());
+  std::copy_n(pvTable[0].begin(), into.length, into.moves.begin());
 }
 
 // Each iteration ranks the root: line 1 searches every allowed move, line k
@@ -808,22 +800,22 @@ Move* StrongSearch::rankLines(int wanted, int lastDepth, int32_t softMs, Move* f
     int found = 0;
     for (int k = 0; k < wanted; ++k) {
       excludedCount = 0;
-      for (int j = 0; j < k; ++j) excluded[static_cast<std::size_t>(excludedCount++)] = (*lines)[static_cast<std::size_t>(j)].move;
+      for (int j = 0; j < k; ++j) excluded[excludedCount++] = lines[j].move;
       iterationBest = nullptr;
-      const int v = iterate(depth, depth > 1 ? previous[static_cast<std::size_t>(k)] : 0);
+      const int v = iterate(depth, depth > 1 ? previous[k] : 0);
       if (aborted) break;
       // No move raised alpha only when all are mated: the first stands for them.
-      Move* move = iterationBest != nullptr ? iterationBest : (*rows)[0].moves[0];
-      takeRootLine((*lines)[static_cast<std::size_t>(found++)], move, v);
+      Move* move = iterationBest != nullptr ? iterationBest : rows[0].moves[0];
+      takeRootLine(lines[found++], move, v);
     }
     excludedCount = 0;
     if (aborted) break;
     // Best first, ties in the order searched.
     for (int k = 1; k < found; ++k)
-      for (int j = k; j > 0 && (*lines)[static_cast<std::size_t>(j)].score > (*lines)[static_cast<std::size_t>(j - 1)].score; --j)
-        std::swap((*lines)[static_cast<std::size_t>(j)], (*lines)[static_cast<std::size_t>(j - 1)]);
-    for (int k = 0; k < found; ++k) previous[static_cast<std::size_t>(k)] = (*lines)[static_cast<std::size_t>(k)].score;
-    const RootLine& first = (*lines)[0];
+      for (int j = k; j > 0 && lines[j].score > lines[j - 1].score; --j)
+        std::swap(lines[j], lines[j - 1]);
+    for (int k = 0; k < found; ++k) previous[k] = lines[k].score;
+    const RootLine& first = lines[0];
     completedDepth = depth;
     rootScore = first.score;
     best = first.move;
@@ -832,7 +824,7 @@ Move* StrongSearch::rankLines(int wanted, int lastDepth, int32_t softMs, Move* f
     orv.computers_move = best;
     orv.bestSoFar = best;
     for (int k = 0; k < found; ++k) {
-      const RootLine& l = (*lines)[static_cast<std::size_t>(k)];
+      const RootLine& l = lines[k];
       report(depth, l.score, {l.moves.data(), static_cast<std::size_t>(l.length)}, k + 1);
     }
     if (orv.afterIteration) orv.afterIteration(depth);
@@ -840,7 +832,7 @@ Move* StrongSearch::rankLines(int wanted, int lastDepth, int32_t softMs, Move* f
     // Every line a mate, looked at a few plies past its end: nothing to add.
     bool allMates = true;
     for (int k = 0; k < found; ++k) {
-      const int v = std::abs((*lines)[static_cast<std::size_t>(k)].score);
+      const int v = std::abs(lines[k].score);
       allMates = allMates && v >= MATE_BOUND && depth >= MATE - v + MATE_CONFIRM_PLIES;
     }
     if (allMates) break;

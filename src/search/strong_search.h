@@ -66,16 +66,7 @@ class StrongSearch {
   bool prepareTable(int64_t bytes, bool touch, int threads);
   // The table's move for the position on `board` if it is legal there.
   [[nodiscard]] Move* tableMove(Chessboard& board);
-  // The table every thread of a search uses (the main thread's).
-  [[nodiscard]] StrongTable* sharedTable() { return table; }
-  void useTable(StrongTable* t) { table = t; }
 
-  // --- what tests and tools read after a search ---
-  [[nodiscard]] int lastScore() const { return rootScore; }
-  [[nodiscard]] int lastDepth() const { return completedDepth; }
-  [[nodiscard]] std::span<Move* const> principalVariation() const {
-    return {pvLine.data(), static_cast<std::size_t>(pvLineLength)};
-  }
   // Moves to mate from a score: positive when the side to move mates, 0 for no mate.
   [[nodiscard]] static int mateMoves(int score) {
     if (score >= MATE_BOUND) return (MATE - score + 1) / 2;
@@ -134,16 +125,18 @@ class StrongSearch {
   Orv& orv;
   std::unique_ptr<StrongTable> ownTable;  // the main thread's
   StrongTable* table = nullptr;
-  std::unique_ptr<std::array<PlyState, MAX_PLY + 4>> plies;
-  std::unique_ptr<std::array<MoveRow, MAX_PLY + 1>> rows;
-  std::unique_ptr<std::array<std::array<Move*, MAX_PLY + 1>, MAX_PLY + 1>> pvTable;
+  // The object lives on the heap (the engine makes it), so these tables
+  // are plain members.
+  std::array<PlyState, MAX_PLY + 4> plies{};
+  std::array<MoveRow, MAX_PLY + 1> rows{};
+  std::array<std::array<Move*, MAX_PLY + 1>, MAX_PLY + 1> pvTable{};
   std::array<int, MAX_PLY + 1> pvLength{};
   std::array<Move*, MAX_PLY + 1> pvLine{};  // the last completed iteration's line
   int pvLineLength = 0;
   // History by moving piece (12) and destination square, and the reply
   // that refuted each piece's move to each square.
-  std::unique_ptr<std::array<std::array<int32_t, 64>, 12>> history;
-  std::unique_ptr<std::array<std::array<Move*, 64>, 12>> counterMoves;
+  std::array<std::array<int32_t, 64>, 12> history{};
+  std::array<std::array<Move*, 64>, 12> counterMoves{};
 
   int rootDepth = 0;
   int rootScore = 0;
@@ -153,7 +146,7 @@ class StrongSearch {
   // Root moves this line of a ranked iteration leaves out (those ranked before it).
   std::array<Move*, MAX_LINES> excluded{};
   int excludedCount = 0;
-  std::unique_ptr<std::array<RootLine, MAX_LINES>> lines;
+  std::array<RootLine, MAX_LINES> lines{};
   int32_t pollCountdown = 0;
   int32_t hardMs = 0;             // 0: no hard limit
   bool aborted = false;
