@@ -206,7 +206,7 @@ void Orv::run() {
   rootWturn = cb->wturn;
   rootKey = cb->getHashKey();
   try {
-    if (strongPlays()) strongSearch().getMove();
+    if (strongPlays()) playStrong();
     else getMove();
   } catch (const std::exception& e) {
     recoverFromFailure(e.what());
@@ -237,6 +237,84 @@ void Orv::recoverFromFailure(const char* what) {
 }
 
 // ---------------------------------------------------------------------------
+// Root work of both searches
+// ---------------------------------------------------------------------------
+
+SearchLimits Orv::searchLimits() const {
+  SearchLimits l;
+  l.depth = depthAsked;
+  l.nodes = nodeLimit;
+  l.moveTimeMs = moveTimeLimit;
+  l.rootMoves = {rootMoves.data(), static_cast<std::size_t>(rootMoveCount)};
+  l.lines = multiPV;
+  return l;
+}
+
+// The answers that need no search: a book move (not when the root is
+// restricted), or the only move allowed. Otherwise `list` holds the `legal`
+// root moves allowed, more than one.
+bool Orv::answeredAtRoot(Move** list, int& legal) {
+  Chessboard& b = *cb;
+  if (conf.useBook && b.movenr <= Book::LAST_MOVENR && rootMoveCount == 0) {
+    if (Book::Hit hit = book.probe(b, generator)) {
+      bestSoFar = hit.move;
+      poseval = 0.0f;
+      bookmove = true;
+      if (postThinking) {
+        if (listener) listener->bookMove(*hit.move, hit.weight);
+        else printLine(Book::bookLine(*hit.move, hit.weight));
+      }
+      done.store(true);
+      return true;
+    }
+  }
+  bookmove = false;
+
+  // A single legal move needs no search; none at all is the caller's error.
+  legal = b.legalMoves(list);
+  if (rootMoveCount > 0 && legal > 0) {
+    const int kept = restrictRoot(list, legal);
+    if (kept > 0) legal = kept;
+  }
+  if (legal <= 1) {
+    bestSoFar = legal == 1 ? list[0] : nullptr;
+    done.store(true);
+    return true;
+  }
+  return false;
+}
+
+Move* Orv::playStrong() {
+  Chessboard& b = *cb;
+  StrongSearch& s = strongSearch();
+  timer.reset();
+  done.store(false);
+  thinkingLine = "Thinking...";
+  releaseClassicTable();
+  if (!s.begin(searchLimits(), tableBytes(conf.hashsize))) throw std::bad_alloc();
+
+  Move** rootList = movelists[0].data();
+  int legal = 0;
+  if (answeredAtRoot(rootList, legal)) return bestSoFar;
+
+  topcaller = b.wturn;
+  evalCache.clear();
+  sharedStrongTable = s.playingTable();
+  // The helpers search until this search ends, however it ends.
+  struct HelperRun {
+    Orv& main;
+    ~HelperRun() { main.helpers.stop(); }
+  } helperRun{*this};
+  helpers.start(*this);
+  Move* const move = s.search(legal, rootList[0]);
+  computers_move = move;
+  bestSoFar = move;
+  helpers.stop();
+  done.store(true);
+  return move;
+}
+
+// ---------------------------------------------------------------------------
 // Iterative deepening
 // ---------------------------------------------------------------------------
 
@@ -263,34 +341,9 @@ Move* Orv::getMove() {
   pollCountdown = nextPoll();
   thinkingLine = "Thinking...";
 
-  // Opening book.
-  if (conf.useBook && b.movenr <= Book::LAST_MOVENR && rootMoveCount == 0) {
-    if (Book::Hit hit = book.probe(b, generator)) {
-      bestSoFar = hit.move;
-      poseval = 0.0f;
-      bookmove = true;
-      if (postThinking) {
-        if (listener) listener->bookMove(*hit.move, hit.weight);
-        else printLine(Book::bookLine(*hit.move, hit.weight));
-      }
-      done.store(true);
-      return bestSoFar;
-    }
-  }
-  bookmove = false;
-
-  // A single legal move needs no search; none at all is the caller's error.
   Move** rootList = movelists[0].data();
-  int legal = b.legalMoves(rootList);
-  if (rootMoveCount > 0 && legal > 0) {
-    const int kept = restrictRoot(rootList, legal);
-    if (kept > 0) legal = kept;
-  }
-  if (legal <= 1) {
-    bestSoFar = legal == 1 ? rootList[0] : nullptr;
-    done.store(true);
-    return bestSoFar;
-  }
+  int legal = 0;
+  if (answeredAtRoot(rootList, legal)) return bestSoFar;
   Move* const firstLegal = rootList[0];
 
   topcaller = b.wturn;
@@ -535,7 +588,7 @@ bool Orv::setThreads(int n, const Chessboard& board) {
 void Orv::runHelper() {
   if (sharedStrongTable != nullptr) {
     try {
-      strongSearch().runHelper();
+      strongSearch().runHelper(searchLimits(), sharedStrongTable);
     } catch (...) {
     }
     return;
@@ -572,8 +625,14 @@ void Orv::clearTable() {
   if (strong) strong->clear();
 }
 
+static_assert(StrongSearch::MAX_LINES == Orv::MAX_LINES);
+
 StrongSearch& Orv::strongSearch() {
-  if (!strong) strong = std::make_unique<StrongSearch>(*this);
+  if (!strong)
+    strong = std::make_unique<StrongSearch>(SearchContext{
+        searchLimits(), cb, weights, ps, evalCache, castle, topcaller, contemptBase, nodes, qnodes, deepestPly,
+        publishedNodes, helpers, isHelper, helperIndex, stop, timer, clock, timedGame, maximumTime, listener,
+        postThinking, afterIteration, beforeRootMove, bestSoFar, computers_move, poseval, thinkingLine});
   return *strong;
 }
 

@@ -31,6 +31,7 @@
 #include "search/helper_pool.h"
 #include "search/history.h"
 #include "search/killer_moves.h"
+#include "search/search_context.h"
 #include "search/search_report.h"
 #include "search/settings.h"
 #include "search/search_table.h"
@@ -54,7 +55,7 @@ class Orv {
   static constexpr int MAX_DEPTH = 20;      // the front end's depth limit
   // Nodes (alpha-beta and quiescence together) between two looks at `stop`
   // and the budget inside an iteration.
-  static constexpr int32_t STOP_POLL_NODES = 1024;
+  static constexpr int32_t STOP_POLL_NODES = SearchContext::POLL_NODES;
 
   // Sizes the table from conf.hashsize, copies contempt and postThinking and,
   // when conf.useBook is set, loads the book (which prints its own messages).
@@ -351,6 +352,9 @@ class Orv {
   // Receives the search's reports; null: the thinking lines are printed.
   SearchListener* listener = nullptr;
 
+  // The limits of the next search, as its search takes them.
+  [[nodiscard]] SearchLimits searchLimits() const;
+
   // Called after every completed iteration with its depth (tools and tests).
   std::function<void(int)> afterIteration;
   // Called at the root before root move `index` (from 0) of the iteration of
@@ -359,6 +363,8 @@ class Orv {
 
  private:
   void printIterationLine(int depth);
+  // Book move or single allowed move: answered (done set) without a search.
+  bool answeredAtRoot(Move** list, int& legal);
   // Keeps the first n moves of list that are among rootMoves; returns how many.
   int restrictRoot(Move** list, int n);
   [[nodiscard]] RowContext rowContext(int ply, const HashValue* known);
@@ -427,8 +433,9 @@ class Orv {
   int64_t rootKey = 0;
 
   // --- the strong search (settings searchKind), made at its first use ---
-  friend class StrongSearch;
   StrongSearch& strongSearch();
+  // The strong search's move: the root work here, the iterations its own.
+  Move* playStrong();
   // The strong search's table while it searches, for the helpers: null
   // while the classic search plays.
   std::unique_ptr<StrongSearch> strong;

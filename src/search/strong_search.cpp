@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "hashing/zobrist.h"
-#include "search/orv.h"
 #include "search/search_params.h"
 #include "search/strong_exchange.h"
 #include "search/strong_time.h"
@@ -42,6 +41,9 @@ constexpr int32_t KEY_COUNTER = 1 << 26;
 constexpr int32_t KEY_BAD_CAPTURE = -(1 << 24);
 constexpr int32_t KEY_UNDERPROMOTION = -(1 << 25);
 
+// A mate in the reports' pawns, as the classic search scores it.
+constexpr float PAWNS_MATE = std::numeric_limits<float>::max();
+
 // The evaluation's value for a position in check: none (it is not read).
 constexpr int EVAL_NONE = std::numeric_limits<int16_t>::min();
 
@@ -60,10 +62,7 @@ bool hasPieces(const Chessboard& b, bool white) {
 
 }  // namespace
 
-StrongSearch::StrongSearch(Orv& engine)
-    : orv(engine) {
-  static_assert(MAX_LINES == Orv::MAX_LINES);
-}
+StrongSearch::StrongSearch(const SearchContext& context) : ctx(context) {}
 
 StrongSearch::~StrongSearch() = default;
 
@@ -112,8 +111,8 @@ int StrongSearch::scoreFromTable(int s, int ply) {
 }
 
 int StrongSearch::evaluate() {
-  Chessboard& b = *orv.cb;
-  const float v = orv.evalCache.get(b, orv.castle, orv.topcaller, [this] { return orv.evaluation(); });
+  Chessboard& b = *ctx.cb;
+  const float v = ctx.evalCache.get(b, ctx.castle, ctx.topcaller, [this] { return ctx.evaluation(); });
   const long cp = std::lround(v * 100.0f);
   return static_cast<int>(std::clamp<long>(cp, -(MATE_BOUND - 1), MATE_BOUND - 1));
 }
@@ -121,7 +120,7 @@ int StrongSearch::evaluate() {
 // Repetition of a position since the last capture or pawn move (the draw is
 // claimed at the first repetition inside the search).
 bool StrongSearch::repeated() const {
-  const Chessboard& b = *orv.cb;
+  const Chessboard& b = *ctx.cb;
   const int n = static_cast<int>(b.movelist.size());
   const int64_t key = b.getHashKey();
   const int limit = std::min(n, b.movenr - 1);
@@ -134,27 +133,27 @@ bool StrongSearch::repeated() const {
 }
 
 void StrongSearch::castleAfter(const Move* m, const CastleStatus* before) {
-  const Chessboard& b = *orv.cb;
+  const Chessboard& b = *ctx.cb;
   // After the move the opponent is to move.
   if (m->castle) {
-    orv.castle += b.wturn ? -CASTLE_BONUS : CASTLE_BONUS;
+    ctx.castle += b.wturn ? -CASTLE_BONUS : CASTLE_BONUS;
     return;
   }
   const CastleStatus* after = b.castleStatus.back();
-  if (before->wsc == 1 && before->wlc == 1 && after->wsc == 0 && after->wlc == 0) orv.castle -= CASTLE_BONUS;
-  if (before->bsc == 1 && before->blc == 1 && after->bsc == 0 && after->blc == 0) orv.castle += CASTLE_BONUS;
+  if (before->wsc == 1 && before->wlc == 1 && after->wsc == 0 && after->wlc == 0) ctx.castle -= CASTLE_BONUS;
+  if (before->bsc == 1 && before->blc == 1 && after->bsc == 0 && after->blc == 0) ctx.castle += CASTLE_BONUS;
 }
 
 bool StrongSearch::poll() {
-  pollCountdown = orv.nextPoll();
-  if (orv.isHelper) {
-    orv.publishedNodes.store(orv.nodes + orv.qnodes, std::memory_order_relaxed);
-    if (orv.stop.load(std::memory_order_relaxed)) aborted = true;
+  pollCountdown = ctx.nextPoll();
+  if (ctx.isHelper) {
+    ctx.publishedNodes.store(ctx.nodes + ctx.qnodes, std::memory_order_relaxed);
+    if (ctx.stop.load(std::memory_order_relaxed)) aborted = true;
     return aborted;
   }
-  if (orv.nodeLimit > 0 && orv.searchedNodes() >= orv.nodeLimit) aborted = true;
+  if (ctx.limits.nodes > 0 && ctx.searchedNodes() >= ctx.limits.nodes) aborted = true;
   // The first iteration always ends: it gives the move.
-  else if (completedDepth >= 1 && (orv.stop.load() || (hardMs > 0 && orv.timer.elapsed() >= hardMs)))
+  else if (completedDepth >= 1 && (ctx.stop.load() || (hardMs > 0 && ctx.timer.elapsed() >= hardMs)))
     aborted = true;
   return aborted;
 }
@@ -167,7 +166,7 @@ void StrongSearch::scoreMoves(MoveRow& row, int n, int ply, Move* ttMove, bool q
   const PlyState& here = plies[ply];
   const Move* previous = ply > 0 ? plies[ply - 1].move : nullptr;
   const Move* counter = previous != nullptr ? counterMoves[pieceIndex(previous->piece)][toSquare(previous)] : nullptr;
-  const Chessboard& b = *orv.cb;
+  const Chessboard& b = *ctx.cb;
   for (int i = 0; i < n; ++i) {
     Move* m = row.moves[i];
     int32_t key;
@@ -229,16 +228,14 @@ void StrongSearch::rewardQuiet(Move* m, int ply, int depth, MoveRow& row, int qu
 }
 
 int StrongSearch::restrictRoot(MoveRow& row, int n) {
-  if (orv.rootMoveCount <= 0) return n;
+  const std::span<Move* const> allowed = ctx.limits.rootMoves;
+  if (allowed.empty()) return n;
   int kept = 0;
   for (int i = 0; i < n; ++i) {
-    bool allowed = false;
-    for (int j = 0; j < orv.rootMoveCount && !allowed; ++j) allowed = orv.rootMoves[j] == row.moves[i];
-    if (allowed) {
-      row.moves[kept] = row.moves[i];
-      row.checks[kept] = row.checks[i];
-      ++kept;
-    }
+    if (std::find(allowed.begin(), allowed.end(), row.moves[i]) == allowed.end()) continue;
+    row.moves[kept] = row.moves[i];
+    row.checks[kept] = row.checks[i];
+    ++kept;
   }
   return kept > 0 ? kept : n;
 }
@@ -248,7 +245,7 @@ int StrongSearch::restrictRoot(MoveRow& row, int n) {
 // ---------------------------------------------------------------------------
 
 int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) {
-  Chessboard& b = *orv.cb;
+  Chessboard& b = *ctx.cb;
   const bool root = ply == 0;
   const bool pvNode = beta - alpha > 1;
   const bool inCheck = b.isCheck();
@@ -258,7 +255,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
   if (depth < 1) depth = 1;
 
   // Step 2. Count the node; every so many nodes look at the clock and `stop`.
-  ++orv.nodes;
+  ++ctx.nodes;
   pvLength[ply] = ply;
   if (ply > selDepth) selDepth = ply;
   if (--pollCountdown <= 0 && poll()) return 0;
@@ -267,7 +264,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
     // Step 3. Draws, and the mate distance: no line can do better than
     // mating at once, nor worse than being mated here.
     const Move* last = b.movelist.empty() ? nullptr : b.movelist.back();
-    if (repeated() || b.isDrawByFiftyMoves()) return b.wturn == orv.topcaller ? -drawScore() : drawScore();
+    if (repeated() || b.isDrawByFiftyMoves()) return b.wturn == ctx.topcaller ? -drawScore() : drawScore();
     if (last != nullptr && last->capture != '.' && b.isDrawByInsufMat()) return 0;
     alpha = std::max(alpha, -MATE + ply);
     beta = std::min(beta, MATE - ply - 1);
@@ -356,7 +353,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
   if (n == 0) return inCheck ? -MATE + ply : 0;
   scoreMoves(row, n, ply, ttMove, false);
 
-  const float castleAtEntry = orv.castle;
+  const float castleAtEntry = ctx.castle;
   const CastleStatus* rightsHere = b.castleStatus.back();
   const bool piecesLeft = hasPieces(b, b.wturn);
   int best = -INFINITE_SCORE;
@@ -390,8 +387,8 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
     }
 
     if (root) {
-      if (orv.beforeRootMove) orv.beforeRootMove(rootDepth, i);
-      if (orv.listener) orv.listener->rootMove(rootDepth, *m, i, n);
+      if (ctx.beforeRootMove) ctx.beforeRootMove(rootDepth, i);
+      if (ctx.listener) ctx.listener->rootMove(rootDepth, *m, i, n);
     }
 
     // Step 12. Check extension, kept within twice the iteration's depth.
@@ -429,7 +426,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
       v = -search(-beta, -alpha, newDepth, ply + 1, false);
 
     b.undoMove();
-    orv.castle = castleAtEntry;
+    ctx.castle = castleAtEntry;
     if (aborted) return 0;
 
     if (v > best) {
@@ -446,15 +443,15 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
         if (root) {
           iterationBest = m;
           // A new leader is news of the best line only.
-          if (moveCount > 1 && v < beta && orv.postThinking && rootDepth > 2 && excludedCount == 0) {
-            const float pawns = std::abs(v) >= MATE_BOUND ? (v > 0 ? Orv::INFINITE : -Orv::INFINITE)
+          if (moveCount > 1 && v < beta && ctx.postThinking && rootDepth > 2 && excludedCount == 0) {
+            const float pawns = std::abs(v) >= MATE_BOUND ? (v > 0 ? PAWNS_MATE : -PAWNS_MATE)
                                                           : static_cast<float>(v) / 100.0f;
             const float whiteScore = b.wturn ? pawns : -pawns;
-            if (orv.listener)
-              orv.listener->rootLead({rootDepth, whiteScore, orv.searchedNodes(), orv.timer.elapsed(), m, i + 1, n,
+            if (ctx.listener)
+              ctx.listener->rootLead({rootDepth, whiteScore, ctx.searchedNodes(), ctx.timer.elapsed(), m, i + 1, n,
                                       mateMoves(v)});
             else
-              printLine(rootProgressLine(rootDepth, whiteScore, orv.timer.elapsed(), orv.searchedNodes(), *m, i + 1, n));
+              printLine(rootProgressLine(rootDepth, whiteScore, ctx.timer.elapsed(), ctx.searchedNodes(), *m, i + 1, n));
           }
         }
         if (v >= beta) {
@@ -483,8 +480,8 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
 // ---------------------------------------------------------------------------
 
 int StrongSearch::quiescence(int alpha, int beta, int ply) {
-  Chessboard& b = *orv.cb;
-  ++orv.qnodes;
+  Chessboard& b = *ctx.cb;
+  ++ctx.qnodes;
   pvLength[ply] = ply;
   if (ply > selDepth) selDepth = ply;
   if (--pollCountdown <= 0 && poll()) return 0;
@@ -523,7 +520,7 @@ int StrongSearch::quiescence(int alpha, int beta, int ply) {
   std::copy_n(b.listChecks.begin(), n, row.checks.begin());
   scoreMoves(row, n, ply, hit ? rec.move : nullptr, true);
 
-  const float castleAtEntry = orv.castle;
+  const float castleAtEntry = ctx.castle;
   const CastleStatus* rightsHere = b.castleStatus.back();
   Move* bestMove = nullptr;
   for (int i = 0; i < n; ++i) {
@@ -539,7 +536,7 @@ int StrongSearch::quiescence(int alpha, int beta, int ply) {
     castleAfter(m, rightsHere);
     const int v = -quiescence(-beta, -alpha, ply + 1);
     b.undoMove();
-    orv.castle = castleAtEntry;
+    ctx.castle = castleAtEntry;
     if (aborted) return 0;
     if (v > best) {
       best = v;
@@ -588,7 +585,7 @@ bool StrongSearch::prepareTable(int64_t bytes, bool touch, int threads) {
 }
 
 int StrongSearch::drawScore() const {
-  return static_cast<int>(std::lround(orv.contemptBase * 100.0f));
+  return static_cast<int>(std::lround(ctx.contemptBase * 100.0f));
 }
 
 int StrongSearch::iterate(int depth, int previous) {
@@ -599,7 +596,7 @@ int StrongSearch::iterate(int depth, int previous) {
     beta = std::min(previous + delta, INFINITE_SCORE);
   }
   for (;;) {
-    orv.castle = 0.0f;
+    ctx.castle = 0.0f;
     const int v = search(alpha, beta, depth, 0, false);
     if (aborted) return v;
     if (v <= alpha && alpha > -INFINITE_SCORE) {
@@ -615,14 +612,14 @@ int StrongSearch::iterate(int depth, int previous) {
 }
 
 void StrongSearch::startSearch() {
-  orv.nodes = 0;
-  orv.qnodes = 0;
-  orv.deepestPly = 0;
+  ctx.nodes = 0;
+  ctx.qnodes = 0;
+  ctx.deepestPly = 0;
   aborted = false;
   completedDepth = 0;
   rootScore = 0;
   rootBest = nullptr;
-  pollCountdown = orv.nextPoll();
+  pollCountdown = ctx.nextPoll();
   pvLength.fill(0);
   pvLine.fill(nullptr);
   pvLineLength = 0;
@@ -633,96 +630,57 @@ void StrongSearch::startSearch() {
 }
 
 void StrongSearch::report(int depth, int score, std::span<Move* const> line, int number) {
-  const Chessboard& b = *orv.cb;
-  const float pawns = std::abs(score) >= MATE_BOUND ? (score > 0 ? Orv::INFINITE : -Orv::INFINITE)
+  const Chessboard& b = *ctx.cb;
+  const float pawns = std::abs(score) >= MATE_BOUND ? (score > 0 ? PAWNS_MATE : -PAWNS_MATE)
                                                     : static_cast<float>(score) / 100.0f;
-  if (number <= 1) orv.poseval = b.wturn ? pawns : -pawns;
-  if (!orv.postThinking) return;
+  if (number <= 1) ctx.poseval = b.wturn ? pawns : -pawns;
+  if (!ctx.postThinking) return;
   // The xboard thinking line has room for one line: the best.
-  if (!orv.listener && number > 1) return;
+  if (!ctx.listener && number > 1) return;
   IterationReport r;
   r.depth = depth;
   r.selDepth = selDepth;
   r.whiteScore = b.wturn ? pawns : -pawns;
   r.score = pawns;
-  r.nodes = orv.searchedNodes();
-  r.elapsedMs = orv.timer.elapsed();
+  r.nodes = ctx.searchedNodes();
+  r.elapsedMs = ctx.timer.elapsed();
   r.hashfull = table->hashfull();
   r.pv = line;
   r.mateMoves = mateMoves(score);
   r.line = number;
-  if (orv.listener) r.scoredLine = r.pv;
-  if (number <= 1) orv.thinkingLine = iterationLine(r);
-  if (orv.listener) orv.listener->iteration(r);
-  else printLine(orv.thinkingLine);
+  if (ctx.listener) r.scoredLine = r.pv;
+  if (number <= 1) ctx.thinkingLine = iterationLine(r);
+  if (ctx.listener) ctx.listener->iteration(r);
+  else printLine(ctx.thinkingLine);
 }
 
-Move* StrongSearch::getMove() {
-  Chessboard& b = *orv.cb;
-  orv.timer.reset();
-  orv.done.store(false);
-  orv.thinkingLine = "Thinking...";
-
+bool StrongSearch::begin(const SearchLimits& limits, int64_t tableBytes) {
+  ctx.limits = limits;
   // The table follows the engine's size (made ready between searches when
   // the size or the search changed; this makes it only when nobody did).
-  orv.releaseClassicTable();
-  if (!prepareTable(Orv::tableBytes(orv.conf.hashsize), false, 1)) throw std::bad_alloc();
+  if (!prepareTable(tableBytes, false, 1)) return false;
   table->newSearch();
   startSearch();
 
   // The clock: a soft limit for starting iterations, a hard one for cutting them.
-  int32_t softMs = 0;
+  softMs = 0;
   hardMs = 0;
-  if (orv.moveTimeLimit > 0) {
-    hardMs = orv.moveTimeLimit;
-  } else if (orv.timedGame) {
-    const StrongBudget budget = strongBudgetFor(orv.clock, b.movenr);
+  if (ctx.limits.moveTimeMs > 0) {
+    hardMs = ctx.limits.moveTimeMs;
+  } else if (ctx.timedGame) {
+    const StrongBudget budget = strongBudgetFor(ctx.clock, ctx.cb->movenr);
     softMs = budget.soft;
     hardMs = budget.hard;
   }
-  orv.maximumTime = hardMs > 0 ? hardMs : std::numeric_limits<int32_t>::max();
+  ctx.maximumTime = hardMs > 0 ? hardMs : std::numeric_limits<int32_t>::max();
+  return true;
+}
 
-  // The opening book.
-  if (orv.conf.useBook && b.movenr <= Book::LAST_MOVENR && orv.rootMoveCount == 0) {
-    if (Book::Hit hit = orv.book.probe(b, orv.generator)) {
-      orv.bestSoFar = hit.move;
-      orv.poseval = 0.0f;
-      orv.bookmove = true;
-      if (orv.postThinking) {
-        if (orv.listener) orv.listener->bookMove(*hit.move, hit.weight);
-        else printLine(Book::bookLine(*hit.move, hit.weight));
-      }
-      orv.done.store(true);
-      return orv.bestSoFar;
-    }
-  }
-  orv.bookmove = false;
-
-  // A single legal move needs no search; none at all is the caller's error.
-  MoveRow& rootRow = rows[0];
-  int legal = b.legalMoves(rootRow.moves.data());
-  std::copy_n(b.listChecks.begin(), legal, rootRow.checks.begin());
-  legal = restrictRoot(rootRow, legal);
-  if (legal <= 1) {
-    orv.bestSoFar = legal == 1 ? rootRow.moves[0] : nullptr;
-    orv.done.store(true);
-    return orv.bestSoFar;
-  }
-  Move* const firstLegal = rootRow.moves[0];
-
-  orv.topcaller = b.wturn;
-  orv.evalCache.clear();
-  orv.sharedStrongTable = table;
-  struct HelperRun {
-    Orv& main;
-    ~HelperRun() { main.helpers.stop(); }
-  } helperRun{orv};
-  orv.helpers.start(orv);
-
-  const int lastDepth = orv.depthAsked ? std::clamp(*orv.depthAsked, 1, MAX_DEPTH) : MAX_DEPTH;
-  const int wanted = std::min({std::max(orv.multiPV, 1), MAX_LINES, legal});
+Move* StrongSearch::search(int legal, Move* firstLegal) {
+  const int lastDepth = ctx.limits.depth ? std::clamp(*ctx.limits.depth, 1, MAX_DEPTH) : MAX_DEPTH;
+  const int wanted = std::min({std::max(ctx.limits.lines, 1), MAX_LINES, legal});
   int stable = 0;
-  if (wanted > 1) rootBest = rankLines(wanted, lastDepth, softMs, firstLegal);
+  if (wanted > 1) rootBest = rankLines(wanted, lastDepth, firstLegal);
   for (int depth = 1; wanted == 1 && depth <= lastDepth; ++depth) {
     rootDepth = depth;
     selDepth = 0;
@@ -748,26 +706,22 @@ Move* StrongSearch::getMove() {
       pvLine[0] = rootBest;
       pvLineLength = 1;
     }
-    orv.computers_move = rootBest;
-    orv.bestSoFar = rootBest;
+    ctx.computers_move = rootBest;
+    ctx.bestSoFar = rootBest;
     report(depth, v, {pvLine.data(), static_cast<std::size_t>(pvLineLength)}, 0);
-    if (orv.afterIteration) orv.afterIteration(depth);
+    if (ctx.afterIteration) ctx.afterIteration(depth);
 
     // A mate, looked at a few plies past its end, is played.
     if (std::abs(v) >= MATE_BOUND && depth >= MATE - std::abs(v) + MATE_CONFIRM_PLIES) break;
-    if (orv.stop.load()) break;
-    if (orv.nodeLimit > 0 && orv.searchedNodes() >= orv.nodeLimit) break;
+    if (ctx.stop.load()) break;
+    if (ctx.limits.nodes > 0 && ctx.searchedNodes() >= ctx.limits.nodes) break;
     if (softMs > 0) {
       const bool changed = before != nullptr && before != rootBest;
       stable = changed ? 0 : stable + 1;
-      if (orv.timer.elapsed() >= static_cast<int64_t>(softMs) * strongSoftPercent(stable, changed) / 100) break;
+      if (ctx.timer.elapsed() >= static_cast<int64_t>(softMs) * strongSoftPercent(stable, changed) / 100) break;
     }
   }
   if (rootBest == nullptr) rootBest = firstLegal;
-  orv.computers_move = rootBest;
-  orv.bestSoFar = rootBest;
-  orv.helpers.stop();
-  orv.done.store(true);
   return rootBest;
 }
 
@@ -789,7 +743,7 @@ void StrongSearch::takeRootLine(RootLine& into, Move* move, int score) const {
 // around its own score of the iteration before. Lines come out nearly in
 // order; a stable sort puts them best first. A cut iteration is dropped
 // whole: the move played is line 1 of the last ranking reported.
-Move* StrongSearch::rankLines(int wanted, int lastDepth, int32_t softMs, Move* firstLegal) {
+Move* StrongSearch::rankLines(int wanted, int lastDepth, Move* firstLegal) {
   std::array<int, MAX_LINES> previous{};  // the last ranking's scores, by place
   Move* best = nullptr;
   int stable = 0;
@@ -821,13 +775,13 @@ Move* StrongSearch::rankLines(int wanted, int lastDepth, int32_t softMs, Move* f
     best = first.move;
     pvLine = first.moves;
     pvLineLength = first.length;
-    orv.computers_move = best;
-    orv.bestSoFar = best;
+    ctx.computers_move = best;
+    ctx.bestSoFar = best;
     for (int k = 0; k < found; ++k) {
       const RootLine& l = lines[k];
       report(depth, l.score, {l.moves.data(), static_cast<std::size_t>(l.length)}, k + 1);
     }
-    if (orv.afterIteration) orv.afterIteration(depth);
+    if (ctx.afterIteration) ctx.afterIteration(depth);
 
     // Every line a mate, looked at a few plies past its end: nothing to add.
     bool allMates = true;
@@ -836,27 +790,28 @@ Move* StrongSearch::rankLines(int wanted, int lastDepth, int32_t softMs, Move* f
       allMates = allMates && v >= MATE_BOUND && depth >= MATE - v + MATE_CONFIRM_PLIES;
     }
     if (allMates) break;
-    if (orv.stop.load()) break;
-    if (orv.nodeLimit > 0 && orv.searchedNodes() >= orv.nodeLimit) break;
+    if (ctx.stop.load()) break;
+    if (ctx.limits.nodes > 0 && ctx.searchedNodes() >= ctx.limits.nodes) break;
     if (softMs > 0) {
       const bool changed = before != nullptr && before != best;
       stable = changed ? 0 : stable + 1;
-      if (orv.timer.elapsed() >= static_cast<int64_t>(softMs) * strongSoftPercent(stable, changed) / 100) break;
+      if (ctx.timer.elapsed() >= static_cast<int64_t>(softMs) * strongSoftPercent(stable, changed) / 100) break;
     }
   }
   return best != nullptr ? best : firstLegal;
 }
 
-void StrongSearch::runHelper() {
-  table = orv.sharedStrongTable;
+void StrongSearch::runHelper(const SearchLimits& limits, StrongTable* shared) {
+  table = shared;
   if (table == nullptr) return;
+  ctx.limits = limits;
   startSearch();
   hardMs = 0;
-  orv.topcaller = orv.cb->wturn;
-  orv.evalCache.clear();
+  ctx.topcaller = ctx.cb->wturn;
+  ctx.evalCache.clear();
   // Every second helper starts a ply deeper: the threads spread over two depths.
-  const int lastDepth = orv.depthAsked ? std::clamp(*orv.depthAsked, 1, MAX_DEPTH) : MAX_DEPTH;
-  for (int depth = 1 + orv.helperIndex % 2; depth <= lastDepth && !orv.stop.load(std::memory_order_relaxed); ++depth) {
+  const int lastDepth = ctx.limits.depth ? std::clamp(*ctx.limits.depth, 1, MAX_DEPTH) : MAX_DEPTH;
+  for (int depth = 1 + ctx.helperIndex % 2; depth <= lastDepth && !ctx.stop.load(std::memory_order_relaxed); ++depth) {
     rootDepth = depth;
     iterationBest = nullptr;
     const int v = iterate(depth, rootScore);
@@ -864,7 +819,7 @@ void StrongSearch::runHelper() {
     rootScore = v;
     completedDepth = depth;
   }
-  orv.publishedNodes.store(orv.nodes + orv.qnodes, std::memory_order_relaxed);
+  ctx.publishedNodes.store(ctx.nodes + ctx.qnodes, std::memory_order_relaxed);
 }
 
 }  // namespace orv

@@ -1,9 +1,10 @@
 #pragma once
 // StrongSearch: the second search, chosen with search=strong (settings.ini),
 // the UCI option Search or orv-bench --search strong. It plays on the same
-// board, move generation and evaluation as the classic search, through the
-// same engine object (Orv: set, setTime, run, stop, bestSoFar, done), and
-// owns its search functions, move ordering, table and time use.
+// board, move generation and evaluation as the classic search, driven by
+// the same engine object (set, setTime, run, stop, bestSoFar, done), which
+// hands it a SearchContext; it owns its search functions, move ordering,
+// table and time use.
 //
 // Scores are whole centipawns inside (the evaluation's pawns x 100, rounded);
 // a mate is MATE minus its distance in plies from the root. The reports the
@@ -24,11 +25,10 @@
 #include <span>
 
 #include "board/chessboard.h"
+#include "search/search_context.h"
 #include "search/strong_table.h"
 
 namespace orv {
-
-class Orv;
 
 class StrongSearch {
  public:
@@ -40,18 +40,27 @@ class StrongSearch {
   static constexpr int MAX_MOVES = 256;
   static constexpr int MAX_LINES = 64;       // root lines ranked at most (MultiPV)
 
-  // The search of `engine` (its board, settings, clock, limits and
-  // listener). The main thread's search makes its table; a helper's uses the
-  // main one's, handed over by Orv before each search.
-  explicit StrongSearch(Orv& engine);
+  // The search of one thread over `context` (its board, evaluation inputs,
+  // counters, clock, reports and outcome). The main thread's search makes
+  // its table; a helper's searches in the main one's.
+  explicit StrongSearch(const SearchContext& context);
   ~StrongSearch();
   StrongSearch(const StrongSearch&) = delete;
   StrongSearch& operator=(const StrongSearch&) = delete;
 
-  // One search of the engine's board, as Orv::getMove; returns the move.
-  Move* getMove();
-  // A helper thread's search: iterations until the main thread stops it.
-  void runHelper();
+  // One search of the context's board, in two steps around the engine's
+  // root work (book, single move, helpers): begin() takes the limits, makes
+  // the table `tableBytes` large (false when the memory cannot be had),
+  // starts the counters and sets the budget; search() then runs the
+  // iterations over the `legal` root moves allowed (more than one) and
+  // returns the move, `firstLegal` when no iteration gives one.
+  bool begin(const SearchLimits& limits, int64_t tableBytes);
+  Move* search(int legal, Move* firstLegal);
+  // A helper thread's search in the main thread's table `shared`:
+  // iterations until the main thread stops it.
+  void runHelper(const SearchLimits& limits, StrongTable* shared);
+  // The table this search plays in (the helpers search in it too).
+  [[nodiscard]] StrongTable* playingTable() { return table; }
   // A new game: empties the table and the ordering statistics.
   void clear();
   // Gives the table's memory back while the classic search plays; the next
@@ -109,7 +118,7 @@ class StrongSearch {
   void rewardQuiet(Move* m, int ply, int depth, MoveRow& row, int quietCount);
   void report(int depth, int score, std::span<Move* const> line, int number);
   // The iterations of a search ranking `wanted` root lines; returns the best move.
-  Move* rankLines(int wanted, int lastDepth, int32_t softMs, Move* firstLegal);
+  Move* rankLines(int wanted, int lastDepth, Move* firstLegal);
   // This iteration's line from the root's line table, or `move` alone when
   // the table's line is another move's.
   void takeRootLine(RootLine& into, Move* move, int score) const;
@@ -122,7 +131,7 @@ class StrongSearch {
   [[nodiscard]] static int scoreToTable(int s, int ply);
   [[nodiscard]] static int scoreFromTable(int s, int ply);
 
-  Orv& orv;
+  SearchContext ctx;
   std::unique_ptr<StrongTable> ownTable;  // the main thread's
   StrongTable* table = nullptr;
   // The object lives on the heap (the engine makes it), so these tables
@@ -140,6 +149,7 @@ class StrongSearch {
 
   int rootDepth = 0;
   int rootScore = 0;
+  int32_t softMs = 0;             // 0: no soft limit
   int completedDepth = 0;
   Move* rootBest = nullptr;       // best move of the last completed iteration
   Move* iterationBest = nullptr;  // the running iteration's, once a root move raised alpha
