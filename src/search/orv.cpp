@@ -8,6 +8,7 @@
 #include "eval/evaluation.h"
 #include "hashing/zobrist.h"
 #include "search/strong_search.h"
+#include "search/strong_time.h"
 #include "search/thinking.h"
 #include "util/output.h"
 
@@ -166,6 +167,12 @@ int Orv::restrictRoot(Move** list, int n) {
 int32_t Orv::getMaxTime(int32_t myTime, int32_t oppTime) {
   maximumTime = maxTimeFor(clock, myTime, oppTime, cb->movenr, cb->wturn, poseval);
   return maximumTime;
+}
+
+int32_t Orv::budgetFor(const ClockState& c, const Chessboard& board, bool ponder) const {
+  if (!strongPlays()) return maxTimeFor(c, c.orvsTime, c.oppTime, board.movenr, board.wturn, poseval);
+  const StrongBudget budget = strongBudgetFor(c, board.movenr);
+  return ponder ? budget.soft : budget.hard;
 }
 
 float Orv::evaluation() { return orv::evaluation(*cb, weights, ps, castle, topcaller); }

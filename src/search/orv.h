@@ -187,6 +187,11 @@ class Orv {
   Move* getMove();
   // The budget for this move in ms; also stored in maximumTime.
   int32_t getMaxTime(int32_t myTime, int32_t oppTime);
+  // The time in ms the search that plays takes on `clock` for the position
+  // on `board` (a front end's backstop; nothing is stored): the classic
+  // budget, or the strong search's hard limit, its soft one for a ponder
+  // search (whose time counts from the ponderhit, without a clock).
+  [[nodiscard]] int32_t budgetFor(const ClockState& clock, const Chessboard& board, bool ponder) const;
   // The principal variation read back from the table: comdepth entries,
   // empty after the first gap; an empty span after a book move.
   std::span<Move* const> bestline();
