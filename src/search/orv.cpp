@@ -8,6 +8,7 @@
 #include "eval/evaluation.h"
 #include "hashing/zobrist.h"
 #include "search/strong_search.h"
+#include "search/strong_time.h"
 #include "search/thinking.h"
 #include "util/output.h"
 
@@ -168,6 +169,12 @@ int32_t Orv::getMaxTime(int32_t myTime, int32_t oppTime) {
   return maximumTime;
 }
 
+int32_t Orv::budgetFor(const ClockState& c, const Chessboard& board, bool ponder) const {
+  if (!strongPlays()) return maxTimeFor(c, c.orvsTime, c.oppTime, board.movenr, board.wturn, poseval);
+  const StrongBudget budget = strongBudgetFor(c, board.movenr);
+  return ponder ? budget.soft : budget.hard;
+}
+
 float Orv::evaluation() { return orv::evaluation(*cb, weights, ps, castle, topcaller); }
 
 // ---------------------------------------------------------------------------
@@ -206,7 +213,7 @@ void Orv::run() {
   rootWturn = cb->wturn;
   rootKey = cb->getHashKey();
   try {
-    if (strongPlays()) strongSearch().getMove();
+    if (strongPlays()) playStrong();
     else getMove();
   } catch (const std::exception& e) {
     recoverFromFailure(e.what());
@@ -237,6 +244,84 @@ void Orv::recoverFromFailure(const char* what) {
 }
 
 // ---------------------------------------------------------------------------
+// Root work of both searches
+// ---------------------------------------------------------------------------
+
+SearchLimits Orv::searchLimits() const {
+  SearchLimits l;
+  l.depth = depthAsked;
+  l.nodes = nodeLimit;
+  l.moveTimeMs = moveTimeLimit;
+  l.rootMoves = {rootMoves.data(), static_cast<std::size_t>(rootMoveCount)};
+  l.lines = multiPV;
+  return l;
+}
+
+// The answers that need no search: a book move (not when the root is
+// restricted), or the only move allowed. Otherwise `list` holds the `legal`
+// root moves allowed, more than one.
+bool Orv::answeredAtRoot(Move** list, int& legal) {
+  Chessboard& b = *cb;
+  if (conf.useBook && b.movenr <= Book::LAST_MOVENR && rootMoveCount == 0) {
+    if (Book::Hit hit = book.probe(b, generator)) {
+      bestSoFar = hit.move;
+      poseval = 0.0f;
+      bookmove = true;
+      if (postThinking) {
+        if (listener) listener->bookMove(*hit.move, hit.weight);
+        else printLine(Book::bookLine(*hit.move, hit.weight));
+      }
+      done.store(true);
+      return true;
+    }
+  }
+  bookmove = false;
+
+  // A single legal move needs no search; none at all is the caller's error.
+  legal = b.legalMoves(list);
+  if (rootMoveCount > 0 && legal > 0) {
+    const int kept = restrictRoot(list, legal);
+    if (kept > 0) legal = kept;
+  }
+  if (legal <= 1) {
+    bestSoFar = legal == 1 ? list[0] : nullptr;
+    done.store(true);
+    return true;
+  }
+  return false;
+}
+
+Move* Orv::playStrong() {
+  Chessboard& b = *cb;
+  StrongSearch& s = strongSearch();
+  timer.reset();
+  done.store(false);
+  thinkingLine = "Thinking...";
+  releaseClassicTable();
+  if (!s.begin(searchLimits(), tableBytes(conf.hashsize))) throw std::bad_alloc();
+
+  Move** rootList = movelists[0].data();
+  int legal = 0;
+  if (answeredAtRoot(rootList, legal)) return bestSoFar;
+
+  topcaller = b.wturn;
+  evalCache.clear();
+  sharedStrongTable = s.playingTable();
+  // The helpers search until this search ends, however it ends.
+  struct HelperRun {
+    Orv& main;
+    ~HelperRun() { main.helpers.stop(); }
+  } helperRun{*this};
+  helpers.start(*this);
+  Move* const move = s.search(legal, rootList[0]);
+  computers_move = move;
+  bestSoFar = move;
+  helpers.stop();
+  done.store(true);
+  return move;
+}
+
+// ---------------------------------------------------------------------------
 // Iterative deepening
 // ---------------------------------------------------------------------------
 
@@ -263,34 +348,9 @@ Move* Orv::getMove() {
   pollCountdown = nextPoll();
   thinkingLine = "Thinking...";
 
-  // Opening book.
-  if (conf.useBook && b.movenr <= Book::LAST_MOVENR && rootMoveCount == 0) {
-    if (Book::Hit hit = book.probe(b, generator)) {
-      bestSoFar = hit.move;
-      poseval = 0.0f;
-      bookmove = true;
-      if (postThinking) {
-        if (listener) listener->bookMove(*hit.move, hit.weight);
-        else printLine(Book::bookLine(*hit.move, hit.weight));
-      }
-      done.store(true);
-      return bestSoFar;
-    }
-  }
-  bookmove = false;
-
-  // A single legal move needs no search; none at all is the caller's error.
   Move** rootList = movelists[0].data();
-  int legal = b.legalMoves(rootList);
-  if (rootMoveCount > 0 && legal > 0) {
-    const int kept = restrictRoot(rootList, legal);
-    if (kept > 0) legal = kept;
-  }
-  if (legal <= 1) {
-    bestSoFar = legal == 1 ? rootList[0] : nullptr;
-    done.store(true);
-    return bestSoFar;
-  }
+  int legal = 0;
+  if (answeredAtRoot(rootList, legal)) return bestSoFar;
   Move* const firstLegal = rootList[0];
 
   topcaller = b.wturn;
@@ -356,7 +416,7 @@ Move* Orv::getMove() {
 Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
   Chessboard& b = *cb;
   const StrengthLevel* level =
-      strengthLevel >= 0 && strengthLevel < FULL_STRENGTH ? &STRENGTH_LEVELS[static_cast<std::size_t>(strengthLevel)] : nullptr;
+      strengthLevel >= 0 && strengthLevel < FULL_STRENGTH ? &STRENGTH_LEVELS[strengthLevel] : nullptr;
   // The root list is the first row of the move lists, which every line's
   // search rewrites: keep the allowed moves, and the caller's limits that
   // the lines and the level change for this search only.
@@ -408,8 +468,8 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
       rootMoveCount = 0;
       for (int j = 0; j < legal; ++j) {
         bool taken = false;
-        for (int l = 0; l < found; ++l) taken = taken || lines[static_cast<std::size_t>(l)].move == allowed[j];
-        if (!taken) rootMoves[static_cast<std::size_t>(rootMoveCount++)] = allowed[j];
+        for (int l = 0; l < found; ++l) taken = taken || lines[l].move == allowed[j];
+        if (!taken) rootMoves[rootMoveCount++] = allowed[j];
       }
       castle = 0.0f;
       rootHasMove = false;
@@ -420,7 +480,7 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
       // The hard stop, or (from depth 3) the root time check, ended the line early.
       cut = aborted || (i > 2 && stop.load());
       if (cut && !(k == 0 && rootHasMove)) break;
-      RootLine& l = lines[static_cast<std::size_t>(found++)];
+      RootLine& l = lines[found++];
       // No move raised alpha: every one is mated, the first stands for them.
       l.move = rootHasMove ? computers_move : rootMoves[0];
       l.score = rootHasMove ? score : -INFINITE;
@@ -433,8 +493,8 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
     }
     // Best first, ties in the order searched.
     for (int k = 1; k < found; ++k)
-      for (int j = k; j > 0 && lines[static_cast<std::size_t>(j)].score > lines[static_cast<std::size_t>(j - 1)].score; --j)
-        std::swap(lines[static_cast<std::size_t>(j)], lines[static_cast<std::size_t>(j - 1)]);
+      for (int j = k; j > 0 && lines[j].score > lines[j - 1].score; --j)
+        std::swap(lines[j], lines[j - 1]);
     if (found > 0) {
       latest = found;
       best = lines[0].move;
@@ -448,13 +508,13 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
       }
       if (postThinking)
         for (int k = 0; k < std::min(shown, found); ++k)
-          reportLine(lines[static_cast<std::size_t>(k)], shown > 1 ? k + 1 : 0, i);
+          reportLine(lines[k], shown > 1 ? k + 1 : 0, i);
       if (afterIteration) afterIteration(i);
     }
     bool allMates = !cut && found > 0;
     for (int k = 0; k < found; ++k)
-      allMates = allMates && (lines[static_cast<std::size_t>(k)].score == INFINITE ||
-                              lines[static_cast<std::size_t>(k)].score == -INFINITE);
+      allMates = allMates && (lines[k].score == INFINITE ||
+                              lines[k].score == -INFINITE);
     if (cut || allMates || stop.load()) break;
     if (nodeLimit > 0 && searchedNodes() >= nodeLimit) break;
     if (timer.elapsed() > maximumTime && i > 3) break;
@@ -467,10 +527,10 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
     const std::array<RootLine, MAX_LINES>& pool = ranked > 0 ? rankedLines : lines;
     const int count = ranked > 0 ? ranked : latest;
     std::array<float, MAX_LINES> scores{};
-    for (int k = 0; k < count; ++k) scores[static_cast<std::size_t>(k)] = pool[static_cast<std::size_t>(k)].score;
+    for (int k = 0; k < count; ++k) scores[k] = pool[k].score;
     if (count > 0)
-      chosen = pool[static_cast<std::size_t>(chooseLine({scores.data(), static_cast<std::size_t>(count)}, level->error,
-                                                         levelGenerator))]
+      chosen = pool[chooseLine({scores.data(), static_cast<std::size_t>(count)}, level->error,
+                                                         levelGenerator)]
                    .move;
   }
   computers_move = chosen;
@@ -535,7 +595,7 @@ bool Orv::setThreads(int n, const Chessboard& board) {
 void Orv::runHelper() {
   if (sharedStrongTable != nullptr) {
     try {
-      strongSearch().runHelper();
+      strongSearch().runHelper(searchLimits(), sharedStrongTable);
     } catch (...) {
     }
     return;
@@ -572,8 +632,14 @@ void Orv::clearTable() {
   if (strong) strong->clear();
 }
 
+static_assert(StrongSearch::MAX_LINES == Orv::MAX_LINES);
+
 StrongSearch& Orv::strongSearch() {
-  if (!strong) strong = std::make_unique<StrongSearch>(*this);
+  if (!strong)
+    strong = std::make_unique<StrongSearch>(SearchContext{
+        searchLimits(), cb, weights, ps, evalCache, castle, topcaller, contemptBase, nodes, qnodes, deepestPly,
+        publishedNodes, helpers, isHelper, helperIndex, stop, timer, clock, timedGame, maximumTime, listener,
+        postThinking, afterIteration, beforeRootMove, bestSoFar, computers_move, poseval, thinkingLine});
   return *strong;
 }
 

@@ -31,6 +31,7 @@
 #include "search/helper_pool.h"
 #include "search/history.h"
 #include "search/killer_moves.h"
+#include "search/search_context.h"
 #include "search/search_report.h"
 #include "search/settings.h"
 #include "search/search_table.h"
@@ -54,7 +55,7 @@ class Orv {
   static constexpr int MAX_DEPTH = 20;      // the front end's depth limit
   // Nodes (alpha-beta and quiescence together) between two looks at `stop`
   // and the budget inside an iteration.
-  static constexpr int32_t STOP_POLL_NODES = 1024;
+  static constexpr int32_t STOP_POLL_NODES = SearchContext::POLL_NODES;
 
   // Sizes the table from conf.hashsize, copies contempt and postThinking and,
   // when conf.useBook is set, loads the book (which prints its own messages).
@@ -149,8 +150,6 @@ class Orv {
   // allocates nothing large. False when the memory cannot be had (the
   // search then plays with the table it had).
   bool readyTables();
-  // Memory of the table per bucket: the bucket, its pool entry and record.
-  static constexpr int64_t TABLE_BYTES_PER_BUCKET = SearchTable::BYTES_PER_BUCKET;
   // The memory the table built for `hashsize` takes (its bucket count is
   // the prime above the size moved off a power of two, up to 1.26 x it).
   [[nodiscard]] static int64_t tableBytes(int32_t hashsize);
@@ -188,6 +187,11 @@ class Orv {
   Move* getMove();
   // The budget for this move in ms; also stored in maximumTime.
   int32_t getMaxTime(int32_t myTime, int32_t oppTime);
+  // The time in ms the search that plays takes on `clock` for the position
+  // on `board` (a front end's backstop; nothing is stored): the classic
+  // budget, or the strong search's hard limit, its soft one for a ponder
+  // search (whose time counts from the ponderhit, without a clock).
+  [[nodiscard]] int32_t budgetFor(const ClockState& clock, const Chessboard& board, bool ponder) const;
   // The principal variation read back from the table: comdepth entries,
   // empty after the first gap; an empty span after a book move.
   std::span<Move* const> bestline();
@@ -353,6 +357,9 @@ class Orv {
   // Receives the search's reports; null: the thinking lines are printed.
   SearchListener* listener = nullptr;
 
+  // The limits of the next search, as its search takes them.
+  [[nodiscard]] SearchLimits searchLimits() const;
+
   // Called after every completed iteration with its depth (tools and tests).
   std::function<void(int)> afterIteration;
   // Called at the root before root move `index` (from 0) of the iteration of
@@ -361,6 +368,8 @@ class Orv {
 
  private:
   void printIterationLine(int depth);
+  // Book move or single allowed move: answered (done set) without a search.
+  bool answeredAtRoot(Move** list, int& legal);
   // Keeps the first n moves of list that are among rootMoves; returns how many.
   int restrictRoot(Move** list, int n);
   [[nodiscard]] RowContext rowContext(int ply, const HashValue* known);
@@ -429,8 +438,9 @@ class Orv {
   int64_t rootKey = 0;
 
   // --- the strong search (settings searchKind), made at its first use ---
-  friend class StrongSearch;
   StrongSearch& strongSearch();
+  // The strong search's move: the root work here, the iterations its own.
+  Move* playStrong();
   // The strong search's table while it searches, for the helpers: null
   // while the classic search plays.
   std::unique_ptr<StrongSearch> strong;

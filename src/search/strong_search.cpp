@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "hashing/zobrist.h"
-#include "search/orv.h"
 #include "search/search_params.h"
 #include "search/strong_exchange.h"
 #include "search/strong_time.h"
@@ -42,6 +41,9 @@ constexpr int32_t KEY_COUNTER = 1 << 26;
 constexpr int32_t KEY_BAD_CAPTURE = -(1 << 24);
 constexpr int32_t KEY_UNDERPROMOTION = -(1 << 25);
 
+// A mate in the reports' pawns, as the classic search scores it.
+constexpr float PAWNS_MATE = std::numeric_limits<float>::max();
+
 // The evaluation's value for a position in check: none (it is not read).
 constexpr int EVAL_NONE = std::numeric_limits<int16_t>::min();
 
@@ -60,26 +62,15 @@ bool hasPieces(const Chessboard& b, bool white) {
 
 }  // namespace
 
-StrongSearch::StrongSearch(Orv& engine)
-    : orv(engine),
-      plies(std::make_unique<std::array<PlyState, MAX_PLY + 4>>()),
-      rows(std::make_unique<std::array<MoveRow, MAX_PLY + 1>>()),
-      pvTable(std::make_unique<std::array<std::array<Move*, MAX_PLY + 1>, MAX_PLY + 1>>()),
-      history(std::make_unique<std::array<std::array<int32_t, 64>, 12>>()),
-      counterMoves(std::make_unique<std::array<std::array<Move*, 64>, 12>>()),
-      lines(std::make_unique<std::array<RootLine, MAX_LINES>>()) {
-  static_assert(MAX_LINES == Orv::MAX_LINES);
-  for (auto& r : *history) r.fill(0);
-  for (auto& r : *counterMoves) r.fill(nullptr);
-}
+StrongSearch::StrongSearch(const SearchContext& context) : ctx(context) {}
 
 StrongSearch::~StrongSearch() = default;
 
 void StrongSearch::clear() {
   if (ownTable) ownTable->clear();
-  for (auto& r : *history) r.fill(0);
-  for (auto& r : *counterMoves) r.fill(nullptr);
-  for (auto& p : *plies) p.killers = {};
+  for (auto& r : history) r.fill(0);
+  for (auto& r : counterMoves) r.fill(nullptr);
+  for (auto& p : plies) p.killers = {};
 }
 
 Move* StrongSearch::tableMove(Chessboard& board) {
@@ -104,7 +95,7 @@ int StrongSearch::pieceIndex(char c) {
   return Chessboard::isWhitePiece(c) ? i : i + 6;
 }
 
-int StrongSearch::historyOf(const Move* m) const { return (*history)[pieceIndex(m->piece)][toSquare(m)]; }
+int StrongSearch::historyOf(const Move* m) const { return history[pieceIndex(m->piece)][toSquare(m)]; }
 
 // Mate scores are stored as distances from the stored position, not from the root.
 int StrongSearch::scoreToTable(int s, int ply) {
@@ -120,8 +111,8 @@ int StrongSearch::scoreFromTable(int s, int ply) {
 }
 
 int StrongSearch::evaluate() {
-  Chessboard& b = *orv.cb;
-  const float v = orv.evalCache.get(b, orv.castle, orv.topcaller, [this] { return orv.evaluation(); });
+  Chessboard& b = *ctx.cb;
+  const float v = ctx.evalCache.get(b, ctx.castle, ctx.topcaller, [this] { return ctx.evaluation(); });
   const long cp = std::lround(v * 100.0f);
   return static_cast<int>(std::clamp<long>(cp, -(MATE_BOUND - 1), MATE_BOUND - 1));
 }
@@ -129,12 +120,12 @@ int StrongSearch::evaluate() {
 // Repetition of a position since the last capture or pawn move (the draw is
 // claimed at the first repetition inside the search).
 bool StrongSearch::repeated() const {
-  const Chessboard& b = *orv.cb;
+  const Chessboard& b = *ctx.cb;
   const int n = static_cast<int>(b.movelist.size());
   const int64_t key = b.getHashKey();
   const int limit = std::min(n, b.movenr - 1);
   for (int k = 1; k <= limit; ++k) {
-    const Move* m = b.movelist[static_cast<std::size_t>(n - k)];
+    const Move* m = b.movelist[n - k];
     if (m->capture != '.' || isPawn(m->piece)) return false;
     if (k % 2 == 0 && b.hashKey[b.movenr - 1 - k] == key) return true;
   }
@@ -142,27 +133,27 @@ bool StrongSearch::repeated() const {
 }
 
 void StrongSearch::castleAfter(const Move* m, const CastleStatus* before) {
-  const Chessboard& b = *orv.cb;
+  const Chessboard& b = *ctx.cb;
   // After the move the opponent is to move.
   if (m->castle) {
-    orv.castle += b.wturn ? -CASTLE_BONUS : CASTLE_BONUS;
+    ctx.castle += b.wturn ? -CASTLE_BONUS : CASTLE_BONUS;
     return;
   }
   const CastleStatus* after = b.castleStatus.back();
-  if (before->wsc == 1 && before->wlc == 1 && after->wsc == 0 && after->wlc == 0) orv.castle -= CASTLE_BONUS;
-  if (before->bsc == 1 && before->blc == 1 && after->bsc == 0 && after->blc == 0) orv.castle += CASTLE_BONUS;
+  if (before->wsc == 1 && before->wlc == 1 && after->wsc == 0 && after->wlc == 0) ctx.castle -= CASTLE_BONUS;
+  if (before->bsc == 1 && before->blc == 1 && after->bsc == 0 && after->blc == 0) ctx.castle += CASTLE_BONUS;
 }
 
 bool StrongSearch::poll() {
-  pollCountdown = orv.nextPoll();
-  if (orv.isHelper) {
-    orv.publishedNodes.store(orv.nodes + orv.qnodes, std::memory_order_relaxed);
-    if (orv.stop.load(std::memory_order_relaxed)) aborted = true;
+  pollCountdown = ctx.nextPoll();
+  if (ctx.isHelper) {
+    ctx.publishedNodes.store(ctx.nodes + ctx.qnodes, std::memory_order_relaxed);
+    if (ctx.stop.load(std::memory_order_relaxed)) aborted = true;
     return aborted;
   }
-  if (orv.nodeLimit > 0 && orv.searchedNodes() >= orv.nodeLimit) aborted = true;
+  if (ctx.limits.nodes > 0 && ctx.searchedNodes() >= ctx.limits.nodes) aborted = true;
   // The first iteration always ends: it gives the move.
-  else if (completedDepth >= 1 && (orv.stop.load() || (hardMs > 0 && orv.timer.elapsed() >= hardMs)))
+  else if (completedDepth >= 1 && (ctx.stop.load() || (hardMs > 0 && ctx.timer.elapsed() >= hardMs)))
     aborted = true;
   return aborted;
 }
@@ -172,12 +163,12 @@ bool StrongSearch::poll() {
 // ---------------------------------------------------------------------------
 
 void StrongSearch::scoreMoves(MoveRow& row, int n, int ply, Move* ttMove, bool quiescence) {
-  const PlyState& here = (*plies)[static_cast<std::size_t>(ply)];
-  const Move* previous = ply > 0 ? (*plies)[static_cast<std::size_t>(ply - 1)].move : nullptr;
-  const Move* counter = previous != nullptr ? (*counterMoves)[pieceIndex(previous->piece)][toSquare(previous)] : nullptr;
-  const Chessboard& b = *orv.cb;
+  const PlyState& here = plies[ply];
+  const Move* previous = ply > 0 ? plies[ply - 1].move : nullptr;
+  const Move* counter = previous != nullptr ? counterMoves[pieceIndex(previous->piece)][toSquare(previous)] : nullptr;
+  const Chessboard& b = *ctx.cb;
   for (int i = 0; i < n; ++i) {
-    Move* m = row.moves[static_cast<std::size_t>(i)];
+    Move* m = row.moves[i];
     int32_t key;
     if (m == ttMove) {
       key = KEY_TABLE_MOVE;
@@ -200,53 +191,51 @@ void StrongSearch::scoreMoves(MoveRow& row, int n, int ply, Move* ttMove, bool q
     } else {
       key = historyOf(m);
     }
-    row.keys[static_cast<std::size_t>(i)] = key;
+    row.keys[i] = key;
   }
 }
 
 Move* StrongSearch::pickMove(MoveRow& row, int n, int i) {
   int best = i;
   for (int j = i + 1; j < n; ++j)
-    if (row.keys[static_cast<std::size_t>(j)] > row.keys[static_cast<std::size_t>(best)]) best = j;
+    if (row.keys[j] > row.keys[best]) best = j;
   if (best != i) {
-    std::swap(row.moves[static_cast<std::size_t>(i)], row.moves[static_cast<std::size_t>(best)]);
-    std::swap(row.keys[static_cast<std::size_t>(i)], row.keys[static_cast<std::size_t>(best)]);
-    std::swap(row.checks[static_cast<std::size_t>(i)], row.checks[static_cast<std::size_t>(best)]);
+    std::swap(row.moves[i], row.moves[best]);
+    std::swap(row.keys[i], row.keys[best]);
+    std::swap(row.checks[i], row.checks[best]);
   }
-  return row.moves[static_cast<std::size_t>(i)];
+  return row.moves[i];
 }
 
 void StrongSearch::rewardQuiet(Move* m, int ply, int depth, MoveRow& row, int quietCount) {
   const int bonus = std::min(HISTORY_BONUS_CAP, HISTORY_BONUS_SCALE * depth * depth);
   auto update = [&](const Move* q, int delta) {
-    int32_t& h = (*history)[pieceIndex(q->piece)][toSquare(q)];
+    int32_t& h = history[pieceIndex(q->piece)][toSquare(q)];
     h += delta - h * std::abs(delta) / HISTORY_MAX;
   };
   update(m, bonus);
   for (int i = 0; i < quietCount; ++i)
-    if (row.quietsTried[static_cast<std::size_t>(i)] != m) update(row.quietsTried[static_cast<std::size_t>(i)], -bonus);
-  PlyState& here = (*plies)[static_cast<std::size_t>(ply)];
+    if (row.quietsTried[i] != m) update(row.quietsTried[i], -bonus);
+  PlyState& here = plies[ply];
   if (here.killers[0] != m) {
     here.killers[1] = here.killers[0];
     here.killers[0] = m;
   }
   if (ply > 0) {
-    const Move* previous = (*plies)[static_cast<std::size_t>(ply - 1)].move;
-    if (previous != nullptr) (*counterMoves)[pieceIndex(previous->piece)][toSquare(previous)] = m;
+    const Move* previous = plies[ply - 1].move;
+    if (previous != nullptr) counterMoves[pieceIndex(previous->piece)][toSquare(previous)] = m;
   }
 }
 
 int StrongSearch::restrictRoot(MoveRow& row, int n) {
-  if (orv.rootMoveCount <= 0) return n;
+  const std::span<Move* const> allowed = ctx.limits.rootMoves;
+  if (allowed.empty()) return n;
   int kept = 0;
   for (int i = 0; i < n; ++i) {
-    bool allowed = false;
-    for (int j = 0; j < orv.rootMoveCount && !allowed; ++j) allowed = orv.rootMoves[static_cast<std::size_t>(j)] == row.moves[static_cast<std::size_t>(i)];
-    if (allowed) {
-      row.moves[static_cast<std::size_t>(kept)] = row.moves[static_cast<std::size_t>(i)];
-      row.checks[static_cast<std::size_t>(kept)] = row.checks[static_cast<std::size_t>(i)];
-      ++kept;
-    }
+    if (std::find(allowed.begin(), allowed.end(), row.moves[i]) == allowed.end()) continue;
+    row.moves[kept] = row.moves[i];
+    row.checks[kept] = row.checks[i];
+    ++kept;
   }
   return kept > 0 ? kept : n;
 }
@@ -256,7 +245,7 @@ int StrongSearch::restrictRoot(MoveRow& row, int n) {
 // ---------------------------------------------------------------------------
 
 int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) {
-  Chessboard& b = *orv.cb;
+  Chessboard& b = *ctx.cb;
   const bool root = ply == 0;
   const bool pvNode = beta - alpha > 1;
   const bool inCheck = b.isCheck();
@@ -266,8 +255,8 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
   if (depth < 1) depth = 1;
 
   // Step 2. Count the node; every so many nodes look at the clock and `stop`.
-  ++orv.nodes;
-  pvLength[static_cast<std::size_t>(ply)] = ply;
+  ++ctx.nodes;
+  pvLength[ply] = ply;
   if (ply > selDepth) selDepth = ply;
   if (--pollCountdown <= 0 && poll()) return 0;
 
@@ -275,7 +264,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
     // Step 3. Draws, and the mate distance: no line can do better than
     // mating at once, nor worse than being mated here.
     const Move* last = b.movelist.empty() ? nullptr : b.movelist.back();
-    if (repeated() || b.isDrawByFiftyMoves()) return b.wturn == orv.topcaller ? -drawScore() : drawScore();
+    if (repeated() || b.isDrawByFiftyMoves()) return b.wturn == ctx.topcaller ? -drawScore() : drawScore();
     if (last != nullptr && last->capture != '.' && b.isDrawByInsufMat()) return 0;
     alpha = std::max(alpha, -MATE + ply);
     beta = std::min(beta, MATE - ply - 1);
@@ -296,7 +285,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
 
   // Step 5. The static evaluation (the table keeps it), sharpened by a
   // table score whose bound points the right way.
-  PlyState& here = (*plies)[static_cast<std::size_t>(ply)];
+  PlyState& here = plies[ply];
   int staticEval = EVAL_NONE;
   int estimate = EVAL_NONE;
   if (!inCheck) {
@@ -308,9 +297,9 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
       estimate = ttScore;
   }
   here.staticEval = staticEval;
-  (*plies)[static_cast<std::size_t>(ply + 2)].killers = {};
-  const bool improving = !inCheck && ply >= 2 && (*plies)[static_cast<std::size_t>(ply - 2)].staticEval != EVAL_NONE &&
-                         staticEval > (*plies)[static_cast<std::size_t>(ply - 2)].staticEval;
+  plies[ply + 2].killers = {};
+  const bool improving = !inCheck && ply >= 2 && plies[ply - 2].staticEval != EVAL_NONE &&
+                         staticEval > plies[ply - 2].staticEval;
 
   if (!pvNode && !inCheck) {
     // Step 6. Reverse futility: far enough above beta that the opponent's
@@ -321,7 +310,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
 
     // Step 7. Null move: pass; if a reduced search still holds beta, a real
     // move would too.
-    const Move* last = ply > 0 ? (*plies)[static_cast<std::size_t>(ply - 1)].move : nullptr;
+    const Move* last = ply > 0 ? plies[ply - 1].move : nullptr;
     if (depth >= NULL_MIN_DEPTH && estimate >= beta && last != nullptr && beta > -MATE_BOUND &&
         hasPieces(b, b.wturn)) {
       const int r = NULL_BASE_R + depth / NULL_DEPTH_DIVISOR + std::min(NULL_EVAL_MAX_R, (estimate - beta) / NULL_EVAL_DIVISOR);
@@ -343,7 +332,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
   if ((pvNode || cutNode) && depth >= IIR_MIN_DEPTH && ttMove == nullptr) --depth;
 
   // Step 9. The moves; none is mate or stalemate.
-  MoveRow& row = (*rows)[static_cast<std::size_t>(ply)];
+  MoveRow& row = rows[ply];
   int n = b.legalMoves(row.moves.data());
   std::copy_n(b.listChecks.begin(), n, row.checks.begin());
   if (root) {
@@ -352,10 +341,10 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
     if (excludedCount > 0) {
       int kept = 0;
       for (int i = 0; i < n; ++i) {
-        Move* m = row.moves[static_cast<std::size_t>(i)];
+        Move* m = row.moves[i];
         if (std::find(excluded.begin(), excluded.begin() + excludedCount, m) != excluded.begin() + excludedCount) continue;
-        row.moves[static_cast<std::size_t>(kept)] = m;
-        row.checks[static_cast<std::size_t>(kept)] = row.checks[static_cast<std::size_t>(i)];
+        row.moves[kept] = m;
+        row.checks[kept] = row.checks[i];
         ++kept;
       }
       n = kept;
@@ -364,7 +353,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
   if (n == 0) return inCheck ? -MATE + ply : 0;
   scoreMoves(row, n, ply, ttMove, false);
 
-  const float castleAtEntry = orv.castle;
+  const float castleAtEntry = ctx.castle;
   const CastleStatus* rightsHere = b.castleStatus.back();
   const bool piecesLeft = hasPieces(b, b.wturn);
   int best = -INFINITE_SCORE;
@@ -374,7 +363,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
   // Step 10. The move loop.
   for (int i = 0; i < n; ++i) {
     Move* m = pickMove(row, n, i);
-    const bool givesCheck = row.checks[static_cast<std::size_t>(i)];
+    const bool givesCheck = row.checks[i];
     const bool quiet = m->capture == '.' && !m->promote;
     ++moveCount;
 
@@ -398,8 +387,8 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
     }
 
     if (root) {
-      if (orv.beforeRootMove) orv.beforeRootMove(rootDepth, i);
-      if (orv.listener) orv.listener->rootMove(rootDepth, *m, i, n);
+      if (ctx.beforeRootMove) ctx.beforeRootMove(rootDepth, i);
+      if (ctx.listener) ctx.listener->rootMove(rootDepth, *m, i, n);
     }
 
     // Step 12. Check extension, kept within twice the iteration's depth.
@@ -410,7 +399,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
     if (!b.doMove(m)) continue;
     castleAfter(m, rightsHere);
     if (quiet && quietCount < static_cast<int>(row.quietsTried.size()))
-      row.quietsTried[static_cast<std::size_t>(quietCount++)] = m;
+      row.quietsTried[quietCount++] = m;
 
     // Step 13. Principal-variation search with late-move reductions: a
     // later move is first searched with a null window (reduced when
@@ -423,7 +412,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
       if (!improving) ++r;
       if (cutNode) ++r;
       if (m == here.killers[0] || m == here.killers[1] ||
-          row.keys[static_cast<std::size_t>(i)] == KEY_COUNTER)
+          row.keys[i] == KEY_COUNTER)
         --r;
       if (givesCheck) --r;
       r -= historyOf(m) / LMR_HISTORY_DIVISOR;
@@ -437,7 +426,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
       v = -search(-beta, -alpha, newDepth, ply + 1, false);
 
     b.undoMove();
-    orv.castle = castleAtEntry;
+    ctx.castle = castleAtEntry;
     if (aborted) return 0;
 
     if (v > best) {
@@ -445,24 +434,24 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
       if (v > alpha) {
         bestMove = m;
         // The line: this move, then the child's.
-        auto& line = (*pvTable)[static_cast<std::size_t>(ply)];
-        const auto& childLine = (*pvTable)[static_cast<std::size_t>(ply + 1)];
-        line[static_cast<std::size_t>(ply)] = m;
-        const int childEnd = pvLength[static_cast<std::size_t>(ply + 1)];
-        for (int j = ply + 1; j < childEnd; ++j) line[static_cast<std::size_t>(j)] = childLine[static_cast<std::size_t>(j)];
-        pvLength[static_cast<std::size_t>(ply)] = std::max(childEnd, ply + 1);
+        auto& line = pvTable[ply];
+        const auto& childLine = pvTable[ply + 1];
+        line[ply] = m;
+        const int childEnd = pvLength[ply + 1];
+        for (int j = ply + 1; j < childEnd; ++j) line[j] = childLine[j];
+        pvLength[ply] = std::max(childEnd, ply + 1);
         if (root) {
           iterationBest = m;
           // A new leader is news of the best line only.
-          if (moveCount > 1 && v < beta && orv.postThinking && rootDepth > 2 && excludedCount == 0) {
-            const float pawns = std::abs(v) >= MATE_BOUND ? (v > 0 ? Orv::INFINITE : -Orv::INFINITE)
+          if (moveCount > 1 && v < beta && ctx.postThinking && rootDepth > 2 && excludedCount == 0) {
+            const float pawns = std::abs(v) >= MATE_BOUND ? (v > 0 ? PAWNS_MATE : -PAWNS_MATE)
                                                           : static_cast<float>(v) / 100.0f;
             const float whiteScore = b.wturn ? pawns : -pawns;
-            if (orv.listener)
-              orv.listener->rootLead({rootDepth, whiteScore, orv.searchedNodes(), orv.timer.elapsed(), m, i + 1, n,
+            if (ctx.listener)
+              ctx.listener->rootLead({rootDepth, whiteScore, ctx.searchedNodes(), ctx.timer.elapsed(), m, i + 1, n,
                                       mateMoves(v)});
             else
-              printLine(rootProgressLine(rootDepth, whiteScore, orv.timer.elapsed(), orv.searchedNodes(), *m, i + 1, n));
+              printLine(rootProgressLine(rootDepth, whiteScore, ctx.timer.elapsed(), ctx.searchedNodes(), *m, i + 1, n));
           }
         }
         if (v >= beta) {
@@ -491,9 +480,9 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
 // ---------------------------------------------------------------------------
 
 int StrongSearch::quiescence(int alpha, int beta, int ply) {
-  Chessboard& b = *orv.cb;
-  ++orv.qnodes;
-  pvLength[static_cast<std::size_t>(ply)] = ply;
+  Chessboard& b = *ctx.cb;
+  ++ctx.qnodes;
+  pvLength[ply] = ply;
   if (ply > selDepth) selDepth = ply;
   if (--pollCountdown <= 0 && poll()) return 0;
 
@@ -525,13 +514,13 @@ int StrongSearch::quiescence(int alpha, int beta, int ply) {
   }
 
   // In check every evasion, else the good captures and queen promotions.
-  MoveRow& row = (*rows)[static_cast<std::size_t>(ply)];
+  MoveRow& row = rows[ply];
   const int n = inCheck ? b.legalMoves(row.moves.data()) : b.goodCaptures(row.moves.data());
   if (n == 0 && inCheck) return -MATE + ply;
   std::copy_n(b.listChecks.begin(), n, row.checks.begin());
   scoreMoves(row, n, ply, hit ? rec.move : nullptr, true);
 
-  const float castleAtEntry = orv.castle;
+  const float castleAtEntry = ctx.castle;
   const CastleStatus* rightsHere = b.castleStatus.back();
   Move* bestMove = nullptr;
   for (int i = 0; i < n; ++i) {
@@ -542,12 +531,12 @@ int StrongSearch::quiescence(int alpha, int beta, int ply) {
       // A capture that loses material by exchange.
       if (exchangeValue(m->piece) > exchangeValue(m->capture) && staticExchange(b, *m) < 0) continue;
     }
-    (*plies)[static_cast<std::size_t>(ply)].move = m;
+    plies[ply].move = m;
     if (!b.doMove(m)) continue;
     castleAfter(m, rightsHere);
     const int v = -quiescence(-beta, -alpha, ply + 1);
     b.undoMove();
-    orv.castle = castleAtEntry;
+    ctx.castle = castleAtEntry;
     if (aborted) return 0;
     if (v > best) {
       best = v;
@@ -596,7 +585,7 @@ bool StrongSearch::prepareTable(int64_t bytes, bool touch, int threads) {
 }
 
 int StrongSearch::drawScore() const {
-  return static_cast<int>(std::lround(orv.contemptBase * 100.0f));
+  return static_cast<int>(std::lround(ctx.contemptBase * 100.0f));
 }
 
 int StrongSearch::iterate(int depth, int previous) {
@@ -607,7 +596,7 @@ int StrongSearch::iterate(int depth, int previous) {
     beta = std::min(previous + delta, INFINITE_SCORE);
   }
   for (;;) {
-    orv.castle = 0.0f;
+    ctx.castle = 0.0f;
     const int v = search(alpha, beta, depth, 0, false);
     if (aborted) return v;
     if (v <= alpha && alpha > -INFINITE_SCORE) {
@@ -623,114 +612,75 @@ int StrongSearch::iterate(int depth, int previous) {
 }
 
 void StrongSearch::startSearch() {
-  orv.nodes = 0;
-  orv.qnodes = 0;
-  orv.deepestPly = 0;
+  ctx.nodes = 0;
+  ctx.qnodes = 0;
+  ctx.deepestPly = 0;
   aborted = false;
   completedDepth = 0;
   rootScore = 0;
   rootBest = nullptr;
-  pollCountdown = orv.nextPoll();
+  pollCountdown = ctx.nextPoll();
   pvLength.fill(0);
   pvLine.fill(nullptr);
   pvLineLength = 0;
-  for (auto& p : *plies) p = PlyState{};
+  for (auto& p : plies) p = PlyState{};
   // The statistics carry over from move to move, at half weight.
-  for (auto& r : *history)
+  for (auto& r : history)
     for (auto& h : r) h /= 2;
 }
 
 void StrongSearch::report(int depth, int score, std::span<Move* const> line, int number) {
-  const Chessboard& b = *orv.cb;
-  const float pawns = std::abs(score) >= MATE_BOUND ? (score > 0 ? Orv::INFINITE : -Orv::INFINITE)
+  const Chessboard& b = *ctx.cb;
+  const float pawns = std::abs(score) >= MATE_BOUND ? (score > 0 ? PAWNS_MATE : -PAWNS_MATE)
                                                     : static_cast<float>(score) / 100.0f;
-  if (number <= 1) orv.poseval = b.wturn ? pawns : -pawns;
-  if (!orv.postThinking) return;
+  if (number <= 1) ctx.poseval = b.wturn ? pawns : -pawns;
+  if (!ctx.postThinking) return;
   // The xboard thinking line has room for one line: the best.
-  if (!orv.listener && number > 1) return;
+  if (!ctx.listener && number > 1) return;
   IterationReport r;
   r.depth = depth;
   r.selDepth = selDepth;
   r.whiteScore = b.wturn ? pawns : -pawns;
   r.score = pawns;
-  r.nodes = orv.searchedNodes();
-  r.elapsedMs = orv.timer.elapsed();
+  r.nodes = ctx.searchedNodes();
+  r.elapsedMs = ctx.timer.elapsed();
   r.hashfull = table->hashfull();
   r.pv = line;
   r.mateMoves = mateMoves(score);
   r.line = number;
-  if (orv.listener) r.scoredLine = r.pv;
-  if (number <= 1) orv.thinkingLine = iterationLine(r);
-  if (orv.listener) orv.listener->iteration(r);
-  else printLine(orv.thinkingLine);
+  if (ctx.listener) r.scoredLine = r.pv;
+  if (number <= 1) ctx.thinkingLine = iterationLine(r);
+  if (ctx.listener) ctx.listener->iteration(r);
+  else printLine(ctx.thinkingLine);
 }
 
-Move* StrongSearch::getMove() {
-  Chessboard& b = *orv.cb;
-  orv.timer.reset();
-  orv.done.store(false);
-  orv.thinkingLine = "Thinking...";
-
+bool StrongSearch::begin(const SearchLimits& limits, int64_t tableBytes) {
+  ctx.limits = limits;
   // The table follows the engine's size (made ready between searches when
   // the size or the search changed; this makes it only when nobody did).
-  orv.releaseClassicTable();
-  if (!prepareTable(Orv::tableBytes(orv.conf.hashsize), false, 1)) throw std::bad_alloc();
+  if (!prepareTable(tableBytes, false, 1)) return false;
   table->newSearch();
   startSearch();
 
   // The clock: a soft limit for starting iterations, a hard one for cutting them.
-  int32_t softMs = 0;
+  softMs = 0;
   hardMs = 0;
-  if (orv.moveTimeLimit > 0) {
-    hardMs = orv.moveTimeLimit;
-  } else if (orv.timedGame) {
-    const StrongBudget budget = strongBudgetFor(orv.clock, b.movenr);
+  if (ctx.limits.moveTimeMs > 0) {
+    hardMs = ctx.limits.moveTimeMs;
+  } else if (ctx.timedGame) {
+    const StrongBudget budget = strongBudgetFor(ctx.clock, ctx.cb->movenr);
     softMs = budget.soft;
     hardMs = budget.hard;
   }
-  orv.maximumTime = hardMs > 0 ? hardMs : std::numeric_limits<int32_t>::max();
+  ctx.maximumTime = hardMs > 0 ? hardMs : std::numeric_limits<int32_t>::max();
+  return true;
+}
 
-  // The opening book.
-  if (orv.conf.useBook && b.movenr <= Book::LAST_MOVENR && orv.rootMoveCount == 0) {
-    if (Book::Hit hit = orv.book.probe(b, orv.generator)) {
-      orv.bestSoFar = hit.move;
-      orv.poseval = 0.0f;
-      orv.bookmove = true;
-      if (orv.postThinking) {
-        if (orv.listener) orv.listener->bookMove(*hit.move, hit.weight);
-        else printLine(Book::bookLine(*hit.move, hit.weight));
-      }
-      orv.done.store(true);
-      return orv.bestSoFar;
-    }
-  }
-  orv.bookmove = false;
-
-  // A single legal move needs no search; none at all is the caller's error.
-  MoveRow& rootRow = (*rows)[0];
-  int legal = b.legalMoves(rootRow.moves.data());
-  std::copy_n(b.listChecks.begin(), legal, rootRow.checks.begin());
-  legal = restrictRoot(rootRow, legal);
-  if (legal <= 1) {
-    orv.bestSoFar = legal == 1 ? rootRow.moves[0] : nullptr;
-    orv.done.store(true);
-    return orv.bestSoFar;
-  }
-  Move* const firstLegal = rootRow.moves[0];
-
-  orv.topcaller = b.wturn;
-  orv.evalCache.clear();
-  orv.sharedStrongTable = table;
-  struct HelperRun {
-    Orv& main;
-    ~HelperRun() { main.helpers.stop(); }
-  } helperRun{orv};
-  orv.helpers.start(orv);
-
-  const int lastDepth = orv.depthAsked ? std::clamp(*orv.depthAsked, 1, MAX_DEPTH) : MAX_DEPTH;
-  const int wanted = std::min({std::max(orv.multiPV, 1), MAX_LINES, legal});
+Move* StrongSearch::search(int legal, Move* firstLegal) {
+  const int lastDepth = ctx.limits.depth ? std::clamp(*ctx.limits.depth, 1, MAX_DEPTH) : MAX_DEPTH;
+  const int wanted = std::min({std::max(ctx.limits.lines, 1), MAX_LINES, legal});
   int stable = 0;
-  if (wanted > 1) rootBest = rankLines(wanted, lastDepth, softMs, firstLegal);
+  if (wanted > 1) rootBest = rankLines(wanted, lastDepth, firstLegal);
   for (int depth = 1; wanted == 1 && depth <= lastDepth; ++depth) {
     rootDepth = depth;
     selDepth = 0;
@@ -750,32 +700,28 @@ Move* StrongSearch::getMove() {
     // is not the move's (an aspiration pass ended on another move).
     pvLineLength = pvLength[0];
     pvLine.fill(nullptr);
-    for (int j = 0; j < pvLineLength; ++j) pvLine[static_cast<std::size_t>(j)] = (*pvTable)[0][static_cast<std::size_t>(j)];
+    for (int j = 0; j < pvLineLength; ++j) pvLine[j] = pvTable[0][j];
     if (pvLineLength == 0 || pvLine[0] != rootBest) {
       pvLine.fill(nullptr);
       pvLine[0] = rootBest;
       pvLineLength = 1;
     }
-    orv.computers_move = rootBest;
-    orv.bestSoFar = rootBest;
-    report(depth, v, principalVariation(), 0);
-    if (orv.afterIteration) orv.afterIteration(depth);
+    ctx.computers_move = rootBest;
+    ctx.bestSoFar = rootBest;
+    report(depth, v, {pvLine.data(), static_cast<std::size_t>(pvLineLength)}, 0);
+    if (ctx.afterIteration) ctx.afterIteration(depth);
 
     // A mate, looked at a few plies past its end, is played.
     if (std::abs(v) >= MATE_BOUND && depth >= MATE - std::abs(v) + MATE_CONFIRM_PLIES) break;
-    if (orv.stop.load()) break;
-    if (orv.nodeLimit > 0 && orv.searchedNodes() >= orv.nodeLimit) break;
+    if (ctx.stop.load()) break;
+    if (ctx.limits.nodes > 0 && ctx.searchedNodes() >= ctx.limits.nodes) break;
     if (softMs > 0) {
       const bool changed = before != nullptr && before != rootBest;
       stable = changed ? 0 : stable + 1;
-      if (orv.timer.elapsed() >= static_cast<int64_t>(softMs) * strongSoftPercent(stable, changed) / 100) break;
+      if (ctx.timer.elapsed() >= static_cast<int64_t>(softMs) * strongSoftPercent(stable, changed) / 100) break;
     }
   }
   if (rootBest == nullptr) rootBest = firstLegal;
-  orv.computers_move = rootBest;
-  orv.bestSoFar = rootBest;
-  orv.helpers.stop();
-  orv.done.store(true);
   return rootBest;
 }
 
@@ -784,12 +730,12 @@ void StrongSearch::takeRootLine(RootLine& into, Move* move, int score) const {
   into.score = score;
   into.moves.fill(nullptr);
   into.length = pvLength[0];
-  if (into.length == 0 || (*pvTable)[0][0] != move) {
+  if (into.length == 0 || pvTable[0][0] != move) {
     into.moves[0] = move;
     into.length = 1;
     return;
   }
-  std::copy_n((*pvTable)[0].begin(), into.length, into.moves.begin());
+  std::copy_n(pvTable[0].begin(), into.length, into.moves.begin());
 }
 
 // Each iteration ranks the root: line 1 searches every allowed move, line k
@@ -797,7 +743,7 @@ void StrongSearch::takeRootLine(RootLine& into, Move* move, int score) const {
 // around its own score of the iteration before. Lines come out nearly in
 // order; a stable sort puts them best first. A cut iteration is dropped
 // whole: the move played is line 1 of the last ranking reported.
-Move* StrongSearch::rankLines(int wanted, int lastDepth, int32_t softMs, Move* firstLegal) {
+Move* StrongSearch::rankLines(int wanted, int lastDepth, Move* firstLegal) {
   std::array<int, MAX_LINES> previous{};  // the last ranking's scores, by place
   Move* best = nullptr;
   int stable = 0;
@@ -808,63 +754,64 @@ Move* StrongSearch::rankLines(int wanted, int lastDepth, int32_t softMs, Move* f
     int found = 0;
     for (int k = 0; k < wanted; ++k) {
       excludedCount = 0;
-      for (int j = 0; j < k; ++j) excluded[static_cast<std::size_t>(excludedCount++)] = (*lines)[static_cast<std::size_t>(j)].move;
+      for (int j = 0; j < k; ++j) excluded[excludedCount++] = lines[j].move;
       iterationBest = nullptr;
-      const int v = iterate(depth, depth > 1 ? previous[static_cast<std::size_t>(k)] : 0);
+      const int v = iterate(depth, depth > 1 ? previous[k] : 0);
       if (aborted) break;
       // No move raised alpha only when all are mated: the first stands for them.
-      Move* move = iterationBest != nullptr ? iterationBest : (*rows)[0].moves[0];
-      takeRootLine((*lines)[static_cast<std::size_t>(found++)], move, v);
+      Move* move = iterationBest != nullptr ? iterationBest : rows[0].moves[0];
+      takeRootLine(lines[found++], move, v);
     }
     excludedCount = 0;
     if (aborted) break;
     // Best first, ties in the order searched.
     for (int k = 1; k < found; ++k)
-      for (int j = k; j > 0 && (*lines)[static_cast<std::size_t>(j)].score > (*lines)[static_cast<std::size_t>(j - 1)].score; --j)
-        std::swap((*lines)[static_cast<std::size_t>(j)], (*lines)[static_cast<std::size_t>(j - 1)]);
-    for (int k = 0; k < found; ++k) previous[static_cast<std::size_t>(k)] = (*lines)[static_cast<std::size_t>(k)].score;
-    const RootLine& first = (*lines)[0];
+      for (int j = k; j > 0 && lines[j].score > lines[j - 1].score; --j)
+        std::swap(lines[j], lines[j - 1]);
+    for (int k = 0; k < found; ++k) previous[k] = lines[k].score;
+    const RootLine& first = lines[0];
     completedDepth = depth;
     rootScore = first.score;
     best = first.move;
     pvLine = first.moves;
     pvLineLength = first.length;
-    orv.computers_move = best;
-    orv.bestSoFar = best;
+    ctx.computers_move = best;
+    ctx.bestSoFar = best;
     for (int k = 0; k < found; ++k) {
-      const RootLine& l = (*lines)[static_cast<std::size_t>(k)];
+      const RootLine& l = lines[k];
       report(depth, l.score, {l.moves.data(), static_cast<std::size_t>(l.length)}, k + 1);
     }
-    if (orv.afterIteration) orv.afterIteration(depth);
+    if (ctx.afterIteration) ctx.afterIteration(depth);
 
     // Every line a mate, looked at a few plies past its end: nothing to add.
     bool allMates = true;
     for (int k = 0; k < found; ++k) {
-      const int v = std::abs((*lines)[static_cast<std::size_t>(k)].score);
+      const int v = std::abs(lines[k].score);
       allMates = allMates && v >= MATE_BOUND && depth >= MATE - v + MATE_CONFIRM_PLIES;
     }
     if (allMates) break;
-    if (orv.stop.load()) break;
-    if (orv.nodeLimit > 0 && orv.searchedNodes() >= orv.nodeLimit) break;
+    if (ctx.stop.load()) break;
+    if (ctx.limits.nodes > 0 && ctx.searchedNodes() >= ctx.limits.nodes) break;
     if (softMs > 0) {
       const bool changed = before != nullptr && before != best;
       stable = changed ? 0 : stable + 1;
-      if (orv.timer.elapsed() >= static_cast<int64_t>(softMs) * strongSoftPercent(stable, changed) / 100) break;
+      if (ctx.timer.elapsed() >= static_cast<int64_t>(softMs) * strongSoftPercent(stable, changed) / 100) break;
     }
   }
   return best != nullptr ? best : firstLegal;
 }
 
-void StrongSearch::runHelper() {
-  table = orv.sharedStrongTable;
+void StrongSearch::runHelper(const SearchLimits& limits, StrongTable* shared) {
+  table = shared;
   if (table == nullptr) return;
+  ctx.limits = limits;
   startSearch();
   hardMs = 0;
-  orv.topcaller = orv.cb->wturn;
-  orv.evalCache.clear();
+  ctx.topcaller = ctx.cb->wturn;
+  ctx.evalCache.clear();
   // Every second helper starts a ply deeper: the threads spread over two depths.
-  const int lastDepth = orv.depthAsked ? std::clamp(*orv.depthAsked, 1, MAX_DEPTH) : MAX_DEPTH;
-  for (int depth = 1 + orv.helperIndex % 2; depth <= lastDepth && !orv.stop.load(std::memory_order_relaxed); ++depth) {
+  const int lastDepth = ctx.limits.depth ? std::clamp(*ctx.limits.depth, 1, MAX_DEPTH) : MAX_DEPTH;
+  for (int depth = 1 + ctx.helperIndex % 2; depth <= lastDepth && !ctx.stop.load(std::memory_order_relaxed); ++depth) {
     rootDepth = depth;
     iterationBest = nullptr;
     const int v = iterate(depth, rootScore);
@@ -872,7 +819,7 @@ void StrongSearch::runHelper() {
     rootScore = v;
     completedDepth = depth;
   }
-  orv.publishedNodes.store(orv.nodes + orv.qnodes, std::memory_order_relaxed);
+  ctx.publishedNodes.store(ctx.nodes + ctx.qnodes, std::memory_order_relaxed);
 }
 
 }  // namespace orv

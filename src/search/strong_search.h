@@ -1,9 +1,10 @@
 #pragma once
 // StrongSearch: the second search, chosen with search=strong (settings.ini),
 // the UCI option Search or orv-bench --search strong. It plays on the same
-// board, move generation and evaluation as the classic search, through the
-// same engine object (Orv: set, setTime, run, stop, bestSoFar, done), and
-// owns its search functions, move ordering, table and time use.
+// board, move generation and evaluation as the classic search, driven by
+// the same engine object (set, setTime, run, stop, bestSoFar, done), which
+// hands it a SearchContext; it owns its search functions, move ordering,
+// table and time use.
 //
 // Scores are whole centipawns inside (the evaluation's pawns x 100, rounded);
 // a mate is MATE minus its distance in plies from the root. The reports the
@@ -24,11 +25,10 @@
 #include <span>
 
 #include "board/chessboard.h"
+#include "search/search_context.h"
 #include "search/strong_table.h"
 
 namespace orv {
-
-class Orv;
 
 class StrongSearch {
  public:
@@ -40,18 +40,27 @@ class StrongSearch {
   static constexpr int MAX_MOVES = 256;
   static constexpr int MAX_LINES = 64;       // root lines ranked at most (MultiPV)
 
-  // The search of `engine` (its board, settings, clock, limits and
-  // listener). The main thread's search makes its table; a helper's uses the
-  // main one's, handed over by Orv before each search.
-  explicit StrongSearch(Orv& engine);
+  // The search of one thread over `context` (its board, evaluation inputs,
+  // counters, clock, reports and outcome). The main thread's search makes
+  // its table; a helper's searches in the main one's.
+  explicit StrongSearch(const SearchContext& context);
   ~StrongSearch();
   StrongSearch(const StrongSearch&) = delete;
   StrongSearch& operator=(const StrongSearch&) = delete;
 
-  // One search of the engine's board, as Orv::getMove; returns the move.
-  Move* getMove();
-  // A helper thread's search: iterations until the main thread stops it.
-  void runHelper();
+  // One search of the context's board, in two steps around the engine's
+  // root work (book, single move, helpers): begin() takes the limits, makes
+  // the table `tableBytes` large (false when the memory cannot be had),
+  // starts the counters and sets the budget; search() then runs the
+  // iterations over the `legal` root moves allowed (more than one) and
+  // returns the move, `firstLegal` when no iteration gives one.
+  bool begin(const SearchLimits& limits, int64_t tableBytes);
+  Move* search(int legal, Move* firstLegal);
+  // A helper thread's search in the main thread's table `shared`:
+  // iterations until the main thread stops it.
+  void runHelper(const SearchLimits& limits, StrongTable* shared);
+  // The table this search plays in (the helpers search in it too).
+  [[nodiscard]] StrongTable* playingTable() { return table; }
   // A new game: empties the table and the ordering statistics.
   void clear();
   // Gives the table's memory back while the classic search plays; the next
@@ -66,16 +75,7 @@ class StrongSearch {
   bool prepareTable(int64_t bytes, bool touch, int threads);
   // The table's move for the position on `board` if it is legal there.
   [[nodiscard]] Move* tableMove(Chessboard& board);
-  // The table every thread of a search uses (the main thread's).
-  [[nodiscard]] StrongTable* sharedTable() { return table; }
-  void useTable(StrongTable* t) { table = t; }
 
-  // --- what tests and tools read after a search ---
-  [[nodiscard]] int lastScore() const { return rootScore; }
-  [[nodiscard]] int lastDepth() const { return completedDepth; }
-  [[nodiscard]] std::span<Move* const> principalVariation() const {
-    return {pvLine.data(), static_cast<std::size_t>(pvLineLength)};
-  }
   // Moves to mate from a score: positive when the side to move mates, 0 for no mate.
   [[nodiscard]] static int mateMoves(int score) {
     if (score >= MATE_BOUND) return (MATE - score + 1) / 2;
@@ -118,7 +118,7 @@ class StrongSearch {
   void rewardQuiet(Move* m, int ply, int depth, MoveRow& row, int quietCount);
   void report(int depth, int score, std::span<Move* const> line, int number);
   // The iterations of a search ranking `wanted` root lines; returns the best move.
-  Move* rankLines(int wanted, int lastDepth, int32_t softMs, Move* firstLegal);
+  Move* rankLines(int wanted, int lastDepth, Move* firstLegal);
   // This iteration's line from the root's line table, or `move` alone when
   // the table's line is another move's.
   void takeRootLine(RootLine& into, Move* move, int score) const;
@@ -131,29 +131,32 @@ class StrongSearch {
   [[nodiscard]] static int scoreToTable(int s, int ply);
   [[nodiscard]] static int scoreFromTable(int s, int ply);
 
-  Orv& orv;
+  SearchContext ctx;
   std::unique_ptr<StrongTable> ownTable;  // the main thread's
   StrongTable* table = nullptr;
-  std::unique_ptr<std::array<PlyState, MAX_PLY + 4>> plies;
-  std::unique_ptr<std::array<MoveRow, MAX_PLY + 1>> rows;
-  std::unique_ptr<std::array<std::array<Move*, MAX_PLY + 1>, MAX_PLY + 1>> pvTable;
+  // The object lives on the heap (the engine makes it), so these tables
+  // are plain members.
+  std::array<PlyState, MAX_PLY + 4> plies{};
+  std::array<MoveRow, MAX_PLY + 1> rows{};
+  std::array<std::array<Move*, MAX_PLY + 1>, MAX_PLY + 1> pvTable{};
   std::array<int, MAX_PLY + 1> pvLength{};
   std::array<Move*, MAX_PLY + 1> pvLine{};  // the last completed iteration's line
   int pvLineLength = 0;
   // History by moving piece (12) and destination square, and the reply
   // that refuted each piece's move to each square.
-  std::unique_ptr<std::array<std::array<int32_t, 64>, 12>> history;
-  std::unique_ptr<std::array<std::array<Move*, 64>, 12>> counterMoves;
+  std::array<std::array<int32_t, 64>, 12> history{};
+  std::array<std::array<Move*, 64>, 12> counterMoves{};
 
   int rootDepth = 0;
   int rootScore = 0;
+  int32_t softMs = 0;             // 0: no soft limit
   int completedDepth = 0;
   Move* rootBest = nullptr;       // best move of the last completed iteration
   Move* iterationBest = nullptr;  // the running iteration's, once a root move raised alpha
   // Root moves this line of a ranked iteration leaves out (those ranked before it).
   std::array<Move*, MAX_LINES> excluded{};
   int excludedCount = 0;
-  std::unique_ptr<std::array<RootLine, MAX_LINES>> lines;
+  std::array<RootLine, MAX_LINES> lines{};
   int32_t pollCountdown = 0;
   int32_t hardMs = 0;             // 0: no hard limit
   bool aborted = false;

@@ -8,7 +8,6 @@
 
 #include "board/move_text.h"
 #include "search/search_params.h"
-#include "search/strong_time.h"
 #include "search/time_manager.h"
 #include "util/numbers.h"
 #include "util/version.h"
@@ -390,13 +389,8 @@ void UCIOrv::go(std::string_view parameters) {
     } else if (p.hasClock(cb.wturn)) {
       ClockState clock = clockFor(p, cb.wturn, cb.movenr);
       clock.moveOverhead = static_cast<int32_t>(moveOverhead_);
-      // The strong search keeps its own clock: the backstop follows its hard
-      // limit (after a ponderhit, where it has no clock, its soft one).
-      const bool strong = orv.strongPlays();
-      const StrongBudget strongBudget = strongBudgetFor(clock, cb.movenr);
-      const int32_t budget =
-          strong ? (p.ponder ? strongBudget.soft : strongBudget.hard)
-                 : maxTimeFor(clock, clock.orvsTime, clock.oppTime, cb.movenr, cb.wturn, orv.poseval);
+      // The playing search's own budget is the backstop.
+      const int32_t budget = orv.budgetFor(clock, cb, p.ponder);
       if (p.ponder) {
         // Worked out now, while the engine is the front end's; it counts
         // from "ponderhit", and until then the search has no clock.

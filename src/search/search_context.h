@@ -1,0 +1,102 @@
+#pragma once
+// SearchLimits and SearchContext: what a search of one thread is given
+// besides its own tables. The engine object owns everything named here and
+// hands a search its context; the search works on the context alone and
+// never sees the engine object.
+//
+//   limits     one copy per search of what may end it and what it searches
+//   position   the thread's board and the evaluation's inputs
+//   counters   this thread's nodes, and the helpers' posted ones
+//   signals    the stop request and the stopwatch
+//   reports    the listener or the printed thinking line, and test hooks
+//   outcome    the move handed to the front end, its score and line
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "board/chessboard.h"
+#include "eval/eval_cache.h"
+#include "eval/evaluation.h"
+#include "eval/pawn_structure.h"
+#include "eval/weights.h"
+#include "search/helper_pool.h"
+#include "search/search_report.h"
+#include "search/time_manager.h"
+#include "search/timer.h"
+
+namespace orv {
+
+// What one search may do, copied once at its start.
+struct SearchLimits {
+  // The depth asked for; none: the search goes on until its time, its nodes
+  // or a stop.
+  std::optional<int32_t> depth;
+  // Nodes (every thread's, alpha-beta and quiescence) at which the search
+  // ends; 0: no limit.
+  int64_t nodes = 0;
+  // A fixed budget in ms instead of the clock's; 0: none.
+  int32_t moveTimeMs = 0;
+  // The only root moves searched; empty: every legal move.
+  std::span<Move* const> rootMoves;
+  // Root lines ranked per iteration (1: the single-line search).
+  int32_t lines = 1;
+};
+
+struct SearchContext {
+  // Nodes between two looks at `stop`, the budget and the node limit.
+  static constexpr int32_t POLL_NODES = 1024;
+
+  SearchLimits limits;
+
+  // --- position and evaluation (this thread's) ---
+  Chessboard*& cb;
+  const EvalWeights& weights;
+  PawnStructure& ps;
+  EvalCache& evalCache;
+  float& castle;         // the line's castling bonus, White's side
+  bool& topcaller;       // side to move at the root (true = White)
+  const float& contemptBase;
+  [[nodiscard]] float evaluation() const { return orv::evaluation(*cb, weights, ps, castle, topcaller); }
+
+  // --- counters ---
+  int64_t& nodes;
+  int64_t& qnodes;
+  int32_t& deepestPly;
+  // A helper's count, posted at every poll for the main thread to add up.
+  std::atomic<int64_t>& publishedNodes;
+  const HelperPool& helpers;  // the main thread's (empty in a helper)
+  const bool& isHelper;
+  const int& helperIndex;     // a helper's thread number, from 1
+  [[nodiscard]] int64_t searchedNodes() const { return nodes + qnodes + helpers.nodes(); }
+  // Nodes until the next poll: fewer when the node limit is that close (a
+  // helper polls at the full interval: the main thread keeps the limit).
+  [[nodiscard]] int32_t nextPoll() const {
+    if (limits.nodes <= 0 || isHelper) return POLL_NODES;
+    const int64_t left = limits.nodes - searchedNodes();
+    return left <= 1 ? 1 : (left < POLL_NODES ? static_cast<int32_t>(left) : POLL_NODES);
+  }
+
+  // --- signals and the clock ---
+  std::atomic<bool>& stop;
+  Timer& timer;
+  const ClockState& clock;
+  const bool& timedGame;
+  int32_t& maximumTime;  // the budget in force, in ms
+
+  // --- reports ---
+  SearchListener*& listener;  // null: the thinking lines are printed
+  const bool& postThinking;
+  const std::function<void(int)>& afterIteration;
+  const std::function<void(int depth, int index)>& beforeRootMove;
+
+  // --- outcome ---
+  Move*& bestSoFar;
+  Move*& computers_move;
+  float& poseval;  // the last iteration's score, White's side
+  std::string& thinkingLine;
+};
+
+}  // namespace orv
