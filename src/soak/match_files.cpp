@@ -1,9 +1,9 @@
 #include "soak/match_files.h"
 
 #include <algorithm>
-#include <charconv>
-#include <limits>
 #include <system_error>
+
+#include "util/numbers.h"
 
 namespace orv {
 
@@ -43,9 +43,7 @@ std::optional<int64_t> logTime(const std::string& line, std::string& text) {
   if (digits == 0 || digits >= line.size() || line[digits] != ' ') return std::nullopt;
   // A count too long for 64 bits is a time beyond any move's.
   int64_t ms = 0;
-  const auto [end, ec] = std::from_chars(line.data(), line.data() + digits, ms);
-  if (ec == std::errc::result_out_of_range) ms = std::numeric_limits<int64_t>::max();
-  else if (ec != std::errc() || end != line.data() + digits) return std::nullopt;
+  if (readInteger(std::string_view(line).substr(0, digits), ms, Overflow::Clamp) != NumberRead::Ok) return std::nullopt;
   text = line.substr(digits + 1);
   return ms;
 }

@@ -1,12 +1,12 @@
 #include "tune/tune_data.h"
 
-#include <charconv>
 #include <fstream>
-#include <system_error>
+#include <limits>
 
 #include "board/chessboard.h"
 #include "board/move.h"
 #include "eval/evaluation.h"
+#include "util/numbers.h"
 
 namespace orv {
 
@@ -79,17 +79,15 @@ LineKind parseDataLine(std::string_view line, DataLine& out, std::string& why) {
     return LineKind::Bad;
   }
 
-  const std::string_view score = parts[2];
-  int32_t v = 0;
-  const char* end = score.data() + score.size();
-  auto [ptr, ec] = std::from_chars(score.data(), end, v);
-  if (score.empty() || ec != std::errc() || ptr != end) {
+  int64_t v = 0;
+  if (readInteger(parts[2], v, Overflow::Refuse) != NumberRead::Ok || v < std::numeric_limits<int32_t>::min() ||
+      v > std::numeric_limits<int32_t>::max()) {
     why = "the score is not a whole number of centipawns";
     return LineKind::Bad;
   }
   out.fen = std::move(fen);
   out.result = result;
-  out.score = v;
+  out.score = static_cast<int32_t>(v);
   return LineKind::Data;
 }
 

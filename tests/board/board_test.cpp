@@ -503,6 +503,41 @@ TEST(Fen, MalformedInputIsRefused) {
   }
 }
 
+// A game position's two counters are whole numbers of at most six digits,
+// the fields separated by any blanks; a sign, a fraction or a seventh digit
+// refuses the FEN and leaves the start position.
+TEST(Fen, GamePositionCountersAreWholeNumbersOfSixDigits) {
+  struct Case {
+    const char* fen;
+    bool accepted;
+    int movenr;  // when accepted
+  } cases[] = {
+      {"8/8/4k3/8/8/4K3/8/8 b - - 10 30", true, 60},
+      {"8/8/4k3/8/8/4K3/8/8\tb\t-  -\t10\r30", true, 60},
+      {"8/8/4k3/8/8/4K3/8/8 b - - 000010 000030", true, 60},
+      {"8/8/4k3/8/8/4K3/8/8 w - - 0 999999", true, Chessboard::FEN_HISTORY_CAP + 1},
+      {"8/8/4k3/8/8/4K3/8/8 w - - 0 0", true, 1},
+      {"8/8/4k3/8/8/4K3/8/8 w - - 0 1234567", false, 0},
+      {"8/8/4k3/8/8/4K3/8/8 w - - 0 99999999999999999999", false, 0},
+      {"8/8/4k3/8/8/4K3/8/8 w - - -1 1", false, 0},
+      {"8/8/4k3/8/8/4K3/8/8 w - - +1 1", false, 0},
+      {"8/8/4k3/8/8/4K3/8/8 w - - 0 1.5", false, 0},
+      {"8/8/4k3/8/8/4K3/8/8 w - - 0x1 1", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    auto b = startBoard();
+    std::string error;
+    ASSERT_EQ(b->setGamePosition(c.fen, &error), c.accepted) << error;
+    if (c.accepted) {
+      EXPECT_EQ(b->movenr, c.movenr);
+    } else {
+      EXPECT_NE(error.find("the move counters must be whole numbers"), std::string::npos) << error;
+      EXPECT_EQ(b->legalMoves().size(), 20u);
+    }
+  }
+}
+
 // Material no game can reach is refused; everything up to the limits is
 // accepted, and every accepted position's moves fit the move arrays.
 TEST(Fen, UnreachableMaterialIsRefused) {

@@ -2,6 +2,7 @@
 // Orv's memory records. The log lines are xboard 4.9's own.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 #include "soak/match_files.h"
@@ -124,6 +125,15 @@ TEST(SoakLog, OrvsMovesAreTimedFromTheLastLineXboardSentIt) {
   ASSERT_EQ(none.size(), 1u);
   EXPECT_EQ(none.at(1).slowestMs, 0);
   EXPECT_EQ(none.at(1).over, 0);
+
+  // A log time too long for 64 bits reads as the latest time there is; a
+  // signed or blank-led time is no log line.
+  std::istringstream huge("New game (1): x\n100 >second: go\n99999999999999999999 <second: move e2e4\n"
+                          "200 >second: go\n-900 <second: move e7e5\n +900 <second: move d7d5\n");
+  const std::map<int, SlowMoves> late = readSlowMoves(huge, 1000);
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late.at(1).slowestMs, std::numeric_limits<int64_t>::max() - 100);
+  EXPECT_EQ(late.at(1).over, 1);
 }
 
 TEST(SoakLog, WhyGamesWereNeverSaved) {
