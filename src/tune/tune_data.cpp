@@ -7,20 +7,9 @@
 #include "board/move.h"
 #include "eval/evaluation.h"
 #include "util/numbers.h"
+#include "util/words.h"
 
 namespace orv {
-
-namespace {
-
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
 
 LineKind parseDataLine(std::string_view line, DataLine& out, std::string& why) {
   if (line.size() > DATA_LINE_MAX) {
@@ -40,7 +29,7 @@ LineKind parseDataLine(std::string_view line, DataLine& out, std::string& why) {
     }
   }
   if (!line.empty() && line.front() == '#') return LineKind::Skip;
-  if (trimmed(line).empty()) return LineKind::Skip;
+  if (trimBlanks(line).empty()) return LineKind::Skip;
 
   std::string_view parts[3];
   std::size_t start = 0;
@@ -50,20 +39,18 @@ LineKind parseDataLine(std::string_view line, DataLine& out, std::string& why) {
       why = "not three parts separated by '|'";
       return LineKind::Bad;
     }
-    parts[i] = trimmed(line.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+    parts[i] = trimBlanks(line.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
     start = bar + 1;
   }
 
   // The FEN: 4 to 6 blank-separated fields, put back with single spaces.
+  // The blanks here are spaces and tabs: other control bytes were refused.
   std::string fen;
   int fields = 0;
-  for (std::size_t pos = 0; pos < parts[0].size();) {
-    while (pos < parts[0].size() && blank(parts[0][pos])) ++pos;
-    const std::size_t s = pos;
-    while (pos < parts[0].size() && !blank(parts[0][pos])) ++pos;
-    if (pos == s) break;
+  Words words(parts[0]);
+  for (std::string_view field = words.next(); !field.empty(); field = words.next()) {
     if (fields++ > 0) fen += ' ';
-    fen += parts[0].substr(s, pos - s);
+    fen += field;
   }
   if (fields < 4 || fields > 6) {
     why = "the position has " + std::to_string(fields) + " FEN fields, not 4 to 6";

@@ -79,6 +79,7 @@ TEST(SoakMemory, RecordAndItsExitStatus) {
       {"63304 134", "63304", "134", false},    // SIGABRT, no line end
       {"63304 2\n", "63304", "2", false},      // an error exit
       {"  7 0 \n", "7", "0", true},
+      {"63304\t0\r\n", "63304", "0", true},  // a Windows line end is no part of the status
       {"7 running late\n", "7", "running late", false},
       {"", "", "", false},  // written but empty
   };
@@ -166,6 +167,8 @@ TEST(SoakLog, WhyGamesWereNeverSaved) {
       {"7778 >first : ping 4\n7779 >first : ping 5\n7800 <first : pong 4\n", Kind::Stall,
        "first engine never answered ping 5", "first engine never answered ping 5"},
       {"7778 >first :  ping 4\n", Kind::Stall, "", ""},  // not xboard's ping line
+      // An answer that ends in a carriage return answers the ping all the same.
+      {"7778 >second: ping 6\n10017 <second: pong 6\r\n", Kind::Stall, "", ""},
       // Nobody moved and nothing went wrong that the log tells.
       {"Two Machines\nNew game (1): x\n", Kind::Stall, "", ""},
       {"", Kind::Stall, "", ""},
