@@ -5,6 +5,7 @@
 
 #include "board/chessboard.h"
 #include "board/move.h"
+#include "board/piece_values.h"
 #include "eval/evaluation.h"
 #include "util/numbers.h"
 #include "util/words.h"
@@ -123,18 +124,10 @@ float LeafMaker::quiesce(float alpha, float beta, int ply) {
   Move** list = lists_[static_cast<std::size_t>(ply)].data();
   const int n = board_.goodCaptures(list);
   // Most valuable victim first, least valuable attacker first among equals:
-  // the cutoffs come early and the tree stays small.
-  auto value = [](char letter) {
-    switch (letter | 0x20) {
-      case 'p': return 1;
-      case 'n': return 3;
-      case 'b': return 3;
-      case 'r': return 5;
-      case 'q': return 9;
-      case 'k': return 20;
-      default: return 0;
-    }
-  };
+  // the cutoffs come early and the tree stays small. The king, worth no
+  // material, is ranked above a queen here so that it captures last.
+  constexpr int KING_ORDER_VALUE = 20;
+  auto value = [](char letter) { return (letter | 0x20) == 'k' ? KING_ORDER_VALUE : pieceValue(letter); };
   std::array<int, 256> key{};
   for (int i = 0; i < n; ++i) {
     const Move* m = list[i];

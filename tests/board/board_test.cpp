@@ -1,5 +1,6 @@
 // Board rules: encoding helpers, make/unmake details, generation order,
 // legality, captures for the quiescence search, mate and draw tests.
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +15,34 @@ using test::findMove;
 using test::play;
 using test::startBoard;
 using test::texts;
+
+// One table per scale: pawns for the board's material and the classic
+// search, centipawns (100 a pawn, the king far above all) for exchanges.
+TEST(Encoding, PieceValuesInPawnsAndCentipawns) {
+  struct Case {
+    char white, black;
+    int pawns, centipawns;
+  } cases[] = {{'p', 'P', 1, 100}, {'n', 'N', 3, 300}, {'b', 'B', 3, 300},
+               {'r', 'R', 5, 500}, {'q', 'Q', 9, 900}, {'k', 'K', 0, KING_EXCHANGE_VALUE}};
+  std::array<bool, 256> piece{};
+  for (const Case& c : cases) {
+    for (char letter : {c.white, c.black}) {
+      SCOPED_TRACE(letter);
+      piece[static_cast<unsigned char>(letter)] = true;
+      EXPECT_EQ(pieceValue(letter), c.pawns);
+      EXPECT_EQ(Chessboard::pieceVal(letter), static_cast<float>(c.pawns));
+      EXPECT_EQ(exchangeValue(letter), c.centipawns);
+    }
+  }
+  EXPECT_GT(KING_EXCHANGE_VALUE, 100 * 39);  // above a whole army's material
+  for (int c = 0; c < 256; ++c) {
+    if (piece[static_cast<std::size_t>(c)]) continue;
+    const char other = static_cast<char>(c);
+    EXPECT_EQ(pieceValue(other), 0) << c;
+    EXPECT_EQ(Chessboard::pieceVal(other), 0.0f) << c;
+    EXPECT_EQ(exchangeValue(other), 0) << c;
+  }
+}
 
 TEST(Encoding, PieceHelpersAndMoveText) {
   EXPECT_FALSE(Chessboard::isWhitePiece('+'));
