@@ -3,11 +3,12 @@
 
 #include <array>
 #include <cstring>
-#include <sstream>
 
 #include "board/board_check.h"
 #include "hashing/zobrist.h"
+#include "util/numbers.h"
 #include "util/output.h"
+#include "util/words.h"
 
 namespace orv {
 
@@ -117,19 +118,22 @@ bool Chessboard::setFromFen(const std::string& fen, std::string* error, bool cou
     reset();
     return false;
   };
-  std::istringstream in(fen);
-  std::string placement, side, castling = "-", ep = "-";
-  if (!(in >> placement >> side)) return fail("needs at least the placement and the side to move");
-  in >> castling >> ep;
+  Words words(fen);
+  const std::string_view placement = words.next(), side = words.next();
+  if (side.empty()) return fail("needs at least the placement and the side to move");
+  std::string_view castling = words.next(), ep = words.next();
+  if (castling.empty()) castling = "-";
+  if (ep.empty()) ep = "-";
   // Half-move clock and full-move number; only a game position reads them.
-  long halfmoves = 0, fullmove = 1;
+  int64_t halfmoves = 0, fullmove = 1;
   if (counters) {
-    std::string word;
-    for (long* field : {&halfmoves, &fullmove}) {
-      if (!(in >> word)) break;
-      if (word.empty() || word.size() > 6 || word.find_first_not_of("0123456789") != std::string::npos)
+    for (int64_t* field : {&halfmoves, &fullmove}) {
+      const std::string_view word = words.next();
+      if (word.empty()) break;
+      // At most six digits: no sign, and never beyond the range of a move count.
+      if (word.size() > 6 || word.find_first_not_of("0123456789") != std::string_view::npos ||
+          readInteger(word, *field, Overflow::Refuse) != NumberRead::Ok)
         return fail("the move counters must be whole numbers");
-      *field = std::stol(word);
     }
     if (fullmove < 1) fullmove = 1;
   }
@@ -222,11 +226,11 @@ bool Chessboard::setFromFen(const std::string& fen, std::string* error, bool cou
   // push that gives an en-passant right (the generator's, the book key's).
   // Only the FEN's own en-passant square makes the last entry a double push.
   int fillers = 2;
-  long quiet = 2;
+  int64_t quiet = 2;
   if (counters) {
-    const long plies = 2 * (fullmove - 1) + (white ? 0 : 1);
+    const int64_t plies = 2 * (fullmove - 1) + (white ? 0 : 1);
     quiet = halfmoves < FEN_HISTORY_CAP ? halfmoves : FEN_HISTORY_CAP;
-    long n = plies > quiet ? plies : quiet;
+    int64_t n = plies > quiet ? plies : quiet;
     if (doublePush && n < 2) n = 2;
     fillers = static_cast<int>(n < FEN_HISTORY_CAP ? n : FEN_HISTORY_CAP);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/move.h"
+#include "board/piece_values.h"
 #include "hashing/zeroed_array.h"
 #include "movetables/move_table.h"
 
@@ -195,16 +196,8 @@ class Chessboard {
   // --- piece helpers ---
   [[nodiscard]] static bool isWhitePiece(char c) { return c > 'a'; }
   [[nodiscard]] static bool isBlackPiece(char c) { return c > '.' && c < 'a'; }
-  [[nodiscard]] static float pieceVal(char c) {
-    switch (c) {
-      case 'p': case 'P': return 1.0f;
-      case 'n': case 'N': return 3.0f;
-      case 'b': case 'B': return 3.0f;
-      case 'r': case 'R': return 5.0f;
-      case 'q': case 'Q': return 9.0f;
-      default: return 0.0f;
-    }
-  }
+  // The material of a letter in pawns (board/piece_values.h): P 1, N 3, B 3, R 5, Q 9, anything else 0.
+  [[nodiscard]] static float pieceVal(char c) { return static_cast<float>(pieceValue(c)); }
 
  private:
   // The constructors' common part: the castling snapshots, the line's room, the start position.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "util/data_file.h"
+#include "util/words.h"
 
 namespace orv {
 
@@ -19,16 +20,6 @@ const std::array<WeightField, WEIGHT_COUNT> WEIGHT_FIELDS = {{
 #undef ORV_WEIGHT_FIELD
 
 namespace {
-
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-// The next blank-separated word of `s` from `pos` on (empty at the end).
-std::string_view nextWord(std::string_view s, std::size_t& pos) {
-  while (pos < s.size() && blank(s[pos])) ++pos;
-  const std::size_t start = pos;
-  while (pos < s.size() && !blank(s[pos])) ++pos;
-  return s.substr(start, pos - start);
-}
 
 // A decimal number as from_chars reads it, the whole word, finite; no
 // leading '+', no hexadecimal.
@@ -80,11 +71,13 @@ bool parseWeights(std::string_view text, EvalWeights& out, std::string& error) {
     }
     const std::size_t hash = line.find('#');
     if (hash != std::string_view::npos) line = line.substr(0, hash);
-    std::size_t pos = 0;
-    const std::string_view name = nextWord(line, pos);
+    // Only spaces and tabs can separate the words: every other control
+    // byte was refused above.
+    Words words(line);
+    const std::string_view name = words.next();
     if (name.empty()) continue;
-    const std::string_view value = nextWord(line, pos);
-    if (!nextWord(line, pos).empty()) {
+    const std::string_view value = words.next();
+    if (!words.next().empty()) {
       error = where + "more than a name and a value";
       return false;
     }

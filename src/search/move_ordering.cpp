@@ -39,7 +39,7 @@ struct Letter {
 
 constexpr std::array<Letter, 256> letters = [] {
   std::array<Letter, 256> l{};
-  for (int c = 0; c < 256; ++c) l[c] = {static_cast<float>(Orv::pieceValues[c]), OTHER, c < 'a' ? uint8_t{1} : uint8_t{0}};
+  for (int c = 0; c < 256; ++c) l[c] = {static_cast<float>(PIECE_VALUES[c]), OTHER, c < 'a' ? uint8_t{1} : uint8_t{0}};
   l['p'].kind = WHITE_PAWN;
   l['P'].kind = BLACK_PAWN;
   l['n'].kind = l['N'].kind = KNIGHT;

@@ -255,18 +255,9 @@ class Orv {
     a[i] = a[j];
     a[j] = t;
   }
-  // Upper-cased letter: P 1, N 3, B 3, R 5, Q 9, anything else 0.
-  [[nodiscard]] static int pieceVal(char c) { return pieceValues[static_cast<unsigned char>(c)]; }
-
-  static constexpr std::array<int8_t, 256> pieceValues = [] {
-    std::array<int8_t, 256> v{};
-    v['p'] = v['P'] = 1;
-    v['n'] = v['N'] = 3;
-    v['b'] = v['B'] = 3;
-    v['r'] = v['R'] = 5;
-    v['q'] = v['Q'] = 9;
-    return v;
-  }();
+  // Upper-cased letter: P 1, N 3, B 3, R 5, Q 9, anything else 0 (the
+  // board's table, board/piece_values.h).
+  [[nodiscard]] static int pieceVal(char c) { return pieceValue(c); }
 
   // --- collaborators ---
   Settings conf;

@@ -9,8 +9,6 @@ namespace orv {
 
 namespace {
 
-constexpr int KING_EXCHANGE_VALUE = 10000;
-
 bool isWhite(char c) { return c > 'a'; }
 bool isBlack(char c) { return c > '.' && c < 'a'; }
 
@@ -60,18 +58,6 @@ int leastAttacker(const char (&grid)[12][12], const std::array<bool, 144>& gone,
 }
 
 }  // namespace
-
-int exchangeValue(char piece) {
-  switch (piece | 0x20) {
-    case 'p': return 100;
-    case 'n': return 300;
-    case 'b': return 300;
-    case 'r': return 500;
-    case 'q': return 900;
-    case 'k': return KING_EXCHANGE_VALUE;
-    default: return 0;
-  }
-}
 
 int staticExchange(const Chessboard& b, const Move& m) {
   std::array<bool, 144> gone{};

@@ -5,13 +5,11 @@
 // Pins and checks are ignored; x-rays through the square's attackers
 // (a rook behind a rook, a bishop behind a pawn) join in as the pieces in
 // front of them leave. The strong search orders and prunes captures by it.
+// The exchange values are the centipawns of board/piece_values.h.
 #include "board/chessboard.h"
+#include "board/piece_values.h"
 
 namespace orv {
-
-// Exchange values in centipawns; the king's is far above any material, so
-// that a king that recaptures onto a defended square loses the exchange.
-[[nodiscard]] int exchangeValue(char piece);
 
 // The material (centipawns) the side to move gains by playing m and the
 // exchange on its destination that follows; 0 for a quiet move to a safe

@@ -8,6 +8,7 @@
 #include "board/fen_text.h"
 #include "search/orv.h"
 #include "search/search_report.h"
+#include "util/numbers.h"
 
 namespace orv {
 
@@ -159,8 +160,11 @@ SelfPlayFileState readSelfPlayState(std::string_view text) {
     const std::string_view rest = line.substr(closing.size());
     size_t digits = 0;
     while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
-    if (digits == 0 || digits > 15 || digits >= rest.size() || rest[digits] != ' ') continue;
-    state.games.push_back(std::strtoll(std::string(rest.substr(0, digits)).c_str(), nullptr, 10));
+    int64_t game = 0;
+    if (digits == 0 || digits > 15 || digits >= rest.size() || rest[digits] != ' ' ||
+        readInteger(rest.substr(0, digits), game, Overflow::Refuse) != NumberRead::Ok)
+      continue;
+    state.games.push_back(game);
     state.positions += pending;
     pending = 0;
     state.completeBytes = static_cast<int64_t>(start);

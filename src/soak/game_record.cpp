@@ -1,9 +1,10 @@
 #include "soak/game_record.h"
 
 #include <algorithm>
-#include <charconv>
 #include <fstream>
 #include <system_error>
+
+#include "util/numbers.h"
 
 namespace orv {
 
@@ -22,8 +23,7 @@ std::optional<int64_t> secondsPerMove(const std::string& tc) {
   const std::string digits = tc.substr(2);
   if (digits.empty()) return 1;
   int64_t secs = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), secs);
-  if (ec != std::errc() || end != digits.data() + digits.size() || secs > 1000000) return std::nullopt;
+  if (readInteger(digits, secs, Overflow::Refuse) != NumberRead::Ok || secs > 1000000) return std::nullopt;
   return secs;
 }
 

@@ -1,9 +1,10 @@
 #include "soak/match_files.h"
 
 #include <algorithm>
-#include <charconv>
-#include <limits>
 #include <system_error>
+
+#include "util/numbers.h"
+#include "util/words.h"
 
 namespace orv {
 
@@ -13,7 +14,6 @@ bool startsWith(const std::string& text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The text after a tag's opening quote, up to the first character in `stops`.
@@ -22,17 +22,13 @@ std::string tagValue(const std::string& line, std::string_view prefix, std::stri
   return rest.substr(0, std::min(rest.size(), rest.find_first_of(stops)));
 }
 
-// The words of a log line, split at blanks (awk's fields).
-std::vector<std::string> words(const std::string& line) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && isBlank(line[i])) ++i;
-    const size_t start = i;
-    while (i < line.size() && !isBlank(line[i])) ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
-  }
-  return out;
+// The first and the last word of a line ("" for a line of blanks).
+std::string firstWord(const std::string& line) { return std::string(Words(line).next()); }
+std::string lastWord(const std::string& line) {
+  std::string_view last;
+  Words words(line);
+  for (std::string_view w = words.next(); !w.empty(); w = words.next()) last = w;
+  return std::string(last);
 }
 
 // A debug-log line is "<ms since xboard started> <text>". Returns the
@@ -43,9 +39,7 @@ std::optional<int64_t> logTime(const std::string& line, std::string& text) {
   if (digits == 0 || digits >= line.size() || line[digits] != ' ') return std::nullopt;
   // A count too long for 64 bits is a time beyond any move's.
   int64_t ms = 0;
-  const auto [end, ec] = std::from_chars(line.data(), line.data() + digits, ms);
-  if (ec == std::errc::result_out_of_range) ms = std::numeric_limits<int64_t>::max();
-  else if (ec != std::errc() || end != line.data() + digits) return std::nullopt;
+  if (readInteger(std::string_view(line).substr(0, digits), ms, Overflow::Clamp) != NumberRead::Ok) return std::nullopt;
   text = line.substr(digits + 1);
   return ms;
 }
@@ -147,16 +141,10 @@ int countSavedGames(std::istream& in) {
 MemoryRecord readMemoryRecord(std::istream& in) {
   std::string line;
   std::getline(in, line);
-  size_t i = 0;
-  while (i < line.size() && isBlank(line[i])) ++i;
-  const size_t peakStart = i;
-  while (i < line.size() && !isBlank(line[i])) ++i;
+  Words words(line);
   MemoryRecord record;
-  record.peakKb = line.substr(peakStart, i - peakStart);
-  while (i < line.size() && isBlank(line[i])) ++i;
-  size_t end = line.size();
-  while (end > i && isBlank(line[end - 1])) --end;
-  record.status = line.substr(i, end - i);
+  record.peakKb = words.next();
+  record.status = trimBlanks(words.rest());
   return record;
 }
 
@@ -268,7 +256,7 @@ UnsavedCause readUnsavedCause(std::istream& log) {
     if (!engine) engine = engineLine(text, '<', rest);
     if (!engine) continue;
     if (!startsWith(rest, " ping ") && !startsWith(rest, " pong ")) continue;
-    const std::string number = words(line).back();
+    const std::string number = lastWord(line);
     if (line.find(" ping ") != std::string::npos) {
       unanswered[*engine] = number;
     } else if (auto it = unanswered.find(*engine); it != unanswered.end() && it->second == number) {
@@ -291,10 +279,6 @@ std::optional<LoadRange> readLoadRange(std::istream& in) {
   for (std::string line; std::getline(in, line);) samples.emplace_back(leadingNumber(line), line);
   if (samples.empty()) return std::nullopt;
   const auto [lo, hi] = std::minmax_element(samples.begin(), samples.end());
-  auto firstWord = [](const std::string& line) {
-    const std::vector<std::string> w = words(line);
-    return w.empty() ? std::string() : w.front();
-  };
   return LoadRange{firstWord(lo->second), firstWord(hi->second)};
 }
 

@@ -1,26 +1,16 @@
 #include "tune/tune_data.h"
 
-#include <charconv>
 #include <fstream>
-#include <system_error>
+#include <limits>
 
 #include "board/chessboard.h"
 #include "board/move.h"
+#include "board/piece_values.h"
 #include "eval/evaluation.h"
+#include "util/numbers.h"
+#include "util/words.h"
 
 namespace orv {
-
-namespace {
-
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
 
 LineKind parseDataLine(std::string_view line, DataLine& out, std::string& why) {
   if (line.size() > DATA_LINE_MAX) {
@@ -40,7 +30,7 @@ LineKind parseDataLine(std::string_view line, DataLine& out, std::string& why) {
     }
   }
   if (!line.empty() && line.front() == '#') return LineKind::Skip;
-  if (trimmed(line).empty()) return LineKind::Skip;
+  if (trimBlanks(line).empty()) return LineKind::Skip;
 
   std::string_view parts[3];
   std::size_t start = 0;
@@ -50,20 +40,18 @@ LineKind parseDataLine(std::string_view line, DataLine& out, std::string& why) {
       why = "not three parts separated by '|'";
       return LineKind::Bad;
     }
-    parts[i] = trimmed(line.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+    parts[i] = trimBlanks(line.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
     start = bar + 1;
   }
 
   // The FEN: 4 to 6 blank-separated fields, put back with single spaces.
+  // The blanks here are spaces and tabs: other control bytes were refused.
   std::string fen;
   int fields = 0;
-  for (std::size_t pos = 0; pos < parts[0].size();) {
-    while (pos < parts[0].size() && blank(parts[0][pos])) ++pos;
-    const std::size_t s = pos;
-    while (pos < parts[0].size() && !blank(parts[0][pos])) ++pos;
-    if (pos == s) break;
+  Words words(parts[0]);
+  for (std::string_view field = words.next(); !field.empty(); field = words.next()) {
     if (fields++ > 0) fen += ' ';
-    fen += parts[0].substr(s, pos - s);
+    fen += field;
   }
   if (fields < 4 || fields > 6) {
     why = "the position has " + std::to_string(fields) + " FEN fields, not 4 to 6";
@@ -79,17 +67,15 @@ LineKind parseDataLine(std::string_view line, DataLine& out, std::string& why) {
     return LineKind::Bad;
   }
 
-  const std::string_view score = parts[2];
-  int32_t v = 0;
-  const char* end = score.data() + score.size();
-  auto [ptr, ec] = std::from_chars(score.data(), end, v);
-  if (score.empty() || ec != std::errc() || ptr != end) {
+  int64_t v = 0;
+  if (readInteger(parts[2], v, Overflow::Refuse) != NumberRead::Ok || v < std::numeric_limits<int32_t>::min() ||
+      v > std::numeric_limits<int32_t>::max()) {
     why = "the score is not a whole number of centipawns";
     return LineKind::Bad;
   }
   out.fen = std::move(fen);
   out.result = result;
-  out.score = v;
+  out.score = static_cast<int32_t>(v);
   return LineKind::Data;
 }
 
@@ -138,18 +124,10 @@ float LeafMaker::quiesce(float alpha, float beta, int ply) {
   Move** list = lists_[static_cast<std::size_t>(ply)].data();
   const int n = board_.goodCaptures(list);
   // Most valuable victim first, least valuable attacker first among equals:
-  // the cutoffs come early and the tree stays small.
-  auto value = [](char letter) {
-    switch (letter | 0x20) {
-      case 'p': return 1;
-      case 'n': return 3;
-      case 'b': return 3;
-      case 'r': return 5;
-      case 'q': return 9;
-      case 'k': return 20;
-      default: return 0;
-    }
-  };
+  // the cutoffs come early and the tree stays small. The king, worth no
+  // material, is ranked above a queen here so that it captures last.
+  constexpr int KING_ORDER_VALUE = 20;
+  auto value = [](char letter) { return (letter | 0x20) == 'k' ? KING_ORDER_VALUE : pieceValue(letter); };
   std::array<int, 256> key{};
   for (int i = 0; i < n; ++i) {
     const Move* m = list[i];

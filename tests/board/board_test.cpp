@@ -1,5 +1,6 @@
 // Board rules: encoding helpers, make/unmake details, generation order,
 // legality, captures for the quiescence search, mate and draw tests.
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +15,34 @@ using test::findMove;
 using test::play;
 using test::startBoard;
 using test::texts;
+
+// One table per scale: pawns for the board's material and the classic
+// search, centipawns (100 a pawn, the king far above all) for exchanges.
+TEST(Encoding, PieceValuesInPawnsAndCentipawns) {
+  struct Case {
+    char white, black;
+    int pawns, centipawns;
+  } cases[] = {{'p', 'P', 1, 100}, {'n', 'N', 3, 300}, {'b', 'B', 3, 300},
+               {'r', 'R', 5, 500}, {'q', 'Q', 9, 900}, {'k', 'K', 0, KING_EXCHANGE_VALUE}};
+  std::array<bool, 256> piece{};
+  for (const Case& c : cases) {
+    for (char letter : {c.white, c.black}) {
+      SCOPED_TRACE(letter);
+      piece[static_cast<unsigned char>(letter)] = true;
+      EXPECT_EQ(pieceValue(letter), c.pawns);
+      EXPECT_EQ(Chessboard::pieceVal(letter), static_cast<float>(c.pawns));
+      EXPECT_EQ(exchangeValue(letter), c.centipawns);
+    }
+  }
+  EXPECT_GT(KING_EXCHANGE_VALUE, 100 * 39);  // above a whole army's material
+  for (int c = 0; c < 256; ++c) {
+    if (piece[static_cast<std::size_t>(c)]) continue;
+    const char other = static_cast<char>(c);
+    EXPECT_EQ(pieceValue(other), 0) << c;
+    EXPECT_EQ(Chessboard::pieceVal(other), 0.0f) << c;
+    EXPECT_EQ(exchangeValue(other), 0) << c;
+  }
+}
 
 TEST(Encoding, PieceHelpersAndMoveText) {
   EXPECT_FALSE(Chessboard::isWhitePiece('+'));
@@ -500,6 +529,41 @@ TEST(Fen, MalformedInputIsRefused) {
     EXPECT_FALSE(b->setPosition(fen, &error)) << fen;
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(b->legalMoves().size(), 20u) << "a refused FEN leaves the start position";
+  }
+}
+
+// A game position's two counters are whole numbers of at most six digits,
+// the fields separated by any blanks; a sign, a fraction or a seventh digit
+// refuses the FEN and leaves the start position.
+TEST(Fen, GamePositionCountersAreWholeNumbersOfSixDigits) {
+  struct Case {
+    const char* fen;
+    bool accepted;
+    int movenr;  // when accepted
+  } cases[] = {
+      {"8/8/4k3/8/8/4K3/8/8 b - - 10 30", true, 60},
+      {"8/8/4k3/8/8/4K3/8/8\tb\t-  -\t10\r30", true, 60},
+      {"8/8/4k3/8/8/4K3/8/8 b - - 000010 000030", true, 60},
+      {"8/8/4k3/8/8/4K3/8/8 w - - 0 999999", true, Chessboard::FEN_HISTORY_CAP + 1},
+      {"8/8/4k3/8/8/4K3/8/8 w - - 0 0", true, 1},
+      {"8/8/4k3/8/8/4K3/8/8 w - - 0 1234567", false, 0},
+      {"8/8/4k3/8/8/4K3/8/8 w - - 0 99999999999999999999", false, 0},
+      {"8/8/4k3/8/8/4K3/8/8 w - - -1 1", false, 0},
+      {"8/8/4k3/8/8/4K3/8/8 w - - +1 1", false, 0},
+      {"8/8/4k3/8/8/4K3/8/8 w - - 0 1.5", false, 0},
+      {"8/8/4k3/8/8/4K3/8/8 w - - 0x1 1", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    auto b = startBoard();
+    std::string error;
+    ASSERT_EQ(b->setGamePosition(c.fen, &error), c.accepted) << error;
+    if (c.accepted) {
+      EXPECT_EQ(b->movenr, c.movenr);
+    } else {
+      EXPECT_NE(error.find("the move counters must be whole numbers"), std::string::npos) << error;
+      EXPECT_EQ(b->legalMoves().size(), 20u);
+    }
   }
 }
 

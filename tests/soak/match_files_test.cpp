@@ -2,6 +2,7 @@
 // Orv's memory records. The log lines are xboard 4.9's own.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 #include "soak/match_files.h"
@@ -78,6 +79,7 @@ TEST(SoakMemory, RecordAndItsExitStatus) {
       {"63304 134", "63304", "134", false},    // SIGABRT, no line end
       {"63304 2\n", "63304", "2", false},      // an error exit
       {"  7 0 \n", "7", "0", true},
+      {"63304\t0\r\n", "63304", "0", true},  // a Windows line end is no part of the status
       {"7 running late\n", "7", "running late", false},
       {"", "", "", false},  // written but empty
   };
@@ -124,6 +126,15 @@ TEST(SoakLog, OrvsMovesAreTimedFromTheLastLineXboardSentIt) {
   ASSERT_EQ(none.size(), 1u);
   EXPECT_EQ(none.at(1).slowestMs, 0);
   EXPECT_EQ(none.at(1).over, 0);
+
+  // A log time too long for 64 bits reads as the latest time there is; a
+  // signed or blank-led time is no log line.
+  std::istringstream huge("New game (1): x\n100 >second: go\n99999999999999999999 <second: move e2e4\n"
+                          "200 >second: go\n-900 <second: move e7e5\n +900 <second: move d7d5\n");
+  const std::map<int, SlowMoves> late = readSlowMoves(huge, 1000);
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late.at(1).slowestMs, std::numeric_limits<int64_t>::max() - 100);
+  EXPECT_EQ(late.at(1).over, 1);
 }
 
 TEST(SoakLog, WhyGamesWereNeverSaved) {
@@ -156,6 +167,8 @@ TEST(SoakLog, WhyGamesWereNeverSaved) {
       {"7778 >first : ping 4\n7779 >first : ping 5\n7800 <first : pong 4\n", Kind::Stall,
        "first engine never answered ping 5", "first engine never answered ping 5"},
       {"7778 >first :  ping 4\n", Kind::Stall, "", ""},  // not xboard's ping line
+      // An answer that ends in a carriage return answers the ping all the same.
+      {"7778 >second: ping 6\n10017 <second: pong 6\r\n", Kind::Stall, "", ""},
       // Nobody moved and nothing went wrong that the log tells.
       {"Two Machines\nNew game (1): x\n", Kind::Stall, "", ""},
       {"", Kind::Stall, "", ""},
