@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "board/castling.h"
 #include "eval/evaluation.h"
 #include "hashing/zobrist.h"
 #include "search/strong_search.h"
@@ -38,9 +39,8 @@ constexpr float FUTILITY_MARGIN = 3.0f;
 // Quiescence: a side a minor piece above beta on material alone (outside
 // the endgame, no promotion pending) takes the cutoff without evaluating.
 constexpr float QUIESCENCE_CUT_MARGIN = 3.0f;
-// Half a pawn for castling, and the same taken from a side that gives up
-// both castling rights without castling.
-constexpr float CASTLE_BONUS = 0.5f;
+// The line's castling bonus (half a pawn), the evaluation's.
+constexpr float CASTLE_BONUS = ClassicEvaluator::CASTLE_BONUS;
 // Late-move reductions: the first LMR_FIRST_MOVE moves of a node are never
 // reduced; a later quiet move is searched LMR_REDUCTION ply shallower first
 // when its history stays below LMR_HISTORY_LIMIT (it has rarely been good).
@@ -168,7 +168,7 @@ int32_t Orv::getMaxTime(int32_t myTime, int32_t oppTime) {
   return maximumTime;
 }
 
-float Orv::evaluation() { return orv::evaluation(*cb, weights, ps, castle, topcaller); }
+float Orv::evaluation() { return classicEvaluator.evaluation(*cb); }
 
 // ---------------------------------------------------------------------------
 // Thread body and recovery
@@ -296,7 +296,7 @@ Move* Orv::getMove() {
   topcaller = b.wturn;
   table.clear();
   history.clear();
-  evalCache.clear();
+  classicEvaluator.startSearch(b);
   // The helpers search until this search ends, however it ends.
   struct HelperRun {
     Orv& main;
@@ -551,7 +551,7 @@ void Orv::runHelper() {
     topcaller = b.wturn;
     currmove = nullptr;
     history.clear();
-    evalCache.clear();
+    classicEvaluator.startSearch(b);
     const int lastDepth = depthLimit < 2 ? 2 : (depthLimit > MAX_PLY ? MAX_PLY : depthLimit);
     for (int i = 2 + helperIndex % 2; i <= lastDepth && !stop.load(std::memory_order_relaxed); ++i) {
       comdepth = i;
@@ -750,8 +750,8 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
   // A side that still has both castling rights here and loses both with a
   // move other than castling pays for it once per node.
   const CastleStatus* rightsHere = b.castleStatus.back();
-  const bool whiteMayLoseRights = rightsHere->wsc == 1 && rightsHere->wlc == 1;
-  const bool blackMayLoseRights = rightsHere->bsc == 1 && rightsHere->blc == 1;
+  const bool whiteMayLoseRights = holdsBothRights(*rightsHere, true);
+  const bool blackMayLoseRights = holdsBothRights(*rightsHere, false);
 
   // Step 9. Move loop.
   for (int i = 0; i < n; ++i) {
@@ -776,11 +776,11 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
     if (m->castle) castle = b.wturn ? castle - CASTLE_BONUS : castle + CASTLE_BONUS;
     if (!castlingAdjusted && (whiteMayLoseRights || blackMayLoseRights) && !m->castle) {
       const CastleStatus* after = b.castleStatus.back();
-      if (whiteMayLoseRights && after->wsc == 0 && after->wlc == 0) {
+      if (whiteMayLoseRights && holdsNoRight(*after, true)) {
         castle -= CASTLE_BONUS;
         castlingAdjusted = true;
       }
-      if (blackMayLoseRights && after->bsc == 0 && after->blc == 0) {
+      if (blackMayLoseRights && holdsNoRight(*after, false)) {
         castle += CASTLE_BONUS;
         castlingAdjusted = true;
       }
@@ -876,7 +876,7 @@ float Orv::quiscentSearch(float alpha, float beta, int level, const HashValue* k
   // Step 4. Stand pat: the static score is a lower bound (not after a
   // promotion, whose follow-up is still open). Transpositions reach the
   // same stand-pat position again and again; the cache answers them with the score a fresh evaluation would give.
-  const float standPat = evalCache.get(b, castle, topcaller, [this] { return evaluation(); });
+  const float standPat = classicEvaluator.evaluate(b);
   if (standPat >= beta && !promotion) return beta;
   float best = alpha < standPat ? standPat : alpha;
   // Step 5. The last per-ply row: no further captures, the static score stands.

@@ -29,10 +29,6 @@ constexpr int HISTORY_MAX = 16384;
 // A mate found is played once the search has looked this many plies past it.
 constexpr int MATE_CONFIRM_PLIES = 4;
 
-// The castling bonus the evaluation's line carries (half a pawn for
-// castling, the same taken for losing both rights without castling), in pawns.
-constexpr float CASTLE_BONUS = 0.5f;
-
 // Ordering keys, highest first.
 constexpr int32_t KEY_TABLE_MOVE = 1 << 30;
 constexpr int32_t KEY_GOOD_CAPTURE = 1 << 28;
@@ -62,6 +58,7 @@ bool hasPieces(const Chessboard& b, bool white) {
 
 StrongSearch::StrongSearch(Orv& engine)
     : orv(engine),
+      evaluator(makeEvaluator(EvaluatorKind::Classic, engine.weights)),
       plies(std::make_unique<std::array<PlyState, MAX_PLY + 4>>()),
       rows(std::make_unique<std::array<MoveRow, MAX_PLY + 1>>()),
       pvTable(std::make_unique<std::array<std::array<Move*, MAX_PLY + 1>, MAX_PLY + 1>>()),
@@ -121,7 +118,7 @@ int StrongSearch::scoreFromTable(int s, int ply) {
 
 int StrongSearch::evaluate() {
   Chessboard& b = *orv.cb;
-  const float v = orv.evalCache.get(b, orv.castle, orv.topcaller, [this] { return orv.evaluation(); });
+  const float v = evaluator->evaluate(b);
   const long cp = std::lround(v * 100.0f);
   return static_cast<int>(std::clamp<long>(cp, -(MATE_BOUND - 1), MATE_BOUND - 1));
 }
@@ -141,16 +138,18 @@ bool StrongSearch::repeated() const {
   return false;
 }
 
-void StrongSearch::castleAfter(const Move* m, const CastleStatus* before) {
-  const Chessboard& b = *orv.cb;
-  // After the move the opponent is to move.
-  if (m->castle) {
-    orv.castle += b.wturn ? -CASTLE_BONUS : CASTLE_BONUS;
-    return;
-  }
-  const CastleStatus* after = b.castleStatus.back();
-  if (before->wsc == 1 && before->wlc == 1 && after->wsc == 0 && after->wlc == 0) orv.castle -= CASTLE_BONUS;
-  if (before->bsc == 1 && before->blc == 1 && after->bsc == 0 && after->blc == 0) orv.castle += CASTLE_BONUS;
+// Inlined: they run at every move of the search.
+[[gnu::always_inline]] inline bool StrongSearch::makeMove(Move* m) {
+  Chessboard& b = *orv.cb;
+  if (!b.doMove(m)) return false;
+  evaluator->afterMake(b, *m);
+  return true;
+}
+
+[[gnu::always_inline]] inline void StrongSearch::unmakeMove() {
+  Chessboard& b = *orv.cb;
+  b.undoMove();
+  evaluator->afterUnmake(b);
 }
 
 bool StrongSearch::poll() {
@@ -275,7 +274,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
     // Step 3. Draws, and the mate distance: no line can do better than
     // mating at once, nor worse than being mated here.
     const Move* last = b.movelist.empty() ? nullptr : b.movelist.back();
-    if (repeated() || b.isDrawByFiftyMoves()) return b.wturn == orv.topcaller ? -drawScore() : drawScore();
+    if (repeated() || b.isDrawByFiftyMoves()) return b.wturn == engineWhite ? -drawScore() : drawScore();
     if (last != nullptr && last->capture != '.' && b.isDrawByInsufMat()) return 0;
     alpha = std::max(alpha, -MATE + ply);
     beta = std::min(beta, MATE - ply - 1);
@@ -364,8 +363,6 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
   if (n == 0) return inCheck ? -MATE + ply : 0;
   scoreMoves(row, n, ply, ttMove, false);
 
-  const float castleAtEntry = orv.castle;
-  const CastleStatus* rightsHere = b.castleStatus.back();
   const bool piecesLeft = hasPieces(b, b.wturn);
   int best = -INFINITE_SCORE;
   Move* bestMove = nullptr;
@@ -407,8 +404,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
     const int newDepth = depth - 1 + extension;
 
     here.move = m;
-    if (!b.doMove(m)) continue;
-    castleAfter(m, rightsHere);
+    if (!makeMove(m)) continue;
     if (quiet && quietCount < static_cast<int>(row.quietsTried.size()))
       row.quietsTried[static_cast<std::size_t>(quietCount++)] = m;
 
@@ -436,8 +432,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
     if (pvNode && !aborted && (moveCount == 1 || (v > alpha && (root || v < beta))))
       v = -search(-beta, -alpha, newDepth, ply + 1, false);
 
-    b.undoMove();
-    orv.castle = castleAtEntry;
+    unmakeMove();
     if (aborted) return 0;
 
     if (v > best) {
@@ -531,8 +526,6 @@ int StrongSearch::quiescence(int alpha, int beta, int ply) {
   std::copy_n(b.listChecks.begin(), n, row.checks.begin());
   scoreMoves(row, n, ply, hit ? rec.move : nullptr, true);
 
-  const float castleAtEntry = orv.castle;
-  const CastleStatus* rightsHere = b.castleStatus.back();
   Move* bestMove = nullptr;
   for (int i = 0; i < n; ++i) {
     Move* m = pickMove(row, n, i);
@@ -543,11 +536,9 @@ int StrongSearch::quiescence(int alpha, int beta, int ply) {
       if (exchangeValue(m->piece) > exchangeValue(m->capture) && staticExchange(b, *m) < 0) continue;
     }
     (*plies)[static_cast<std::size_t>(ply)].move = m;
-    if (!b.doMove(m)) continue;
-    castleAfter(m, rightsHere);
+    if (!makeMove(m)) continue;
     const int v = -quiescence(-beta, -alpha, ply + 1);
-    b.undoMove();
-    orv.castle = castleAtEntry;
+    unmakeMove();
     if (aborted) return 0;
     if (v > best) {
       best = v;
@@ -607,7 +598,6 @@ int StrongSearch::iterate(int depth, int previous) {
     beta = std::min(previous + delta, INFINITE_SCORE);
   }
   for (;;) {
-    orv.castle = 0.0f;
     const int v = search(alpha, beta, depth, 0, false);
     if (aborted) return v;
     if (v <= alpha && alpha > -INFINITE_SCORE) {
@@ -635,6 +625,8 @@ void StrongSearch::startSearch() {
   pvLine.fill(nullptr);
   pvLineLength = 0;
   for (auto& p : *plies) p = PlyState{};
+  engineWhite = orv.cb->wturn;
+  evaluator->startSearch(*orv.cb);
   // The statistics carry over from move to move, at half weight.
   for (auto& r : *history)
     for (auto& h : r) h /= 2;
@@ -718,8 +710,6 @@ Move* StrongSearch::getMove() {
   }
   Move* const firstLegal = rootRow.moves[0];
 
-  orv.topcaller = b.wturn;
-  orv.evalCache.clear();
   orv.sharedStrongTable = table;
   struct HelperRun {
     Orv& main;
@@ -860,8 +850,6 @@ void StrongSearch::runHelper() {
   if (table == nullptr) return;
   startSearch();
   hardMs = 0;
-  orv.topcaller = orv.cb->wturn;
-  orv.evalCache.clear();
   // Every second helper starts a ply deeper: the threads spread over two depths.
   const int lastDepth = orv.depthAsked ? std::clamp(*orv.depthAsked, 1, MAX_DEPTH) : MAX_DEPTH;
   for (int depth = 1 + orv.helperIndex % 2; depth <= lastDepth && !orv.stop.load(std::memory_order_relaxed); ++depth) {
