@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "board/chessboard.h"
+#include "board/castling.h"
 #include "board/directions.h"
 #include "util/output.h"
 
@@ -232,8 +233,7 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
     changed[nchanged++] = m->orow * 12 + m->dcol;
     passable[0] = dest;
   } else if (m->castle) {
-    const bool shortSide = m->dcol != 4;
-    const int rookFrom = m->drow * 12 + (shortSide ? 9 : 2), rookTo = m->drow * 12 + (shortSide ? 7 : 5);
+    const int rookFrom = m->drow * 12 + castlingRookFromCol(*m), rookTo = m->drow * 12 + castlingRookToCol(*m);
     changed[nchanged++] = rookFrom;
     changed[nchanged++] = rookTo;
     passable[0] = dest;
@@ -354,9 +354,8 @@ struct SquaresTouched {
       cell[2][0] = m->orow; cell[2][1] = m->dcol;  // the taken pawn's square
       count = 3;
     } else if (m->castle) {
-      const bool shortSide = m->dcol != 4;
-      cell[2][0] = m->drow; cell[2][1] = shortSide ? 9 : 2;  // the rook's corner
-      cell[3][0] = m->drow; cell[3][1] = shortSide ? 7 : 5;  // its arrival square
+      cell[2][0] = m->drow; cell[2][1] = castlingRookFromCol(*m);  // the rook's corner
+      cell[3][0] = m->drow; cell[3][1] = castlingRookToCol(*m);    // its arrival square
       count = 4;
     }
     for (int i = 0; i < count; ++i) held[i] = grid[cell[i][0]][cell[i][1]];
@@ -392,12 +391,11 @@ bool Chessboard::givesCheck(const Move* m) const {
   }
   // Castling: the rook is the piece that can check, along its new rank or
   // file; the king's and the rook's old squares empty.
-  const bool shortSide = m->dcol != 4;
-  const int rookTo = shortSide ? 7 : 5;
+  const int rookTo = castlingRookToCol(*m);
   const GridAfter<2, 2> after{board,
                               {{m->drow, m->dcol}, {m->drow, rookTo}},
                               {m->piece, white ? 'r' : 'R'},
-                              {{m->orow, m->ocol}, {m->drow, shortSide ? 9 : 2}}};
+                              {{m->orow, m->ocol}, {m->drow, castlingRookFromCol(*m)}}};
   if (sliderOnLineThrough(after, white, kr, kc, m->drow, rookTo)) return true;
   for (const auto& e : after.emptied)
     if (own[e[0]][e[1]] != 0 && sliderOnLineThrough(after, white, kr, kc, e[0], e[1])) return true;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "board/castling.h"
 #include "board/directions.h"
 #include "hashing/zobrist.h"
 
@@ -137,9 +138,9 @@ const char* boardInconsistency(const Chessboard& cb) {
       (rights->bsc == 1) != cb.bcastleshort || (rights->blc == 1) != cb.bcastlelong)
     return "castling flags";
   // A right is held only while its king and rook stand at home.
-  if ((cb.wcastleshort && (g[2][6] != 'k' || g[2][9] != 'r')) || (cb.wcastlelong && (g[2][6] != 'k' || g[2][2] != 'r')) ||
-      (cb.bcastleshort && (g[9][6] != 'K' || g[9][9] != 'R')) || (cb.bcastlelong && (g[9][6] != 'K' || g[9][2] != 'R')))
-    return "castling right without its king and rook at home";
+  const int held = static_cast<int>(rights - cb.cStats.data());
+  for (const CastlingSide& side : CASTLING_SIDES)
+    if ((held & side.right) != 0 && !homeSquaresHeld(g, side)) return "castling right without its king and rook at home";
   return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/board_check.h"
+#include "board/castling.h"
 #include "hashing/zobrist.h"
 #include "util/numbers.h"
 #include "util/output.h"
@@ -31,7 +32,7 @@ Chessboard::Chessboard(const MoveTable& moves)
 }
 
 void Chessboard::startLines() {
-  for (int i = 0; i < 16; ++i) cStats[i] = CastleStatus{i & 1, (i >> 1) & 1, (i >> 2) & 1, (i >> 3) & 1};
+  for (int i = 0; i < 16; ++i) cStats[i] = rightsOf(i);
   movelist.reserve(MAX_GAME_LENGTH);
   castleStatus.reserve(MAX_GAME_LENGTH);
   reset();
@@ -171,23 +172,19 @@ bool Chessboard::setFromFen(const std::string& fen, std::string* error, bool cou
   if (!material.empty()) return fail(material);
   if (side != "w" && side != "b") return fail("the side to move must be w or b");
   const bool white = side == "w";
-  bool wsc = false, wlc = false, bsc = false, blc = false;
+  int granted = 0;
   if (castling != "-") {
     for (char ch : castling) {
-      switch (ch) {
-        case 'K': wsc = true; break;
-        case 'Q': wlc = true; break;
-        case 'k': bsc = true; break;
-        case 'q': blc = true; break;
-        default: return fail("unknown castling letter");
-      }
+      const CastlingSide* side = nullptr;
+      for (const CastlingSide& s : CASTLING_SIDES)
+        if (s.fenLetter == ch) side = &s;
+      if (side == nullptr) return fail("unknown castling letter");
+      // A right needs king and rook on their home squares.
+      if (homeSquaresHeld(grid, *side)) granted |= side->right;
     }
   }
-  // A right needs king and rook on their home squares.
-  wsc = wsc && grid[2][6] == 'k' && grid[2][9] == 'r';
-  wlc = wlc && grid[2][6] == 'k' && grid[2][2] == 'r';
-  bsc = bsc && grid[9][6] == 'K' && grid[9][9] == 'R';
-  blc = blc && grid[9][6] == 'K' && grid[9][2] == 'R';
+  const bool wsc = (granted & WHITE_SHORT) != 0, wlc = (granted & WHITE_LONG) != 0;
+  const bool bsc = (granted & BLACK_SHORT) != 0, blc = (granted & BLACK_LONG) != 0;
 
   Move* doublePush = nullptr;
   if (ep != "-") {
@@ -208,7 +205,7 @@ bool Chessboard::setFromFen(const std::string& fen, std::string* error, bool cou
   wkingrow = wkr; wkingcol = wkc; bkingrow = bkr; bkingcol = bkc;
   wturn = white;
   wcastleshort = wsc; wcastlelong = wlc; bcastleshort = bsc; bcastlelong = blc;
-  const CastleStatus* rights = &cStats[wsc + 2 * wlc + 4 * bsc + 8 * blc];
+  const CastleStatus* rights = &cStats[static_cast<std::size_t>(granted)];
   movelist.clear();
   castleStatus.clear();
   castleStatus.push_back(rights);
@@ -257,27 +254,6 @@ bool Chessboard::setFromFen(const std::string& fen, std::string* error, bool cou
   return true;
 }
 
-namespace {
-
-// The castling rights (bits as the cStats index: 1 White short, 2 White long,
-// 4 Black short, 8 Black long) that survive a move from or to each cell. A
-// right is held only while its king and rook stand on their home squares, so
-// a move of that king or rook starts there, and a capture of the rook ends
-// there; no move reaches a king's square, as kings are never taken.
-constexpr auto CASTLING_KEPT = [] {
-  std::array<uint8_t, 144> kept{};
-  kept.fill(15);
-  kept[2 * 12 + 6] = 15 & ~(1 | 2);  // e1
-  kept[2 * 12 + 9] = 15 & ~1;        // h1
-  kept[2 * 12 + 2] = 15 & ~2;        // a1
-  kept[9 * 12 + 6] = 15 & ~(4 | 8);  // e8
-  kept[9 * 12 + 9] = 15 & ~4;        // h8
-  kept[9 * 12 + 2] = 15 & ~8;        // a8
-  return kept;
-}();
-
-}  // namespace
-
 bool Chessboard::doMove(Move* m) {
   if (movenr + 1 >= MAX_GAME_LENGTH) {
     printLine("Error (line too long): move " + m->toString() + " refused");
@@ -287,7 +263,7 @@ bool Chessboard::doMove(Move* m) {
   makeMoveOnGridAndMaps(m);
 
   const int held = static_cast<int>(castleStatus.back() - cStats.data());
-  const int rights = held & CASTLING_KEPT[m->orow * 12 + m->ocol] & CASTLING_KEPT[m->drow * 12 + m->dcol];
+  const int rights = rightsAfterMove(held, *m);
   if (rights != held) {
     wcastleshort = (rights & 1) != 0;
     wcastlelong = (rights & 2) != 0;
@@ -337,14 +313,8 @@ void Chessboard::tryMove(const Move* m) {
   if (m->castle) {
     board[m->orow][m->ocol] = '.';
     board[m->drow][m->dcol] = m->piece;
-    const char rook = wturn ? 'r' : 'R';
-    if (m->dcol != 4) {
-      board[m->drow][7] = rook;
-      board[m->drow][9] = '.';
-    } else {
-      board[m->drow][5] = rook;
-      board[m->drow][2] = '.';
-    }
+    board[m->drow][castlingRookToCol(*m)] = wturn ? 'r' : 'R';
+    board[m->drow][castlingRookFromCol(*m)] = '.';
   } else if (m->promote) {
     board[m->orow][m->ocol] = '.';
     board[m->drow][m->dcol] = m->promotion;
@@ -362,14 +332,8 @@ void Chessboard::unTryMove(const Move* m) {
   if (m->castle) {
     board[m->orow][m->ocol] = m->piece;
     board[m->drow][m->dcol] = '.';
-    const char rook = wturn ? 'r' : 'R';
-    if (m->dcol != 4) {
-      board[m->drow][9] = rook;
-      board[m->drow][7] = '.';
-    } else {
-      board[m->drow][2] = rook;
-      board[m->drow][5] = '.';
-    }
+    board[m->drow][castlingRookFromCol(*m)] = wturn ? 'r' : 'R';
+    board[m->drow][castlingRookToCol(*m)] = '.';
   } else if (m->enpassant) {
     board[m->orow][m->ocol] = m->piece;
     board[m->drow][m->dcol] = '.';

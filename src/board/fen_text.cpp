@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "board/castling.h"
 #include "board/chessboard.h"
 
 namespace orv {
@@ -26,12 +27,10 @@ std::string fenText(const Chessboard& b) {
   }
   fen += b.wturn ? " w " : " b ";
 
-  const CastleStatus& r = *b.castleStatus.back();
+  const int held = static_cast<int>(b.castleStatus.back() - b.cStats.data());
   std::string rights;
-  if (r.wsc) rights += 'K';
-  if (r.wlc) rights += 'Q';
-  if (r.bsc) rights += 'k';
-  if (r.blc) rights += 'q';
+  for (const CastlingSide& side : CASTLING_SIDES)
+    if ((held & side.right) != 0) rights += side.fenLetter;
   fen += rights.empty() ? "-" : rights;
 
   // After a double push the square passed over, as FEN has always written it

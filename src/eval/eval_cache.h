@@ -40,8 +40,10 @@ class EvalCache {
 
   // The cached score of cb under (castle, topcaller), or compute() stored
   // and returned.
+  // Inlined into its caller: it runs at every stand-pat, and a call layer
+  // there costs the search measurably.
   template <class Compute>
-  float get(const Chessboard& cb, float castle, bool topcaller, Compute&& compute) {
+  [[gnu::always_inline]] float get(const Chessboard& cb, float castle, bool topcaller, Compute&& compute) {
     const uint32_t context =
         static_cast<uint32_t>(cb.wturn) | static_cast<uint32_t>(cb.wcastleshort) << 1 |
         static_cast<uint32_t>(cb.wcastlelong) << 2 | static_cast<uint32_t>(cb.bcastleshort) << 3 |

@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "board/castling.h"
 #include "eval/evaluation.h"
 #include "hashing/zobrist.h"
 #include "search/strong_search.h"
@@ -39,9 +40,8 @@ constexpr float FUTILITY_MARGIN = 3.0f;
 // Quiescence: a side a minor piece above beta on material alone (outside
 // the endgame, no promotion pending) takes the cutoff without evaluating.
 constexpr float QUIESCENCE_CUT_MARGIN = 3.0f;
-// Half a pawn for castling, and the same taken from a side that gives up
-// both castling rights without castling.
-constexpr float CASTLE_BONUS = 0.5f;
+// The line's castling bonus (half a pawn), the evaluation's.
+constexpr float CASTLE_BONUS = ClassicEvaluator::CASTLE_BONUS;
 // Late-move reductions: the first LMR_FIRST_MOVE moves of a node are never
 // reduced; a later quiet move is searched LMR_REDUCTION ply shallower first
 // when its history stays below LMR_HISTORY_LIMIT (it has rarely been good).
@@ -175,7 +175,7 @@ int32_t Orv::budgetFor(const ClockState& c, const Chessboard& board, bool ponder
   return ponder ? budget.soft : budget.hard;
 }
 
-float Orv::evaluation() { return orv::evaluation(*cb, weights, ps, castle, topcaller); }
+float Orv::evaluation() { return classicEvaluator.evaluation(*cb); }
 
 // ---------------------------------------------------------------------------
 // Thread body and recovery
@@ -304,8 +304,6 @@ Move* Orv::playStrong() {
   int legal = 0;
   if (answeredAtRoot(rootList, legal)) return bestSoFar;
 
-  topcaller = b.wturn;
-  evalCache.clear();
   sharedStrongTable = s.playingTable();
   // The helpers search until this search ends, however it ends.
   struct HelperRun {
@@ -356,7 +354,7 @@ Move* Orv::getMove() {
   topcaller = b.wturn;
   table.clear();
   history.clear();
-  evalCache.clear();
+  classicEvaluator.startSearch(b);
   // The helpers search until this search ends, however it ends.
   struct HelperRun {
     Orv& main;
@@ -611,7 +609,7 @@ void Orv::runHelper() {
     topcaller = b.wturn;
     currmove = nullptr;
     history.clear();
-    evalCache.clear();
+    classicEvaluator.startSearch(b);
     const int lastDepth = depthLimit < 2 ? 2 : (depthLimit > MAX_PLY ? MAX_PLY : depthLimit);
     for (int i = 2 + helperIndex % 2; i <= lastDepth && !stop.load(std::memory_order_relaxed); ++i) {
       comdepth = i;
@@ -637,7 +635,7 @@ static_assert(StrongSearch::MAX_LINES == Orv::MAX_LINES);
 StrongSearch& Orv::strongSearch() {
   if (!strong)
     strong = std::make_unique<StrongSearch>(SearchContext{
-        searchLimits(), cb, weights, ps, evalCache, castle, topcaller, contemptBase, nodes, qnodes, deepestPly,
+        searchLimits(), cb, weights, contemptBase, nodes, qnodes, deepestPly,
         publishedNodes, helpers, isHelper, helperIndex, stop, timer, clock, timedGame, maximumTime, listener,
         postThinking, afterIteration, beforeRootMove, bestSoFar, computers_move, poseval, thinkingLine});
   return *strong;
@@ -816,8 +814,8 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
   // A side that still has both castling rights here and loses both with a
   // move other than castling pays for it once per node.
   const CastleStatus* rightsHere = b.castleStatus.back();
-  const bool whiteMayLoseRights = rightsHere->wsc == 1 && rightsHere->wlc == 1;
-  const bool blackMayLoseRights = rightsHere->bsc == 1 && rightsHere->blc == 1;
+  const bool whiteMayLoseRights = holdsBothRights(*rightsHere, true);
+  const bool blackMayLoseRights = holdsBothRights(*rightsHere, false);
 
   // Step 9. Move loop.
   for (int i = 0; i < n; ++i) {
@@ -842,11 +840,11 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
     if (m->castle) castle = b.wturn ? castle - CASTLE_BONUS : castle + CASTLE_BONUS;
     if (!castlingAdjusted && (whiteMayLoseRights || blackMayLoseRights) && !m->castle) {
       const CastleStatus* after = b.castleStatus.back();
-      if (whiteMayLoseRights && after->wsc == 0 && after->wlc == 0) {
+      if (whiteMayLoseRights && holdsNoRight(*after, true)) {
         castle -= CASTLE_BONUS;
         castlingAdjusted = true;
       }
-      if (blackMayLoseRights && after->bsc == 0 && after->blc == 0) {
+      if (blackMayLoseRights && holdsNoRight(*after, false)) {
         castle += CASTLE_BONUS;
         castlingAdjusted = true;
       }
@@ -942,7 +940,7 @@ float Orv::quiscentSearch(float alpha, float beta, int level, const HashValue* k
   // Step 4. Stand pat: the static score is a lower bound (not after a
   // promotion, whose follow-up is still open). Transpositions reach the
   // same stand-pat position again and again; the cache answers them with the score a fresh evaluation would give.
-  const float standPat = evalCache.get(b, castle, topcaller, [this] { return evaluation(); });
+  const float standPat = classicEvaluator.evaluate(b);
   if (standPat >= beta && !promotion) return beta;
   float best = alpha < standPat ? standPat : alpha;
   // Step 5. The last per-ply row: no further captures, the static score stands.

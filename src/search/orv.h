@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "board/chessboard.h"
+#include "eval/classic_evaluator.h"
 #include "eval/pawn_structure.h"
-#include "eval/eval_cache.h"
 #include "eval/weights.h"
 #include "book/book.h"
 #include "search/hash_value.h"
@@ -268,8 +268,10 @@ class Orv {
   std::mt19937 generator;    // the book's draws only
   Book book;
   EvalWeights weights;
-  PawnStructure ps;
-  EvalCache evalCache;       // stand-pat scores of this search's positions
+  // The classic search's evaluation, with the state it reads besides the
+  // position; ps, castle and topcaller below are the search's names for it.
+  ClassicEvaluator classicEvaluator{weights};
+  PawnStructure& ps = classicEvaluator.ps;
 
   // The move-ordering weights.
   std::array<float, 16> sort = {0.73f, 2.27f, 2.66f, 1.8f, 2.2f, 0.0f, 3.0f, 0.08f,
@@ -324,10 +326,10 @@ class Orv {
   Move* currmove = nullptr;    // the move that led to the current node
   Move* computers_move = nullptr;
   float poseval = 0.0f;        // last iteration's score, White's side
-  bool topcaller = false;      // side to move at the root (true = White)
+  bool& topcaller = classicEvaluator.topcaller;  // side to move at the root (true = White)
   float contempt;
   float contemptBase;
-  float castle = 0.0f;         // castling bonus of the current line, White's side
+  float& castle = classicEvaluator.castle;       // castling bonus of the current line, White's side
   int64_t nodes = 0;
   int64_t qnodes = 0;
   int32_t deepestPly = 0;      // largest ply index entered in this search

@@ -18,9 +18,6 @@
 #include <string>
 
 #include "board/chessboard.h"
-#include "eval/eval_cache.h"
-#include "eval/evaluation.h"
-#include "eval/pawn_structure.h"
 #include "eval/weights.h"
 #include "search/helper_pool.h"
 #include "search/search_report.h"
@@ -53,13 +50,10 @@ struct SearchContext {
 
   // --- position and evaluation (this thread's) ---
   Chessboard*& cb;
+  // The weights the search's own evaluator reads (the engine's, as they
+  // stand at each search: tuned ones are put in place there).
   const EvalWeights& weights;
-  PawnStructure& ps;
-  EvalCache& evalCache;
-  float& castle;         // the line's castling bonus, White's side
-  bool& topcaller;       // side to move at the root (true = White)
   const float& contemptBase;
-  [[nodiscard]] float evaluation() const { return orv::evaluation(*cb, weights, ps, castle, topcaller); }
 
   // --- counters ---
   int64_t& nodes;

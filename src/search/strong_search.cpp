@@ -28,10 +28,6 @@ constexpr int HISTORY_MAX = 16384;
 // A mate found is played once the search has looked this many plies past it.
 constexpr int MATE_CONFIRM_PLIES = 4;
 
-// The castling bonus the evaluation's line carries (half a pawn for
-// castling, the same taken for losing both rights without castling), in pawns.
-constexpr float CASTLE_BONUS = 0.5f;
-
 // Ordering keys, highest first.
 constexpr int32_t KEY_TABLE_MOVE = 1 << 30;
 constexpr int32_t KEY_GOOD_CAPTURE = 1 << 28;
@@ -62,7 +58,8 @@ bool hasPieces(const Chessboard& b, bool white) {
 
 }  // namespace
 
-StrongSearch::StrongSearch(const SearchContext& context) : ctx(context) {}
+StrongSearch::StrongSearch(const SearchContext& context)
+    : ctx(context), evaluator(makeEvaluator(EvaluatorKind::Classic, context.weights)) {}
 
 StrongSearch::~StrongSearch() = default;
 
@@ -112,7 +109,7 @@ int StrongSearch::scoreFromTable(int s, int ply) {
 
 int StrongSearch::evaluate() {
   Chessboard& b = *ctx.cb;
-  const float v = ctx.evalCache.get(b, ctx.castle, ctx.topcaller, [this] { return ctx.evaluation(); });
+  const float v = evaluator->evaluate(b);
   const long cp = std::lround(v * 100.0f);
   return static_cast<int>(std::clamp<long>(cp, -(MATE_BOUND - 1), MATE_BOUND - 1));
 }
@@ -132,16 +129,18 @@ bool StrongSearch::repeated() const {
   return false;
 }
 
-void StrongSearch::castleAfter(const Move* m, const CastleStatus* before) {
-  const Chessboard& b = *ctx.cb;
-  // After the move the opponent is to move.
-  if (m->castle) {
-    ctx.castle += b.wturn ? -CASTLE_BONUS : CASTLE_BONUS;
-    return;
-  }
-  const CastleStatus* after = b.castleStatus.back();
-  if (before->wsc == 1 && before->wlc == 1 && after->wsc == 0 && after->wlc == 0) ctx.castle -= CASTLE_BONUS;
-  if (before->bsc == 1 && before->blc == 1 && after->bsc == 0 && after->blc == 0) ctx.castle += CASTLE_BONUS;
+// Inlined: they run at every move of the search.
+[[gnu::always_inline]] inline bool StrongSearch::makeMove(Move* m) {
+  Chessboard& b = *ctx.cb;
+  if (!b.doMove(m)) return false;
+  evaluator->afterMake(b, *m);
+  return true;
+}
+
+[[gnu::always_inline]] inline void StrongSearch::unmakeMove() {
+  Chessboard& b = *ctx.cb;
+  b.undoMove();
+  evaluator->afterUnmake(b);
 }
 
 bool StrongSearch::poll() {
@@ -264,7 +263,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
     // Step 3. Draws, and the mate distance: no line can do better than
     // mating at once, nor worse than being mated here.
     const Move* last = b.movelist.empty() ? nullptr : b.movelist.back();
-    if (repeated() || b.isDrawByFiftyMoves()) return b.wturn == ctx.topcaller ? -drawScore() : drawScore();
+    if (repeated() || b.isDrawByFiftyMoves()) return b.wturn == engineWhite ? -drawScore() : drawScore();
     if (last != nullptr && last->capture != '.' && b.isDrawByInsufMat()) return 0;
     alpha = std::max(alpha, -MATE + ply);
     beta = std::min(beta, MATE - ply - 1);
@@ -353,8 +352,6 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
   if (n == 0) return inCheck ? -MATE + ply : 0;
   scoreMoves(row, n, ply, ttMove, false);
 
-  const float castleAtEntry = ctx.castle;
-  const CastleStatus* rightsHere = b.castleStatus.back();
   const bool piecesLeft = hasPieces(b, b.wturn);
   int best = -INFINITE_SCORE;
   Move* bestMove = nullptr;
@@ -396,8 +393,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
     const int newDepth = depth - 1 + extension;
 
     here.move = m;
-    if (!b.doMove(m)) continue;
-    castleAfter(m, rightsHere);
+    if (!makeMove(m)) continue;
     if (quiet && quietCount < static_cast<int>(row.quietsTried.size()))
       row.quietsTried[quietCount++] = m;
 
@@ -425,8 +421,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
     if (pvNode && !aborted && (moveCount == 1 || (v > alpha && (root || v < beta))))
       v = -search(-beta, -alpha, newDepth, ply + 1, false);
 
-    b.undoMove();
-    ctx.castle = castleAtEntry;
+    unmakeMove();
     if (aborted) return 0;
 
     if (v > best) {
@@ -520,8 +515,6 @@ int StrongSearch::quiescence(int alpha, int beta, int ply) {
   std::copy_n(b.listChecks.begin(), n, row.checks.begin());
   scoreMoves(row, n, ply, hit ? rec.move : nullptr, true);
 
-  const float castleAtEntry = ctx.castle;
-  const CastleStatus* rightsHere = b.castleStatus.back();
   Move* bestMove = nullptr;
   for (int i = 0; i < n; ++i) {
     Move* m = pickMove(row, n, i);
@@ -532,11 +525,9 @@ int StrongSearch::quiescence(int alpha, int beta, int ply) {
       if (exchangeValue(m->piece) > exchangeValue(m->capture) && staticExchange(b, *m) < 0) continue;
     }
     plies[ply].move = m;
-    if (!b.doMove(m)) continue;
-    castleAfter(m, rightsHere);
+    if (!makeMove(m)) continue;
     const int v = -quiescence(-beta, -alpha, ply + 1);
-    b.undoMove();
-    ctx.castle = castleAtEntry;
+    unmakeMove();
     if (aborted) return 0;
     if (v > best) {
       best = v;
@@ -596,7 +587,6 @@ int StrongSearch::iterate(int depth, int previous) {
     beta = std::min(previous + delta, INFINITE_SCORE);
   }
   for (;;) {
-    ctx.castle = 0.0f;
     const int v = search(alpha, beta, depth, 0, false);
     if (aborted) return v;
     if (v <= alpha && alpha > -INFINITE_SCORE) {
@@ -624,6 +614,8 @@ void StrongSearch::startSearch() {
   pvLine.fill(nullptr);
   pvLineLength = 0;
   for (auto& p : plies) p = PlyState{};
+  engineWhite = ctx.cb->wturn;
+  evaluator->startSearch(*ctx.cb);
   // The statistics carry over from move to move, at half weight.
   for (auto& r : history)
     for (auto& h : r) h /= 2;
@@ -807,8 +799,6 @@ void StrongSearch::runHelper(const SearchLimits& limits, StrongTable* shared) {
   ctx.limits = limits;
   startSearch();
   hardMs = 0;
-  ctx.topcaller = ctx.cb->wturn;
-  ctx.evalCache.clear();
   // Every second helper starts a ply deeper: the threads spread over two depths.
   const int lastDepth = ctx.limits.depth ? std::clamp(*ctx.limits.depth, 1, MAX_DEPTH) : MAX_DEPTH;
   for (int depth = 1 + ctx.helperIndex % 2; depth <= lastDepth && !ctx.stop.load(std::memory_order_relaxed); ++depth) {

@@ -25,6 +25,7 @@
 #include <span>
 
 #include "board/chessboard.h"
+#include "eval/evaluator.h"
 #include "search/search_context.h"
 #include "search/strong_table.h"
 
@@ -88,7 +89,6 @@ class StrongSearch {
     int staticEval = 0;
     Move* move = nullptr;        // the move made from this ply (null: a null move)
     std::array<Move*, 2> killers{};
-    float castleAtEntry = 0.0f;
   };
   // One ranked root line of an iteration (MultiPV above 1).
   struct RootLine {
@@ -124,7 +124,9 @@ class StrongSearch {
   void takeRootLine(RootLine& into, Move* move, int score) const;
   int restrictRoot(MoveRow& row, int n);
   void startSearch();
-  void castleAfter(const Move* m, const CastleStatus* before);
+  // The search's make and take-back: the board's, then the evaluator's hook.
+  bool makeMove(Move* m);
+  void unmakeMove();
   [[nodiscard]] int historyOf(const Move* m) const;
   [[nodiscard]] static int pieceIndex(char c);
   [[nodiscard]] static int toSquare(const Move* m) { return 8 * (m->drow - 2) + (m->dcol - 2); }
@@ -132,6 +134,9 @@ class StrongSearch {
   [[nodiscard]] static int scoreFromTable(int s, int ply);
 
   SearchContext ctx;
+  // The evaluation this search plays with (this thread's own).
+  std::unique_ptr<Evaluator> evaluator;
+  bool engineWhite = true;  // the side to move at the root is White (draws count against it)
   std::unique_ptr<StrongTable> ownTable;  // the main thread's
   StrongTable* table = nullptr;
   // The object lives on the heap (the engine makes it), so these tables
