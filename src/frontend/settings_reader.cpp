@@ -179,6 +179,7 @@ Settings readSettings(const std::string& path) {
         if (name == "search=") {
           if (!searchKindNamed(value, conf.searchKind))
             return fail(where + ": search must be classic or strong, not " + value);
+          conf.searchKindGiven = true;
           break;
         }
         if (name == "weights=") {

@@ -61,7 +61,10 @@ struct Settings {
   bool useNullMove = true;
   bool useFutility = true;
   bool useLMR = true;
+  // The xboard protocol plays the classic search unless told otherwise, UCI
+  // the strong one; a search= line chooses for both.
   SearchKind searchKind = SearchKind::Classic;
+  bool searchKindGiven = false;  // a search= line was read
   WeightsChoice weightsChoice = WeightsChoice::Auto;
 };
 

@@ -58,6 +58,12 @@ UCIOrv::UCIOrv(Orv& engine, Chessboard& board, std::vector<HeldText> startTexts)
   if (orv.conf.useBook) bookLoadedFrom_ = orv.conf.book;
   hashMb_ = mbForEntries(orv.conf.hashsize);
   orv.listener = &info;
+  // UCI, which the classic engine never spoke, plays the strong search
+  // unless the settings choose.
+  if (!orv.conf.searchKindGiven) {
+    orv.conf.searchKind = SearchKind::Strong;
+    orv.readyTables();
+  }
 }
 
 UCIOrv::~UCIOrv() {

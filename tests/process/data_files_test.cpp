@@ -122,7 +122,8 @@ TEST(DataFiles, MisspeltSettingsKeysAreNamed) {
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, c.warning.empty() ? "" : c.warning + "\n");
-    EXPECT_TRUE(has(run.out, "option name Search type combo default classic")) << run.out;
+    // Skipped, so UCI's own default stands.
+    EXPECT_TRUE(has(run.out, "option name Search type combo default strong")) << run.out;
     EXPECT_TRUE(has(run.out, "option name Hash type spin default 29 ")) << run.out;
     EXPECT_TRUE(has(run.out, "option name OwnBook type check default true")) << run.out;
     expectSafeForXboard(run.err);

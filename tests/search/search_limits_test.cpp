@@ -34,7 +34,7 @@ TEST(SearchLimits, NodeLimitStopsAtTheLimitEvenInsideDepthTwo) {
 }
 
 TEST(SearchLimits, UciGoNodesAndGoDepthOne) {
-  test::EngineProcess p(std::string("useBook=false\n"));
+  test::EngineProcess p(std::string("useBook=false\nsearch=classic\n"));
   p.send("uci");
   ASSERT_TRUE(p.readUntil([](const std::string& l) { return l == "uciok"; }, nullptr, 20000));
   auto search = [&p](const std::string& go, std::vector<std::string>& seen) {

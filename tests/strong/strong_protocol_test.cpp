@@ -34,7 +34,9 @@ TEST(StrongProtocol, UciOptionShowsTheSearchInForce) {
     std::string option;
   };
   const Case cases[] = {
-      {std::nullopt, SEARCH_OPTION_CLASSIC},
+      // UCI plays the strong search unless the settings choose.
+      {std::nullopt, SEARCH_OPTION_STRONG},
+      {"useBook=false\n", SEARCH_OPTION_STRONG},
       {"search=classic\n", SEARCH_OPTION_CLASSIC},
       {"search=strong\n", SEARCH_OPTION_STRONG},
   };
@@ -136,9 +138,9 @@ TEST(StrongProtocol, UciOptionRefusesAnUnknownSearch) {
   p.send("uci");
   std::vector<std::string> again;
   ASSERT_TRUE(p.readUntil([](const std::string& l) { return l == "uciok"; }, &again));
-  bool classic = false;
-  for (const auto& l : again) classic = classic || l == SEARCH_OPTION_CLASSIC;
-  EXPECT_TRUE(classic);
+  bool kept = false;
+  for (const auto& l : again) kept = kept || l == SEARCH_OPTION_STRONG;  // UCI's default
+  EXPECT_TRUE(kept);
   p.send("quit");
   EXPECT_EQ(p.waitExit(), 0);
 }

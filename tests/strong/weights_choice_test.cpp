@@ -146,7 +146,7 @@ TEST(WeightsChoice, UciOption) {
   EXPECT_EQ(found, 1);
   EXPECT_EQ(p.errorText(), "");
 
-  const std::string original = uciScore(p, {});
+  const std::string original = uciScore(p, {"setoption name Search value classic"});
   ASSERT_FALSE(original.empty());
   struct Case {
     std::vector<std::string> options;

@@ -211,7 +211,7 @@ TEST(UciLines, EachIterationRanksTheRootBestFirst) {
 // Back at one line the output has the single-line form again: no line
 // numbers, one iteration line per depth.
 TEST(UciLines, OneLineAgainAfterSeveral) {
-  UciEngine e;
+  UciEngine e(NO_BOOK + "search=classic\n");
   std::vector<std::string> seen;
   e.p.send("setoption name MultiPV value 4");
   e.searchFor({"position startpos", "go depth 4"}, &seen);
