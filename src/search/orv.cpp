@@ -60,6 +60,8 @@ Orv::Orv(const Settings& settings)
       contempt(settings.contempt),
       contemptBase(settings.contempt),
       postThinking(settings.postThinking) {
+  // The table is the playing search's from the start.
+  resolvePlayingSearch();
   if (!resizeTable(settings.hashsize)) {
     const int32_t fallback = Settings{}.hashsize;
     printLine("Error: no memory for a hash table of " + std::to_string(settings.hashsize) +
@@ -67,6 +69,21 @@ Orv::Orv(const Settings& settings)
     if (!resizeTable(fallback)) conf.hashsize = 1;
   }
   if (conf.useBook) book.load(conf.book);
+}
+
+void Orv::chooseSearch(SearchKind kind) {
+  conf.searchKind = kind;
+  resolvePlayingSearch();
+}
+
+void Orv::setStrengthLevel(int32_t level) {
+  playingLevel = level;
+  resolvePlayingSearch();
+}
+
+void Orv::resolvePlayingSearch() {
+  playing = conf.searchKind == SearchKind::Strong && playingLevel >= FULL_STRENGTH ? SearchKind::Strong
+                                                                                   : SearchKind::Classic;
 }
 
 void Orv::set(Chessboard& board, int depth) {
@@ -182,7 +199,7 @@ float Orv::evaluation() { return orv::evaluation(*cb, weights, ps, castle, topca
 // ---------------------------------------------------------------------------
 
 bool Orv::tunedWeightsPlay() const {
-  if (strengthLevel < FULL_STRENGTH || !tunedWeights) return false;
+  if (playingLevel < FULL_STRENGTH || !tunedWeights) return false;
   switch (conf.weightsChoice) {
     case WeightsChoice::Original: return false;
     case WeightsChoice::Tuned: return true;
@@ -260,7 +277,7 @@ SearchLimits Orv::searchLimits() const {
 
 HelperTask Orv::helperTask() const {
   HelperTask t;
-  t.search = strongPlays() ? SearchKind::Strong : SearchKind::Classic;
+  t.search = playing;
   t.root = cb;
   t.limits.depth = t.search == SearchKind::Strong ? depthAsked : std::optional<int32_t>(depthLimit);
   t.limits.rootMoves = {rootMoves.data(), static_cast<std::size_t>(rootMoveCount)};
@@ -378,7 +395,7 @@ Move* Orv::getMove() {
     ~HelperRun() { main.helpers.stop(); }
   } helperRun{*this};
   // Several root lines, or a weakened level: the ranked search, beside this one.
-  if (multiPV > 1 || strengthLevel < FULL_STRENGTH) return searchLines(rootList, legal, firstLegal);
+  if (multiPV > 1 || playingLevel < FULL_STRENGTH) return searchLines(rootList, legal, firstLegal);
   helpers.start(helperTask());
 
   const int lastDepth = depthLimit < 2 ? 2 : (depthLimit > MAX_PLY ? MAX_PLY : depthLimit);
@@ -431,7 +448,7 @@ Move* Orv::getMove() {
 Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
   Chessboard& b = *cb;
   const StrengthLevel* level =
-      strengthLevel >= 0 && strengthLevel < FULL_STRENGTH ? &STRENGTH_LEVELS[strengthLevel] : nullptr;
+      playingLevel >= 0 && playingLevel < FULL_STRENGTH ? &STRENGTH_LEVELS[playingLevel] : nullptr;
   // The root list is the first row of the move lists, which every line's
   // search rewrites: keep the allowed moves, and the caller's limits that
   // the lines and the level change for this search only.

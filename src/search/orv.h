@@ -107,17 +107,21 @@ class Orv {
   // search the whole root as always.
   static constexpr int MAX_LINES = 64;
   int32_t multiPV = 1;
-  // 0 .. FULL_STRENGTH (strength.h): below full strength the search is
-  // capped by the level's depth and nodes, ranks at least its number of
-  // lines (reporting only the first multiPV of them) and plays the line
-  // that chooseLine draws from the last complete ranking.
-  int32_t strengthLevel = FULL_STRENGTH;
-  // Whether the strong search plays: chosen (conf.searchKind), at full
-  // strength. A weakened level plays with the classic search, on which the
-  // levels' table was measured.
-  [[nodiscard]] bool strongPlays() const {
-    return conf.searchKind == SearchKind::Strong && strengthLevel >= FULL_STRENGTH;
-  }
+  // --- which search plays: resolved here, where the choice or the level changes ---
+  // The search chosen (settings `search`, kept in conf.searchKind), between
+  // searches; the constructor takes the settings' choice.
+  void chooseSearch(SearchKind kind);
+  // 0 .. FULL_STRENGTH (strength.h), between searches: below full strength
+  // the search is capped by the level's depth and nodes, ranks at least its
+  // number of lines (reporting only the first multiPV of them) and plays
+  // the line that chooseLine draws from the last complete ranking.
+  void setStrengthLevel(int32_t level);
+  [[nodiscard]] int32_t strengthLevel() const { return playingLevel; }
+  // The search that plays: the chosen one at full strength; a weakened
+  // level plays with the classic search, on which the levels' table was
+  // measured.
+  [[nodiscard]] SearchKind playingSearch() const { return playing; }
+  [[nodiscard]] bool strongPlays() const { return playing == SearchKind::Strong; }
   // The tuned evaluation weights (weights-tuned.txt, read once at start),
   // when they were read; without them every choice plays the original ones.
   std::optional<EvalWeights> tunedWeights;
@@ -446,6 +450,11 @@ class Orv {
   int32_t rootMovenr = 0;
   bool rootWturn = true;
   int64_t rootKey = 0;
+
+  // The level and the search that plays (see chooseSearch).
+  int32_t playingLevel = FULL_STRENGTH;
+  SearchKind playing = SearchKind::Classic;
+  void resolvePlayingSearch();
 
   // --- the strong search (settings searchKind), made at its first use ---
   StrongSearch& strongSearch();

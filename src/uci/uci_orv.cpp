@@ -145,7 +145,7 @@ void UCIOrv::handshake() {
 }
 
 void UCIOrv::applyStrength() {
-  orv.strengthLevel = limitStrength_ ? levelForElo(elo_) : static_cast<int32_t>(skillLevel_);
+  orv.setStrengthLevel(limitStrength_ ? levelForElo(elo_) : static_cast<int32_t>(skillLevel_));
 }
 
 void UCIOrv::loadBook() {
@@ -240,7 +240,9 @@ void UCIOrv::setOption(const std::string& line) {
   } else if (name == "uselmr") {
     boolValue(orv.conf.useLMR);
   } else if (name == "search") {
-    if (!searchKindNamed(lower(value), orv.conf.searchKind))
+    if (SearchKind kind = orv.conf.searchKind; searchKindNamed(lower(value), kind))
+      orv.chooseSearch(kind);
+    else
       printLine("info string option search needs classic or strong, not \"" + value + "\"");
   } else if (name == "weights") {
     if (!weightsChoiceNamed(lower(value), orv.conf.weightsChoice))
