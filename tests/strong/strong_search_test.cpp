@@ -243,6 +243,17 @@ TEST(StrongSearch, SwitchingBackGivesTheClassicSearch) {
   EXPECT_LE(e.table.chained().getMod(), 2);  // the smallest table
 }
 
+// An engine made with the strong search chosen holds the strong table from
+// the start: the classic one is never built at the settings' size.
+TEST(StrongSearch, AnEngineMadeStrongBuildsNoClassicTable) {
+  Settings classic = strongSettings(100000);
+  classic.searchKind = SearchKind::Classic;
+  Orv plain(classic);
+  Orv e(strongSettings(100000));
+  EXPECT_GT(plain.table.chained().getMod(), 2);
+  EXPECT_LE(e.table.chained().getMod(), 2);  // the smallest table
+}
+
 // --- static exchange ----------------------------------------------------------
 
 TEST(StaticExchange, WorkedExchanges) {
