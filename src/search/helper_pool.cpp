@@ -1,22 +1,8 @@
 #include "search/helper_pool.h"
 
 #include <new>
-#include <thread>
-
-#include "board/chessboard.h"
-#include "search/orv.h"
 
 namespace orv {
-
-struct HelperPool::Helper {
-  Chessboard board;
-  Orv engine;
-  std::thread thread;
-  Helper(const MoveTable& moves, const Settings& settings, int index) : board(moves), engine(settings) {
-    engine.isHelper = true;
-    engine.helperIndex = index;
-  }
-};
 
 HelperPool::HelperPool() = default;
 
@@ -34,16 +20,18 @@ Settings HelperPool::settingsFor(const Settings& main) {
   return s;
 }
 
-bool HelperPool::resize(int n, const MoveTable& moves, const Settings& mainSettings) {
+bool HelperPool::resize(int n, const WorkerMaker& make) {
   if (n < size()) helpers.resize(static_cast<std::size_t>(n));
   if (n <= size()) return true;
   try {
     std::vector<std::unique_ptr<Helper>> grown;
     grown.reserve(static_cast<std::size_t>(n));
-    const Settings settings = settingsFor(mainSettings);
-    for (int i = size(); i < n; ++i)
+    for (int i = size(); i < n; ++i) {
       // Helper i is thread i + 1: the odd threads start one ply deeper.
-      grown.push_back(std::make_unique<Helper>(moves, settings, i + 1));
+      auto h = std::make_unique<Helper>();
+      h->worker = make(i + 1);
+      grown.push_back(std::move(h));
+    }
     helpers.reserve(static_cast<std::size_t>(n));
     for (auto& h : grown) helpers.push_back(std::move(h));
   } catch (const std::bad_alloc&) {
@@ -53,43 +41,26 @@ bool HelperPool::resize(int n, const MoveTable& moves, const Settings& mainSetti
 }
 
 void HelperPool::attach(const SearchTable& table) {
-  for (auto& h : helpers) h->engine.table.attach(table);
+  for (auto& h : helpers) h->worker->attach(table);
 }
 
-void HelperPool::start(const Orv& main) {
+void HelperPool::start(const HelperTask& task) {
   for (auto& hp : helpers) {
     Helper& h = *hp;
-    Orv& e = h.engine;
-    h.board.copyPositionFrom(*main.cb);
-    e.cb = &h.board;
-    e.table.attach(main.table);
-    // Assigned in place: the copy reuses the helper's string storage.
-    e.conf = main.conf;
-    applyOverrides(e.conf);
-    e.weights = main.weights;
-    e.sort = main.sort;
-    e.contempt = main.contempt;
-    e.contemptBase = main.contemptBase;
-    e.depthLimit = main.depthLimit;
-    e.depthAsked = main.depthAsked;
-    e.rootMoveCount = main.rootMoveCount;
-    e.sharedStrongTable = main.strongPlays() ? main.sharedStrongTable : nullptr;
-    for (int i = 0; i < main.rootMoveCount; ++i) e.rootMoves[i] = h.board.movetable.byId(main.rootMoves[i]->id);
-    e.stop.store(false);
-    e.publishedNodes.store(0, std::memory_order_relaxed);
-    h.thread = std::thread([&e] { e.runHelper(); });
+    h.worker->prepare(task);
+    h.thread = std::thread([&h] { h.worker->search(); });
   }
 }
 
 void HelperPool::stop() {
-  for (auto& h : helpers) h->engine.stop.store(true);
+  for (auto& h : helpers) h->worker->requestStop();
   for (auto& h : helpers)
     if (h->thread.joinable()) h->thread.join();
 }
 
 int64_t HelperPool::nodes() const {
   int64_t sum = 0;
-  for (const auto& h : helpers) sum += h->engine.publishedNodes.load(std::memory_order_relaxed);
+  for (const auto& h : helpers) sum += h->worker->postedNodes();
   return sum;
 }
 

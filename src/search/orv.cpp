@@ -60,6 +60,8 @@ Orv::Orv(const Settings& settings)
       contempt(settings.contempt),
       contemptBase(settings.contempt),
       postThinking(settings.postThinking) {
+  // The table is the playing search's from the start.
+  resolvePlayingSearch();
   if (!resizeTable(settings.hashsize)) {
     const int32_t fallback = Settings{}.hashsize;
     printLine("Error: no memory for a hash table of " + std::to_string(settings.hashsize) +
@@ -67,6 +69,21 @@ Orv::Orv(const Settings& settings)
     if (!resizeTable(fallback)) conf.hashsize = 1;
   }
   if (conf.useBook) book.load(conf.book);
+}
+
+void Orv::chooseSearch(SearchKind kind) {
+  conf.searchKind = kind;
+  resolvePlayingSearch();
+}
+
+void Orv::setStrengthLevel(int32_t level) {
+  playingLevel = level;
+  resolvePlayingSearch();
+}
+
+void Orv::resolvePlayingSearch() {
+  playing = conf.searchKind == SearchKind::Strong && playingLevel >= FULL_STRENGTH ? SearchKind::Strong
+                                                                                   : SearchKind::Classic;
 }
 
 void Orv::set(Chessboard& board, int depth) {
@@ -182,7 +199,7 @@ float Orv::evaluation() { return classicEvaluator.evaluation(*cb); }
 // ---------------------------------------------------------------------------
 
 bool Orv::tunedWeightsPlay() const {
-  if (strengthLevel < FULL_STRENGTH || !tunedWeights) return false;
+  if (playingLevel < FULL_STRENGTH || !tunedWeights) return false;
   switch (conf.weightsChoice) {
     case WeightsChoice::Original: return false;
     case WeightsChoice::Tuned: return true;
@@ -254,7 +271,24 @@ SearchLimits Orv::searchLimits() const {
   l.moveTimeMs = moveTimeLimit;
   l.rootMoves = {rootMoves.data(), static_cast<std::size_t>(rootMoveCount)};
   l.lines = multiPV;
+  l.keptDepth = strongPlays() ? 1 : keptDepth;
   return l;
+}
+
+HelperTask Orv::helperTask() const {
+  HelperTask t;
+  t.search = playing;
+  t.root = cb;
+  t.limits.depth = t.search == SearchKind::Strong ? depthAsked : std::optional<int32_t>(depthLimit);
+  t.limits.rootMoves = {rootMoves.data(), static_cast<std::size_t>(rootMoveCount)};
+  t.settings = &conf;
+  t.weights = &weights;
+  t.sort = &sort;
+  t.contempt = contempt;
+  t.contemptBase = contemptBase;
+  t.classicTable = &table;
+  t.strongTable = t.search == SearchKind::Strong && strong ? strong->playingTable() : nullptr;
+  return t;
 }
 
 // The answers that need no search: a book move (not when the root is
@@ -304,13 +338,12 @@ Move* Orv::playStrong() {
   int legal = 0;
   if (answeredAtRoot(rootList, legal)) return bestSoFar;
 
-  sharedStrongTable = s.playingTable();
   // The helpers search until this search ends, however it ends.
   struct HelperRun {
     Orv& main;
     ~HelperRun() { main.helpers.stop(); }
   } helperRun{*this};
-  helpers.start(*this);
+  helpers.start(helperTask());
   Move* const move = s.search(legal, rootList[0]);
   computers_move = move;
   bestSoFar = move;
@@ -327,7 +360,6 @@ Move* Orv::getMove() {
   Chessboard& b = *cb;
   restoreClassicTable();
   if (strong) strong->releaseTable();
-  sharedStrongTable = nullptr;
   // Clock set-up: contempt, counters, stopwatch, budget.
   if (timedGame) contempt = contemptFor(clock, contemptBase, contempt, b.whiteMaterial + b.blackMaterial);
   nodes = 0;
@@ -361,8 +393,8 @@ Move* Orv::getMove() {
     ~HelperRun() { main.helpers.stop(); }
   } helperRun{*this};
   // Several root lines, or a weakened level: the ranked search, beside this one.
-  if (multiPV > 1 || strengthLevel < FULL_STRENGTH) return searchLines(rootList, legal, firstLegal);
-  helpers.start(*this);
+  if (multiPV > 1 || playingLevel < FULL_STRENGTH) return searchLines(rootList, legal, firstLegal);
+  helpers.start(helperTask());
 
   const int lastDepth = depthLimit < 2 ? 2 : (depthLimit > MAX_PLY ? MAX_PLY : depthLimit);
   for (int i = 2; i <= lastDepth; ++i) {
@@ -414,7 +446,7 @@ Move* Orv::getMove() {
 Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
   Chessboard& b = *cb;
   const StrengthLevel* level =
-      strengthLevel >= 0 && strengthLevel < FULL_STRENGTH ? &STRENGTH_LEVELS[strengthLevel] : nullptr;
+      playingLevel >= 0 && playingLevel < FULL_STRENGTH ? &STRENGTH_LEVELS[playingLevel] : nullptr;
   // The root list is the first row of the move lists, which every line's
   // search rewrites: keep the allowed moves, and the caller's limits that
   // the lines and the level change for this search only.
@@ -452,7 +484,7 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
     nodeLimit = nodeLimit > 0 ? std::min(nodeLimit, level->nodes) : level->nodes;
     pollCountdown = nextPoll();
   }
-  helpers.start(*this);
+  helpers.start(helperTask());
 
   Move* best = nullptr;  // line 1 of the last iteration that has one
   int ranked = 0;        // lines in rankedLines
@@ -566,6 +598,68 @@ void Orv::reportLine(const RootLine& l, int number, int depth) {
 // Threads
 // ---------------------------------------------------------------------------
 
+// A helper thread: its board, and an engine of its own that takes each
+// search's task whole and searches with the search that plays.
+struct Orv::HelperWorker final : HelperPool::Worker {
+  Chessboard board;
+  Orv engine;
+  int threadNumber;
+  SearchKind kind = SearchKind::Classic;  // the search that plays
+  SearchLimits limits;
+  StrongTable* strongTable = nullptr;
+
+  HelperWorker(const MoveTable& moves, const Settings& settings, int number)
+      : board(moves), engine(settings), threadNumber(number) {
+    engine.keptDepth = 0;
+  }
+
+  void prepare(const HelperTask& task) override {
+    Orv& e = engine;
+    board.copyPositionFrom(*task.root);
+    e.cb = &board;
+    e.table.attach(*task.classicTable);
+    // Assigned in place: the copy reuses the helper's string storage.
+    e.conf = *task.settings;
+    HelperPool::applyOverrides(e.conf);
+    e.weights = *task.weights;
+    e.sort = *task.sort;
+    e.contempt = task.contempt;
+    e.contemptBase = task.contemptBase;
+    kind = task.search;
+    strongTable = task.strongTable;
+    limits = task.limits;
+    // The root moves as moves of this board (same ids).
+    e.rootMoveCount = static_cast<int32_t>(limits.rootMoves.size());
+    for (int i = 0; i < e.rootMoveCount; ++i) e.rootMoves[i] = board.movetable.byId(limits.rootMoves[i]->id);
+    limits.rootMoves = {e.rootMoves.data(), limits.rootMoves.size()};
+    e.depthLimit = limits.depth.value_or(MAX_DEPTH);
+    e.depthAsked = limits.depth;
+    e.stop.store(false);
+    e.publishedNodes.store(0, std::memory_order_relaxed);
+  }
+
+  void search() override {
+    if (kind == SearchKind::Classic) {
+      engine.runHelper(threadNumber);
+      return;
+    }
+    try {
+      engine.strongSearch().runHelper(limits, strongTable, threadNumber);
+    } catch (...) {
+    }
+  }
+  void requestStop() override { engine.stop.store(true); }
+  [[nodiscard]] int64_t postedNodes() const override {
+    return engine.publishedNodes.load(std::memory_order_relaxed);
+  }
+  void attach(const SearchTable& table) override { engine.table.attach(table); }
+};
+
+std::unique_ptr<HelperPool::Worker> Orv::makeHelper(const MoveTable& moves, const Settings& helperSettings,
+                                                    int threadNumber) {
+  return std::make_unique<HelperWorker>(moves, helperSettings, threadNumber);
+}
+
 bool Orv::setThreads(int n, const Chessboard& board) {
   n = std::clamp(n, 1, MAX_THREADS);
   const int before = threadCount();
@@ -576,12 +670,16 @@ bool Orv::setThreads(int n, const Chessboard& board) {
   // changes and taken back if it cannot; helpers go only once it has.
   // A classic table that gave its memory back to the strong search stays small.
   const bool newForm = table.isShared() != (n > 1);
-  if (n > before && !helpers.resize(n - 1, board.movetable, conf)) return false;
+  const Settings helperSettings = HelperPool::settingsFor(conf);
+  const HelperPool::WorkerMaker make = [&](int threadNumber) {
+    return makeHelper(board.movetable, helperSettings, threadNumber);
+  };
+  if (n > before && !helpers.resize(n - 1, make)) return false;
   if (newForm && !table.build(classicTableReleased ? 1 : conf.hashsize, n > 1, n)) {
-    if (n > before) helpers.resize(before - 1, board.movetable, conf);
+    if (n > before) helpers.resize(before - 1, make);
     return false;
   }
-  if (n < before) helpers.resize(n - 1, board.movetable, conf);
+  if (n < before) helpers.resize(n - 1, make);
   helpers.attach(table);
   return true;
 }
@@ -590,14 +688,7 @@ bool Orv::setThreads(int n, const Chessboard& board) {
 // book or any output, until the main thread says stop. Every second helper
 // starts one ply deeper, so that the threads spread over two depths and
 // fill the table ahead of the main thread instead of repeating its work.
-void Orv::runHelper() {
-  if (sharedStrongTable != nullptr) {
-    try {
-      strongSearch().runHelper(searchLimits(), sharedStrongTable);
-    } catch (...) {
-    }
-    return;
-  }
+void Orv::runHelper(int threadNumber) {
   try {
     Chessboard& b = *cb;
     nodes = 0;
@@ -611,7 +702,7 @@ void Orv::runHelper() {
     history.clear();
     classicEvaluator.startSearch(b);
     const int lastDepth = depthLimit < 2 ? 2 : (depthLimit > MAX_PLY ? MAX_PLY : depthLimit);
-    for (int i = 2 + helperIndex % 2; i <= lastDepth && !stop.load(std::memory_order_relaxed); ++i) {
+    for (int i = 2 + threadNumber % 2; i <= lastDepth && !stop.load(std::memory_order_relaxed); ++i) {
       comdepth = i;
       castle = 0.0f;
       rootHasMove = false;
@@ -636,7 +727,7 @@ StrongSearch& Orv::strongSearch() {
   if (!strong)
     strong = std::make_unique<StrongSearch>(SearchContext{
         searchLimits(), cb, weights, contemptBase, nodes, qnodes, deepestPly,
-        publishedNodes, helpers, isHelper, helperIndex, stop, timer, clock, timedGame, maximumTime, listener,
+        publishedNodes, helpers, stop, timer, clock, timedGame, maximumTime, listener,
         postThinking, afterIteration, beforeRootMove, bestSoFar, computers_move, poseval, thinkingLine});
   return *strong;
 }
@@ -972,21 +1063,18 @@ float Orv::quiscentSearch(float alpha, float beta, int level, const HashValue* k
 // the root time check would end it before the next root move anyway. Depth
 // 2 is never cut (neither is it by the root time check).
 int32_t Orv::nextPoll() const {
-  if (nodeLimit <= 0 || isHelper) return STOP_POLL_NODES;
+  if (nodeLimit <= 0) return STOP_POLL_NODES;
   const int64_t left = nodeLimit - searchedNodes();
   return left <= 1 ? 1 : (left < STOP_POLL_NODES ? static_cast<int32_t>(left) : STOP_POLL_NODES);
 }
 
 bool Orv::pollStop() {
   pollCountdown = nextPoll();
-  if (isHelper) {
-    // A helper ends at the main thread's word alone, at any depth.
-    publishedNodes.store(nodes + qnodes, std::memory_order_relaxed);
-    if (stop.load(std::memory_order_relaxed)) aborted = true;
-    return aborted;
-  }
+  publishedNodes.store(nodes + qnodes, std::memory_order_relaxed);
+  // A helper (no node limit, no clock, nothing kept whole) ends at the main
+  // thread's word alone, at any depth.
   const bool limitReached = nodeLimit > 0 && searchedNodes() >= nodeLimit;
-  if (comdepth <= 2 && !limitReached) return false;
+  if (comdepth <= keptDepth && !limitReached) return false;
   if (stop.load() || limitReached ||
       (rootHasMove && timer.elapsed() > maximumTime))
     aborted = true;

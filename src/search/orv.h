@@ -107,17 +107,21 @@ class Orv {
   // search the whole root as always.
   static constexpr int MAX_LINES = 64;
   int32_t multiPV = 1;
-  // 0 .. FULL_STRENGTH (strength.h): below full strength the search is
-  // capped by the level's depth and nodes, ranks at least its number of
-  // lines (reporting only the first multiPV of them) and plays the line
-  // that chooseLine draws from the last complete ranking.
-  int32_t strengthLevel = FULL_STRENGTH;
-  // Whether the strong search plays: chosen (conf.searchKind), at full
-  // strength. A weakened level plays with the classic search, on which the
-  // levels' table was measured.
-  [[nodiscard]] bool strongPlays() const {
-    return conf.searchKind == SearchKind::Strong && strengthLevel >= FULL_STRENGTH;
-  }
+  // --- which search plays: resolved here, where the choice or the level changes ---
+  // The search chosen (settings `search`, kept in conf.searchKind), between
+  // searches; the constructor takes the settings' choice.
+  void chooseSearch(SearchKind kind);
+  // 0 .. FULL_STRENGTH (strength.h), between searches: below full strength
+  // the search is capped by the level's depth and nodes, ranks at least its
+  // number of lines (reporting only the first multiPV of them) and plays
+  // the line that chooseLine draws from the last complete ranking.
+  void setStrengthLevel(int32_t level);
+  [[nodiscard]] int32_t strengthLevel() const { return playingLevel; }
+  // The search that plays: the chosen one at full strength; a weakened
+  // level plays with the classic search, on which the levels' table was
+  // measured.
+  [[nodiscard]] SearchKind playingSearch() const { return playing; }
+  [[nodiscard]] bool strongPlays() const { return playing == SearchKind::Strong; }
   // The tuned evaluation weights (weights-tuned.txt, read once at start),
   // when they were read; without them every choice plays the original ones.
   std::optional<EvalWeights> tunedWeights;
@@ -176,6 +180,12 @@ class Orv {
   // Between searches only; false, with nothing changed, when the memory for
   // it cannot be had.
   bool setThreads(int n, const Chessboard& board);
+  // The worker of helper thread `threadNumber` (from 1): a board over a copy
+  // of `moves` and a search engine of its own made with `helperSettings`
+  // (HelperPool::settingsFor), which takes each search's task whole.
+  [[nodiscard]] static std::unique_ptr<HelperPool::Worker> makeHelper(const MoveTable& moves,
+                                                                      const Settings& helperSettings,
+                                                                      int threadNumber);
   [[nodiscard]] int threadCount() const { return 1 + helpers.size(); }
   // A documented ceiling, whatever the machine reports.
   static constexpr int MAX_THREADS = 64;
@@ -413,31 +423,37 @@ class Orv {
   std::array<Move*, MAX_PLY + 1> uciLine{};  // scoredLine's storage
 
   // --- threads (see setThreads) ---
-  friend class HelperPool;
+  struct HelperWorker;
   HelperPool helpers;  // the main thread's; empty in a helper
-  bool isHelper = false;
-  int helperIndex = 0;  // a helper's thread number, from 1
-  // A helper's node count, stored by it at every poll and read by the main
-  // thread (relaxed: a count, ordered by nothing else).
+  // This thread's node count, stored at every poll; the main thread adds up
+  // the helpers' (relaxed: a count, ordered by nothing else).
   std::atomic<int64_t> publishedNodes{0};
+  // The iterations a stop request never cuts (SearchLimits::keptDepth): 2
+  // in the main thread, 0 in a helper, which ends at the main thread's word.
+  int32_t keptDepth = 2;
+  // What the helpers of the search starting now are given.
+  [[nodiscard]] HelperTask helperTask() const;
   // The record of the position on the board, in probe slot `slot` (the
   // ply index inside the search, SearchTable::SPARE_SLOT outside a node).
   HashValue* probeTable(int slot) { return table.probe(cb->getHashKey(), cb->movetable, slot); }
   static_assert(SearchTable::SPARE_SLOT >= MAX_PLY + 4, "a null-move child may sit 3 plies below the last row");
-  // A helper's search (HelperPool starts it on its own thread).
-  void runHelper();
+  // A helper's classic search (its worker runs it on the helper's thread);
+  // `threadNumber` counts from 1.
+  void runHelper(int threadNumber);
   int32_t rootMovenr = 0;
   bool rootWturn = true;
   int64_t rootKey = 0;
+
+  // The level and the search that plays (see chooseSearch).
+  int32_t playingLevel = FULL_STRENGTH;
+  SearchKind playing = SearchKind::Classic;
+  void resolvePlayingSearch();
 
   // --- the strong search (settings searchKind), made at its first use ---
   StrongSearch& strongSearch();
   // The strong search's move: the root work here, the iterations its own.
   Move* playStrong();
-  // The strong search's table while it searches, for the helpers: null
-  // while the classic search plays.
   std::unique_ptr<StrongSearch> strong;
-  StrongTable* sharedStrongTable = nullptr;
   // The classic table is down to its smallest while the strong search plays.
   bool classicTableReleased = false;
   // Gives the classic table back its size (after the strong search played).

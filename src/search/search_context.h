@@ -20,27 +20,12 @@
 #include "board/chessboard.h"
 #include "eval/weights.h"
 #include "search/helper_pool.h"
+#include "search/search_limits.h"
 #include "search/search_report.h"
 #include "search/time_manager.h"
 #include "search/timer.h"
 
 namespace orv {
-
-// What one search may do, copied once at its start.
-struct SearchLimits {
-  // The depth asked for; none: the search goes on until its time, its nodes
-  // or a stop.
-  std::optional<int32_t> depth;
-  // Nodes (every thread's, alpha-beta and quiescence) at which the search
-  // ends; 0: no limit.
-  int64_t nodes = 0;
-  // A fixed budget in ms instead of the clock's; 0: none.
-  int32_t moveTimeMs = 0;
-  // The only root moves searched; empty: every legal move.
-  std::span<Move* const> rootMoves;
-  // Root lines ranked per iteration (1: the single-line search).
-  int32_t lines = 1;
-};
 
 struct SearchContext {
   // Nodes between two looks at `stop`, the budget and the node limit.
@@ -59,16 +44,14 @@ struct SearchContext {
   int64_t& nodes;
   int64_t& qnodes;
   int32_t& deepestPly;
-  // A helper's count, posted at every poll for the main thread to add up.
+  // This thread's count, posted at every poll (the main thread adds up the helpers').
   std::atomic<int64_t>& publishedNodes;
   const HelperPool& helpers;  // the main thread's (empty in a helper)
-  const bool& isHelper;
-  const int& helperIndex;     // a helper's thread number, from 1
   [[nodiscard]] int64_t searchedNodes() const { return nodes + qnodes + helpers.nodes(); }
   // Nodes until the next poll: fewer when the node limit is that close (a
-  // helper polls at the full interval: the main thread keeps the limit).
+  // helper has none: the main thread keeps the limit).
   [[nodiscard]] int32_t nextPoll() const {
-    if (limits.nodes <= 0 || isHelper) return POLL_NODES;
+    if (limits.nodes <= 0) return POLL_NODES;
     const int64_t left = limits.nodes - searchedNodes();
     return left <= 1 ? 1 : (left < POLL_NODES ? static_cast<int32_t>(left) : POLL_NODES);
   }

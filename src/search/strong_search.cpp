@@ -145,14 +145,12 @@ bool StrongSearch::repeated() const {
 
 bool StrongSearch::poll() {
   pollCountdown = ctx.nextPoll();
-  if (ctx.isHelper) {
-    ctx.publishedNodes.store(ctx.nodes + ctx.qnodes, std::memory_order_relaxed);
-    if (ctx.stop.load(std::memory_order_relaxed)) aborted = true;
-    return aborted;
-  }
+  ctx.publishedNodes.store(ctx.nodes + ctx.qnodes, std::memory_order_relaxed);
   if (ctx.limits.nodes > 0 && ctx.searchedNodes() >= ctx.limits.nodes) aborted = true;
-  // The first iteration always ends: it gives the move.
-  else if (completedDepth >= 1 && (ctx.stop.load() || (hardMs > 0 && ctx.timer.elapsed() >= hardMs)))
+  // The main thread's first iteration always ends: it gives the move. A
+  // helper (nothing kept, no node limit, no clock) ends at the first stop.
+  else if (completedDepth >= ctx.limits.keptDepth &&
+           (ctx.stop.load() || (hardMs > 0 && ctx.timer.elapsed() >= hardMs)))
     aborted = true;
   return aborted;
 }
@@ -793,7 +791,7 @@ Move* StrongSearch::rankLines(int wanted, int lastDepth, Move* firstLegal) {
   return best != nullptr ? best : firstLegal;
 }
 
-void StrongSearch::runHelper(const SearchLimits& limits, StrongTable* shared) {
+void StrongSearch::runHelper(const SearchLimits& limits, StrongTable* shared, int threadNumber) {
   table = shared;
   if (table == nullptr) return;
   ctx.limits = limits;
@@ -801,7 +799,7 @@ void StrongSearch::runHelper(const SearchLimits& limits, StrongTable* shared) {
   hardMs = 0;
   // Every second helper starts a ply deeper: the threads spread over two depths.
   const int lastDepth = ctx.limits.depth ? std::clamp(*ctx.limits.depth, 1, MAX_DEPTH) : MAX_DEPTH;
-  for (int depth = 1 + ctx.helperIndex % 2; depth <= lastDepth && !ctx.stop.load(std::memory_order_relaxed); ++depth) {
+  for (int depth = 1 + threadNumber % 2; depth <= lastDepth && !ctx.stop.load(std::memory_order_relaxed); ++depth) {
     rootDepth = depth;
     iterationBest = nullptr;
     const int v = iterate(depth, rootScore);

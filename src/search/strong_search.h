@@ -58,8 +58,9 @@ class StrongSearch {
   bool begin(const SearchLimits& limits, int64_t tableBytes);
   Move* search(int legal, Move* firstLegal);
   // A helper thread's search in the main thread's table `shared`:
-  // iterations until the main thread stops it.
-  void runHelper(const SearchLimits& limits, StrongTable* shared);
+  // iterations until the main thread stops it; thread `threadNumber`
+  // (from 1) starts a ply deeper when odd.
+  void runHelper(const SearchLimits& limits, StrongTable* shared, int threadNumber);
   // The table this search plays in (the helpers search in it too).
   [[nodiscard]] StrongTable* playingTable() { return table; }
   // A new game: empties the table and the ordering statistics.

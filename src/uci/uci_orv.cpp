@@ -61,7 +61,7 @@ UCIOrv::UCIOrv(Orv& engine, Chessboard& board, std::vector<HeldText> startTexts)
   // UCI, which the classic engine never spoke, plays the strong search
   // unless the settings choose.
   if (!orv.conf.searchKindGiven) {
-    orv.conf.searchKind = SearchKind::Strong;
+    orv.chooseSearch(SearchKind::Strong);
     orv.readyTables();
   }
 }
@@ -151,7 +151,7 @@ void UCIOrv::handshake() {
 }
 
 void UCIOrv::applyStrength() {
-  orv.strengthLevel = limitStrength_ ? levelForElo(elo_) : static_cast<int32_t>(skillLevel_);
+  orv.setStrengthLevel(limitStrength_ ? levelForElo(elo_) : static_cast<int32_t>(skillLevel_));
 }
 
 void UCIOrv::loadBook() {
@@ -246,7 +246,9 @@ void UCIOrv::setOption(const std::string& line) {
   } else if (name == "uselmr") {
     boolValue(orv.conf.useLMR);
   } else if (name == "search") {
-    if (!searchKindNamed(lower(value), orv.conf.searchKind))
+    if (SearchKind kind = orv.conf.searchKind; searchKindNamed(lower(value), kind))
+      orv.chooseSearch(kind);
+    else
       printLine("info string option search needs classic or strong, not \"" + value + "\"");
   } else if (name == "weights") {
     if (!weightsChoiceNamed(lower(value), orv.conf.weightsChoice))

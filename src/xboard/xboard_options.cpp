@@ -70,7 +70,9 @@ std::string setXboardOption(Orv& orv, std::string_view assignment) {
     return "";
   };
   if (name == "search") {
-    if (!searchKindNamed(lower(value), orv.conf.searchKind)) return refused("classic or strong");
+    SearchKind kind = orv.conf.searchKind;
+    if (!searchKindNamed(lower(value), kind)) return refused("classic or strong");
+    orv.chooseSearch(kind);
     // The chosen search's table is made ready now, the other's memory given back.
     if (!orv.readyTables()) return "Error (memory): no memory for the table of the " + value + " search";
     return "";

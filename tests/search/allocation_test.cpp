@@ -63,7 +63,7 @@ TEST(Allocation, NoneDuringRankedOrWeakenedSearches) {
   for (const Case& c : cases) {
     auto e = quietEngine();
     e->multiPV = c.multiPV;
-    e->strengthLevel = c.level;
+    e->setStrengthLevel(c.level);
     Chessboard& b = boardAt(fen);
     EXPECT_EQ(countedSearch(*e, b, 4), 0) << c.name;
   }

@@ -190,7 +190,7 @@ TEST(ClassicPins, ALevelUnderANodeLimitSearchesAtMostIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.level) + ", limit " + std::to_string(c.limit));
     auto e = quietEngine(20000);
-    e->strengthLevel = c.level;
+    e->setStrengthLevel(c.level);
     e->nodeLimit = c.limit;
     e->levelGenerator.seed(7);
     Chessboard& b = boardAt(MIDDLEGAME);
@@ -285,7 +285,7 @@ TEST(ClassicPins, TheOwnWeightsPlayAgainAfterSeveralTunedSearches) {
   // The search after the tuned ones.
   auto searchWithOwn = [&](Orv& e, Then then) {
     e.levelGenerator.seed(11);
-    if (then == Then::Weakened) e.strengthLevel = 12;
+    if (then == Then::Weakened) e.setStrengthLevel(12);
     testing::search(e, boardAt(fen), DEPTH);
   };
   for (const Case& c : cases) {
@@ -302,7 +302,7 @@ TEST(ClassicPins, TheOwnWeightsPlayAgainAfterSeveralTunedSearches) {
       ASSERT_TRUE(sameWeights(e.weights, tuned)) << "search " << i + 1 << " played without the tuned weights";
     }
     switch (c.then) {
-      case Then::Classic: e.conf.searchKind = SearchKind::Classic; break;
+      case Then::Classic: e.chooseSearch(SearchKind::Classic); break;
       case Then::Weakened: break;
       case Then::Original: e.conf.weightsChoice = WeightsChoice::Original; break;
     }

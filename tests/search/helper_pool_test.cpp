@@ -17,6 +17,7 @@
 #include "board/chessboard.h"
 #include "eval/eval_cache.h"
 #include "search/helper_pool.h"
+#include "search/orv.h"
 #include "search/settings.h"
 #include "search_helpers.h"
 
@@ -67,7 +68,7 @@ TEST(HelperPool, MakingSearchStoresTouchesOnlyWhatTheyUse) {
       {"helper of a pool", tableKb + 3072,
        [&] {
          auto pool = std::make_shared<HelperPool>();
-         EXPECT_TRUE(pool->resize(1, b.movetable, helperSettings));
+         EXPECT_TRUE(pool->resize(1, [&](int thread) { return Orv::makeHelper(b.movetable, helperSettings, thread); }));
          return pool;
        }},
   };

@@ -123,7 +123,7 @@ TEST(StrengthLevels, ALevelKeepsToItsCaps) {
     SCOPED_TRACE(level);
     const StrengthLevel& l = STRENGTH_LEVELS[static_cast<std::size_t>(level)];
     auto e = quietEngine(20000);
-    e->strengthLevel = level;
+    e->setStrengthLevel(level);
     Chessboard& b = boardAt(MIDDLEGAME);
     const BoardSnapshot before(b);
     int deepest = 0;
@@ -157,7 +157,7 @@ TEST(StrengthLevels, TheWeakestLevelDoesNotAlwaysPlayItsBestLine) {
     Reports reports;
     e->listener = &reports;
     e->setPost(true);
-    e->strengthLevel = 0;
+    e->setStrengthLevel(0);
     e->levelGenerator.seed(seed);
     for (const std::string& fen : fens) {
       Chessboard& b = boardAt(fen);

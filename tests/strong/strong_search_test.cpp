@@ -227,12 +227,12 @@ TEST(StrongSearch, SwitchingBackGivesTheClassicSearch) {
   // table gave its memory to the strong one, and takes it back.
   EXPECT_LE(e.table.chained().getMod(), 2);  // the smallest table
   EXPECT_NE(e.tableMove(boardAt(fen)), nullptr);
-  e.conf.searchKind = SearchKind::Classic;
+  e.chooseSearch(SearchKind::Classic);
   e.set(boardAt(fen), 5);
   e.run();
   EXPECT_EQ(e.searchedNodes(), plain.searchedNodes());
   EXPECT_EQ(e.table.chained().getMod(), plain.table.chained().getMod());
-  e.conf.searchKind = SearchKind::Strong;
+  e.chooseSearch(SearchKind::Strong);
   EXPECT_EQ(e.tableMove(boardAt(fen)), nullptr) << "the strong table went";
   // A new size while the strong search is chosen: the classic table takes
   // it, the next strong search gives it back again.
@@ -240,6 +240,17 @@ TEST(StrongSearch, SwitchingBackGivesTheClassicSearch) {
   EXPECT_GT(e.table.chained().getMod(), 1);
   e.set(boardAt(fen), 3);
   e.run();
+  EXPECT_LE(e.table.chained().getMod(), 2);  // the smallest table
+}
+
+// An engine made with the strong search chosen holds the strong table from
+// the start: the classic one is never built at the settings' size.
+TEST(StrongSearch, AnEngineMadeStrongBuildsNoClassicTable) {
+  Settings classic = strongSettings(100000);
+  classic.searchKind = SearchKind::Classic;
+  Orv plain(classic);
+  Orv e(strongSettings(100000));
+  EXPECT_GT(plain.table.chained().getMod(), 2);
   EXPECT_LE(e.table.chained().getMod(), 2);  // the smallest table
 }
 

@@ -68,7 +68,7 @@ TEST(WeightsChoice, EachSearchAndChoicePlaysItsWeights) {
     s.weightsChoice = c.choice;
     Orv e(s);
     if (c.tunedRead) e.tunedWeights = tunedVector();
-    e.strengthLevel = c.level;
+    e.setStrengthLevel(c.level);
     const EvalWeights expected = c.tunedPlays ? tunedVector() : EvalWeights{};
     EXPECT_TRUE(same(e.weightsInUse(), expected));
     // Weights a caller gave the engine play unless the tuned ones do, and
