@@ -21,6 +21,7 @@ namespace orv {
 namespace {
 
 using testing::boardAt;
+using testing::LineReports;
 using testing::BoardSnapshot;
 using testing::isLegalHere;
 using testing::quietEngine;
@@ -29,31 +30,6 @@ using testing::quietSettings;
 constexpr float MATE = Orv::INFINITE;
 const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const char* const MIDDLEGAME = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-
-// Every ranked line reported, its moves copied (the spans point into the engine).
-struct LineReports : SearchListener {
-  struct Line {
-    int depth, line;
-    float score;
-    std::vector<Move*> moves;
-  };
-  std::vector<Line> lines;
-  void iteration(const IterationReport& r) override {
-    std::vector<Move*> moves;
-    for (Move* m : r.scoredLine.empty() ? r.pv : r.scoredLine)
-      if (m != nullptr) moves.push_back(m);
-    lines.push_back({r.depth, r.line, r.score, moves});
-  }
-  void rootLead(const RootLeadReport&) override {}
-  void bookMove(const Move&, float) override {}
-  // The lines of the deepest iteration, in the order reported.
-  std::vector<Line> last() const {
-    std::vector<Line> v;
-    for (const Line& l : lines)
-      if (l.depth == lines.back().depth) v.push_back(l);
-    return v;
-  }
-};
 
 // A move in coordinates, "none" for null.
 std::string nameOf(const Move* m) { return m != nullptr ? coordinateText(*m) : "none"; }

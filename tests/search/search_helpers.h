@@ -14,10 +14,37 @@
 #include "board/move_text.h"
 #include "bench/bench.h"
 #include "search/orv.h"
+#include "search/search_report.h"
 #include "search/settings.h"
 #include "util/output.h"
 
 namespace orv::testing {
+
+// Keeps every iteration report, the lines' moves copied (the spans point
+// into the engine).
+struct LineReports : SearchListener {
+  struct Line {
+    int depth, line;
+    float score;
+    std::vector<Move*> moves;
+  };
+  std::vector<Line> lines;
+  void iteration(const IterationReport& r) override {
+    std::vector<Move*> moves;
+    for (Move* m : r.scoredLine.empty() ? r.pv : r.scoredLine)
+      if (m != nullptr) moves.push_back(m);
+    lines.push_back({r.depth, r.line, r.score, moves});
+  }
+  void rootLead(const RootLeadReport&) override {}
+  void bookMove(const Move&, float) override {}
+  // The lines of the deepest iteration, in the order reported.
+  std::vector<Line> last() const {
+    std::vector<Line> v;
+    for (const Line& l : lines)
+      if (l.depth == lines.back().depth) v.push_back(l);
+    return v;
+  }
+};
 
 inline Chessboard& sharedBoard() {
   static Chessboard board(".");

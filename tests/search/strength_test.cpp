@@ -18,30 +18,12 @@ namespace {
 using testing::boardAt;
 using testing::BoardSnapshot;
 using testing::isLegalHere;
+using testing::LineReports;
 using testing::legalMove;
 using testing::quietEngine;
 
 constexpr float MATE = Orv::INFINITE;
 const std::string MIDDLEGAME = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-
-// Keeps every iteration report (the lines' moves copied: the spans point
-// into the engine).
-struct Reports : SearchListener {
-  struct Line {
-    int depth, line;
-    float score;
-    std::vector<Move*> moves;
-  };
-  std::vector<Line> lines;
-  void iteration(const IterationReport& r) override {
-    std::vector<Move*> moves;
-    for (Move* m : r.scoredLine.empty() ? r.pv : r.scoredLine)
-      if (m != nullptr) moves.push_back(m);
-    lines.push_back({r.depth, r.line, r.score, moves});
-  }
-  void rootLead(const RootLeadReport&) override {}
-  void bookMove(const Move&, float) override {}
-};
 
 // Stronger levels search deeper and longer, choose among fewer lines with a
 // smaller error, and are rated higher; all stay below the full engine.
@@ -154,7 +136,7 @@ TEST(StrengthLevels, TheWeakestLevelDoesNotAlwaysPlayItsBestLine) {
   // The moves played with `seed`, and each search's last line 1.
   auto choices = [&](uint32_t seed, std::vector<std::string>& moves, std::vector<std::string>& bestLines) {
     auto e = quietEngine(20000);
-    Reports reports;
+    LineReports reports;
     e->listener = &reports;
     e->setPost(true);
     e->setStrengthLevel(0);
@@ -186,7 +168,7 @@ TEST(StrengthLevels, TheWeakestLevelDoesNotAlwaysPlayItsBestLine) {
 // the next full search is a single-line search over them.
 TEST(RankedLines, RootMovesAndTheEngineAfterwards) {
   auto e = quietEngine(20000);
-  Reports reports;
+  LineReports reports;
   e->listener = &reports;
   e->setPost(true);
   Chessboard& b = boardAt("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
