@@ -492,15 +492,12 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
   const int lastDepth = depthLimit < 2 ? 2 : (depthLimit > MAX_PLY ? MAX_PLY : depthLimit);
   for (int i = 2; i <= lastDepth; ++i) {
     comdepth = i;
-    int found = 0;
     bool cut = false;
-    for (int k = 0; k < wanted && !cut; ++k) {
+    const int found = lines.rank(wanted, [&](int k, std::span<Move* const> excluded, RootLine& l) {
       rootMoveCount = 0;
-      for (int j = 0; j < legal; ++j) {
-        bool taken = false;
-        for (int l = 0; l < found; ++l) taken = taken || lines[l].move == allowed[j];
-        if (!taken) rootMoves[rootMoveCount++] = allowed[j];
-      }
+      for (int j = 0; j < legal; ++j)
+        if (std::find(excluded.begin(), excluded.end(), allowed[j]) == excluded.end())
+          rootMoves[rootMoveCount++] = allowed[j];
       castle = 0.0f;
       rootHasMove = false;
       // A new leader is line 1's news only: a later line's leader is not the best move.
@@ -509,8 +506,7 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
       postThinking = callerPost;
       // The hard stop, or (from depth 3) the root time check, ended the line early.
       cut = aborted || (i > 2 && stop.load());
-      if (cut && !(k == 0 && rootHasMove)) break;
-      RootLine& l = lines[found++];
+      if (cut && !(k == 0 && rootHasMove)) return LineSearch::Dropped;
       // No move raised alpha: every one is mated, the first stands for them.
       l.move = rootHasMove ? computers_move : rootMoves[0];
       l.score = rootHasMove ? score : -INFINITE;
@@ -520,18 +516,15 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
         const std::span<Move* const> played = scoredLine(l.move, l.score);
         std::copy(played.begin(), played.end(), l.moves.begin());
       }
-    }
-    // Best first, ties in the order searched.
-    for (int k = 1; k < found; ++k)
-      for (int j = k; j > 0 && lines[j].score > lines[j - 1].score; --j)
-        std::swap(lines[j], lines[j - 1]);
+      return cut ? LineSearch::RankedLast : LineSearch::Ranked;
+    });
     if (found > 0) {
       latest = found;
       best = lines[0].move;
       poseval = b.wturn ? lines[0].score : -lines[0].score;
       bestSoFar = best;
       if (!cut) {
-        std::copy(lines.begin(), lines.begin() + found, rankedLines.begin());
+        std::copy(lines.ranked().begin(), lines.ranked().end(), rankedLines.begin());
         ranked = found;
         // The root's record names line 1, which the next iteration tries first.
         storeHash(lines[0].score, i, best, HashValue::PVNODE, found > 1 ? lines[1].move : nullptr);
@@ -554,7 +547,7 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
   if (level != nullptr) {
     // A weakened level draws from the last complete ranking, or from what a
     // node cap left of the first one.
-    const std::array<RootLine, MAX_LINES>& pool = ranked > 0 ? rankedLines : lines;
+    const RootLine* pool = ranked > 0 ? rankedLines.data() : &lines[0];
     const int count = ranked > 0 ? ranked : latest;
     std::array<float, MAX_LINES> scores{};
     for (int k = 0; k < count; ++k) scores[k] = pool[k].score;

@@ -29,6 +29,7 @@
 #include "book/book.h"
 #include "search/hash_value.h"
 #include "search/helper_pool.h"
+#include "search/root_lines.h"
 #include "search/history.h"
 #include "search/killer_moves.h"
 #include "search/search_context.h"
@@ -105,7 +106,7 @@ class Orv {
   // best first and reported together (IterationReport::line counts them),
   // and the move is line 1's. Only the main thread ranks lines: helpers
   // search the whole root as always.
-  static constexpr int MAX_LINES = 64;
+  static constexpr int MAX_LINES = MAX_ROOT_LINES;
   int32_t multiPV = 1;
   // --- which search plays: resolved here, where the choice or the level changes ---
   // The search chosen (settings `search`, kept in conf.searchKind), between
@@ -416,7 +417,7 @@ class Orv {
   // (more than one), `firstLegal` the fallback move.
   Move* searchLines(Move** rootList, int legal, Move* firstLegal);
   // Root lines of the iteration being searched, and the last complete ranking.
-  std::array<RootLine, MAX_LINES> lines{};
+  RootLines<RootLine> lines;
   std::array<RootLine, MAX_LINES> rankedLines{};
   void reportLine(const RootLine& l, int number, int depth);
   std::array<Move*, MAX_PLY + 1> line{};  // bestline's storage
