@@ -578,13 +578,7 @@ void Orv::reportLine(const RootLine& l, int number, int depth) {
   r.pv = {l.moves.data(), n};
   r.scoredLine = r.pv;
   r.line = number;
-  if (listener) {
-    listener->iteration(r);
-  } else if (number <= 1) {
-    // The xboard thinking line has room for one line: the best.
-    thinkingLine = iterationLine(r);
-    printLine(thinkingLine);
-  }
+  sendIteration(r, listener, thinkingLine);
 }
 
 // ---------------------------------------------------------------------------
@@ -787,9 +781,7 @@ void Orv::printIterationLine(int depth) {
   r.hashfull = hashfull();
   r.pv = bestline();
   if (listener) r.scoredLine = scoredLine(computers_move, r.score);
-  thinkingLine = iterationLine(r);
-  if (listener) listener->iteration(r);
-  else printLine(thinkingLine);
+  sendIteration(r, listener, thinkingLine);
 }
 
 // ---------------------------------------------------------------------------

@@ -625,8 +625,6 @@ void StrongSearch::report(int depth, int score, std::span<Move* const> line, int
                                                     : static_cast<float>(score) / 100.0f;
   if (number <= 1) ctx.poseval = b.wturn ? pawns : -pawns;
   if (!ctx.postThinking) return;
-  // The xboard thinking line has room for one line: the best.
-  if (!ctx.listener && number > 1) return;
   IterationReport r;
   r.depth = depth;
   r.selDepth = selDepth;
@@ -639,9 +637,7 @@ void StrongSearch::report(int depth, int score, std::span<Move* const> line, int
   r.mateMoves = mateMoves(score);
   r.line = number;
   if (ctx.listener) r.scoredLine = r.pv;
-  if (number <= 1) ctx.thinkingLine = iterationLine(r);
-  if (ctx.listener) ctx.listener->iteration(r);
-  else printLine(ctx.thinkingLine);
+  sendIteration(r, ctx.listener, ctx.thinkingLine);
 }
 
 bool StrongSearch::begin(const SearchLimits& limits, int64_t tableBytes) {
