@@ -166,21 +166,6 @@ int32_t Orv::hashsizeForBytes(int64_t bytes) {
 
 int Orv::hashfull() const { return table.hashfull(); }
 
-int Orv::restrictRoot(Move** list, int n) {
-  int kept = 0;
-  bool* checks = cb->listChecks.data();
-  for (int i = 0; i < n; ++i) {
-    bool allowed = false;
-    for (int j = 0; j < rootMoveCount && !allowed; ++j) allowed = rootMoves[j] == list[i];
-    if (allowed) {
-      checks[kept] = checks[i];
-      list[kept++] = list[i];
-    }
-  }
-  if (kept < n) list[kept] = nullptr;
-  return kept;
-}
-
 int32_t Orv::getMaxTime(int32_t myTime, int32_t oppTime) {
   maximumTime = maxTimeFor(clock, myTime, oppTime, cb->movenr, cb->wturn, poseval);
   return maximumTime;
@@ -269,7 +254,7 @@ SearchLimits Orv::searchLimits() const {
   l.depth = depthAsked;
   l.nodes = nodeLimit;
   l.moveTimeMs = moveTimeLimit;
-  l.rootMoves = {rootMoves.data(), static_cast<std::size_t>(rootMoveCount)};
+  l.rootMoves = allowedRoot();
   l.lines = multiPV;
   l.keptDepth = strongPlays() ? 1 : keptDepth;
   return l;
@@ -280,7 +265,7 @@ HelperTask Orv::helperTask() const {
   t.search = playing;
   t.root = cb;
   t.limits.depth = t.search == SearchKind::Strong ? depthAsked : std::optional<int32_t>(depthLimit);
-  t.limits.rootMoves = {rootMoves.data(), static_cast<std::size_t>(rootMoveCount)};
+  t.limits.rootMoves = allowedRoot();
   t.settings = &conf;
   t.weights = &weights;
   t.sort = &sort;
@@ -313,10 +298,7 @@ bool Orv::answeredAtRoot(Move** list, int& legal) {
 
   // A single legal move needs no search; none at all is the caller's error.
   legal = b.legalMoves(list);
-  if (rootMoveCount > 0 && legal > 0) {
-    const int kept = restrictRoot(list, legal);
-    if (kept > 0) legal = kept;
-  }
+  legal = restrictRoot(list, b.listChecks.data(), legal, allowedRoot());
   if (legal <= 1) {
     bestSoFar = legal == 1 ? list[0] : nullptr;
     done.store(true);
@@ -865,10 +847,7 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
   // Step 8. Moves: generate (only the allowed ones at the root); none is
   // mate or stalemate; order them.
   int n = b.legalMoves(list);
-  if (root && rootMoveCount > 0 && n > 0) {
-    const int kept = restrictRoot(list, n);
-    if (kept > 0) n = kept;
-  }
+  if (root) n = restrictRoot(list, b.listChecks.data(), n, allowedRoot());
   if (n == 0) {
     if (inCheck) {
       if (root) computers_move = currmove;

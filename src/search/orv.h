@@ -374,8 +374,10 @@ class Orv {
   void printIterationLine(int depth);
   // Book move or single allowed move: answered (done set) without a search.
   bool answeredAtRoot(Move** list, int& legal);
-  // Keeps the first n moves of list that are among rootMoves; returns how many.
-  int restrictRoot(Move** list, int n);
+  // The root moves this search is limited to (empty: all of them).
+  [[nodiscard]] std::span<Move* const> allowedRoot() const {
+    return {rootMoves.data(), static_cast<std::size_t>(rootMoveCount)};
+  }
   [[nodiscard]] RowContext rowContext(int ply, const HashValue* known);
   // Whether the table move's score is below every other score the current
   // ordering and evaluation weights can give (tableMoveBound), remembered

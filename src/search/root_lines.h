@@ -1,10 +1,12 @@
 #pragma once
-// RootLines: the ranking of several root lines (MultiPV), the same for both
-// searches. Each iteration searches line 1 over every allowed root move,
+// The root's moves and lines, the same for both searches: restrictRoot
+// keeps the root moves a search is limited to, RootLines ranks several
+// root lines (MultiPV). Each iteration searches line 1 over every allowed root move,
 // then line k over the moves not yet ranked in this iteration; the lines
 // are then put best first, ties in the order searched (a stable sort: the
 // line searched first keeps the better place). How one line is searched,
 // its window and what a cut search keeps, is the search's own.
+#include <algorithm>
 #include <array>
 #include <span>
 #include <utility>
@@ -12,6 +14,23 @@
 #include "board/move.h"
 
 namespace orv {
+
+// Keeps, in their order, those of the `n` root moves in `moves` (their check
+// flags in `checks` beside them) that are among `allowed`, and returns how
+// many; a null follows the last one kept. When `allowed` is empty or names
+// none of them, all n stay: a search always has a move to search.
+inline int restrictRoot(Move** moves, bool* checks, int n, std::span<Move* const> allowed) {
+  if (allowed.empty()) return n;
+  int kept = 0;
+  for (int i = 0; i < n; ++i) {
+    if (std::find(allowed.begin(), allowed.end(), moves[i]) == allowed.end()) continue;
+    checks[kept] = checks[i];
+    moves[kept++] = moves[i];
+  }
+  if (kept == 0) return n;
+  if (kept < n) moves[kept] = nullptr;
+  return kept;
+}
 
 // Root lines ranked at most per iteration.
 inline constexpr int MAX_ROOT_LINES = 64;

@@ -224,19 +224,6 @@ void StrongSearch::rewardQuiet(Move* m, int ply, int depth, MoveRow& row, int qu
   }
 }
 
-int StrongSearch::restrictRoot(MoveRow& row, int n) {
-  const std::span<Move* const> allowed = ctx.limits.rootMoves;
-  if (allowed.empty()) return n;
-  int kept = 0;
-  for (int i = 0; i < n; ++i) {
-    if (std::find(allowed.begin(), allowed.end(), row.moves[i]) == allowed.end()) continue;
-    row.moves[kept] = row.moves[i];
-    row.checks[kept] = row.checks[i];
-    ++kept;
-  }
-  return kept > 0 ? kept : n;
-}
-
 // ---------------------------------------------------------------------------
 // The principal-variation search
 // ---------------------------------------------------------------------------
@@ -333,7 +320,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
   int n = b.legalMoves(row.moves.data());
   std::copy_n(b.listChecks.begin(), n, row.checks.begin());
   if (root) {
-    n = restrictRoot(row, n);
+    n = restrictRoot(row.moves.data(), row.checks.data(), n, ctx.limits.rootMoves);
     // A later line of a ranked iteration: the moves ranked before it are out.
     if (!excluded.empty()) {
       int kept = 0;

@@ -124,7 +124,6 @@ class StrongSearch {
   // This iteration's line from the root's line table, or `move` alone when
   // the table's line is another move's.
   void takeRootLine(RootLine& into, Move* move, int score) const;
-  int restrictRoot(MoveRow& row, int n);
   void startSearch();
   // The search's make and take-back: the board's, then the evaluator's hook.
   bool makeMove(Move* m);
