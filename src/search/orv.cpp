@@ -308,7 +308,6 @@ bool Orv::answeredAtRoot(Move** list, int& legal) {
 }
 
 Move* Orv::playStrong() {
-  Chessboard& b = *cb;
   StrongSearch& s = strongSearch();
   timer.reset();
   done.store(false);
