@@ -166,21 +166,6 @@ int32_t Orv::hashsizeForBytes(int64_t bytes) {
 
 int Orv::hashfull() const { return table.hashfull(); }
 
-int Orv::restrictRoot(Move** list, int n) {
-  int kept = 0;
-  bool* checks = cb->listChecks.data();
-  for (int i = 0; i < n; ++i) {
-    bool allowed = false;
-    for (int j = 0; j < rootMoveCount && !allowed; ++j) allowed = rootMoves[j] == list[i];
-    if (allowed) {
-      checks[kept] = checks[i];
-      list[kept++] = list[i];
-    }
-  }
-  if (kept < n) list[kept] = nullptr;
-  return kept;
-}
-
 int32_t Orv::getMaxTime(int32_t myTime, int32_t oppTime) {
   maximumTime = maxTimeFor(clock, myTime, oppTime, cb->movenr, cb->wturn, poseval);
   return maximumTime;
@@ -269,7 +254,7 @@ SearchLimits Orv::searchLimits() const {
   l.depth = depthAsked;
   l.nodes = nodeLimit;
   l.moveTimeMs = moveTimeLimit;
-  l.rootMoves = {rootMoves.data(), static_cast<std::size_t>(rootMoveCount)};
+  l.rootMoves = allowedRoot();
   l.lines = multiPV;
   l.keptDepth = strongPlays() ? 1 : keptDepth;
   return l;
@@ -280,7 +265,7 @@ HelperTask Orv::helperTask() const {
   t.search = playing;
   t.root = cb;
   t.limits.depth = t.search == SearchKind::Strong ? depthAsked : std::optional<int32_t>(depthLimit);
-  t.limits.rootMoves = {rootMoves.data(), static_cast<std::size_t>(rootMoveCount)};
+  t.limits.rootMoves = allowedRoot();
   t.settings = &conf;
   t.weights = &weights;
   t.sort = &sort;
@@ -313,10 +298,7 @@ bool Orv::answeredAtRoot(Move** list, int& legal) {
 
   // A single legal move needs no search; none at all is the caller's error.
   legal = b.legalMoves(list);
-  if (rootMoveCount > 0 && legal > 0) {
-    const int kept = restrictRoot(list, legal);
-    if (kept > 0) legal = kept;
-  }
+  legal = restrictRoot(list, b.listChecks.data(), legal, allowedRoot());
   if (legal <= 1) {
     bestSoFar = legal == 1 ? list[0] : nullptr;
     done.store(true);
@@ -491,15 +473,12 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
   const int lastDepth = depthLimit < 2 ? 2 : (depthLimit > MAX_PLY ? MAX_PLY : depthLimit);
   for (int i = 2; i <= lastDepth; ++i) {
     comdepth = i;
-    int found = 0;
     bool cut = false;
-    for (int k = 0; k < wanted && !cut; ++k) {
+    const int found = lines.rank(wanted, [&](int k, std::span<Move* const> excluded, RootLine& l) {
       rootMoveCount = 0;
-      for (int j = 0; j < legal; ++j) {
-        bool taken = false;
-        for (int l = 0; l < found; ++l) taken = taken || lines[l].move == allowed[j];
-        if (!taken) rootMoves[rootMoveCount++] = allowed[j];
-      }
+      for (int j = 0; j < legal; ++j)
+        if (std::find(excluded.begin(), excluded.end(), allowed[j]) == excluded.end())
+          rootMoves[rootMoveCount++] = allowed[j];
       castle = 0.0f;
       rootHasMove = false;
       // A new leader is line 1's news only: a later line's leader is not the best move.
@@ -508,8 +487,7 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
       postThinking = callerPost;
       // The hard stop, or (from depth 3) the root time check, ended the line early.
       cut = aborted || (i > 2 && stop.load());
-      if (cut && !(k == 0 && rootHasMove)) break;
-      RootLine& l = lines[found++];
+      if (cut && !(k == 0 && rootHasMove)) return LineSearch::Dropped;
       // No move raised alpha: every one is mated, the first stands for them.
       l.move = rootHasMove ? computers_move : rootMoves[0];
       l.score = rootHasMove ? score : -INFINITE;
@@ -519,18 +497,15 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
         const std::span<Move* const> played = scoredLine(l.move, l.score);
         std::copy(played.begin(), played.end(), l.moves.begin());
       }
-    }
-    // Best first, ties in the order searched.
-    for (int k = 1; k < found; ++k)
-      for (int j = k; j > 0 && lines[j].score > lines[j - 1].score; --j)
-        std::swap(lines[j], lines[j - 1]);
+      return cut ? LineSearch::RankedLast : LineSearch::Ranked;
+    });
     if (found > 0) {
       latest = found;
       best = lines[0].move;
       poseval = b.wturn ? lines[0].score : -lines[0].score;
       bestSoFar = best;
       if (!cut) {
-        std::copy(lines.begin(), lines.begin() + found, rankedLines.begin());
+        std::copy(lines.ranked().begin(), lines.ranked().end(), rankedLines.begin());
         ranked = found;
         // The root's record names line 1, which the next iteration tries first.
         storeHash(lines[0].score, i, best, HashValue::PVNODE, found > 1 ? lines[1].move : nullptr);
@@ -553,7 +528,7 @@ Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
   if (level != nullptr) {
     // A weakened level draws from the last complete ranking, or from what a
     // node cap left of the first one.
-    const std::array<RootLine, MAX_LINES>& pool = ranked > 0 ? rankedLines : lines;
+    const RootLine* pool = ranked > 0 ? rankedLines.data() : &lines[0];
     const int count = ranked > 0 ? ranked : latest;
     std::array<float, MAX_LINES> scores{};
     for (int k = 0; k < count; ++k) scores[k] = pool[k].score;
@@ -584,13 +559,7 @@ void Orv::reportLine(const RootLine& l, int number, int depth) {
   r.pv = {l.moves.data(), n};
   r.scoredLine = r.pv;
   r.line = number;
-  if (listener) {
-    listener->iteration(r);
-  } else if (number <= 1) {
-    // The xboard thinking line has room for one line: the best.
-    thinkingLine = iterationLine(r);
-    printLine(thinkingLine);
-  }
+  sendIteration(r, listener, thinkingLine);
 }
 
 // ---------------------------------------------------------------------------
@@ -793,9 +762,7 @@ void Orv::printIterationLine(int depth) {
   r.hashfull = hashfull();
   r.pv = bestline();
   if (listener) r.scoredLine = scoredLine(computers_move, r.score);
-  thinkingLine = iterationLine(r);
-  if (listener) listener->iteration(r);
-  else printLine(thinkingLine);
+  sendIteration(r, listener, thinkingLine);
 }
 
 // ---------------------------------------------------------------------------
@@ -879,10 +846,7 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
   // Step 8. Moves: generate (only the allowed ones at the root); none is
   // mate or stalemate; order them.
   int n = b.legalMoves(list);
-  if (root && rootMoveCount > 0 && n > 0) {
-    const int kept = restrictRoot(list, n);
-    if (kept > 0) n = kept;
-  }
+  if (root) n = restrictRoot(list, b.listChecks.data(), n, allowedRoot());
   if (n == 0) {
     if (inCheck) {
       if (root) computers_move = currmove;

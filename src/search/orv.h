@@ -29,6 +29,7 @@
 #include "book/book.h"
 #include "search/hash_value.h"
 #include "search/helper_pool.h"
+#include "search/root_lines.h"
 #include "search/history.h"
 #include "search/killer_moves.h"
 #include "search/search_context.h"
@@ -105,7 +106,7 @@ class Orv {
   // best first and reported together (IterationReport::line counts them),
   // and the move is line 1's. Only the main thread ranks lines: helpers
   // search the whole root as always.
-  static constexpr int MAX_LINES = 64;
+  static constexpr int MAX_LINES = MAX_ROOT_LINES;
   int32_t multiPV = 1;
   // --- which search plays: resolved here, where the choice or the level changes ---
   // The search chosen (settings `search`, kept in conf.searchKind), between
@@ -373,8 +374,10 @@ class Orv {
   void printIterationLine(int depth);
   // Book move or single allowed move: answered (done set) without a search.
   bool answeredAtRoot(Move** list, int& legal);
-  // Keeps the first n moves of list that are among rootMoves; returns how many.
-  int restrictRoot(Move** list, int n);
+  // The root moves this search is limited to (empty: all of them).
+  [[nodiscard]] std::span<Move* const> allowedRoot() const {
+    return {rootMoves.data(), static_cast<std::size_t>(rootMoveCount)};
+  }
   [[nodiscard]] RowContext rowContext(int ply, const HashValue* known);
   // Whether the table move's score is below every other score the current
   // ordering and evaluation weights can give (tableMoveBound), remembered
@@ -416,7 +419,7 @@ class Orv {
   // (more than one), `firstLegal` the fallback move.
   Move* searchLines(Move** rootList, int legal, Move* firstLegal);
   // Root lines of the iteration being searched, and the last complete ranking.
-  std::array<RootLine, MAX_LINES> lines{};
+  RootLines<RootLine> lines;
   std::array<RootLine, MAX_LINES> rankedLines{};
   void reportLine(const RootLine& l, int number, int depth);
   std::array<Move*, MAX_PLY + 1> line{};  // bestline's storage

@@ -224,19 +224,6 @@ void StrongSearch::rewardQuiet(Move* m, int ply, int depth, MoveRow& row, int qu
   }
 }
 
-int StrongSearch::restrictRoot(MoveRow& row, int n) {
-  const std::span<Move* const> allowed = ctx.limits.rootMoves;
-  if (allowed.empty()) return n;
-  int kept = 0;
-  for (int i = 0; i < n; ++i) {
-    if (std::find(allowed.begin(), allowed.end(), row.moves[i]) == allowed.end()) continue;
-    row.moves[kept] = row.moves[i];
-    row.checks[kept] = row.checks[i];
-    ++kept;
-  }
-  return kept > 0 ? kept : n;
-}
-
 // ---------------------------------------------------------------------------
 // The principal-variation search
 // ---------------------------------------------------------------------------
@@ -333,13 +320,13 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
   int n = b.legalMoves(row.moves.data());
   std::copy_n(b.listChecks.begin(), n, row.checks.begin());
   if (root) {
-    n = restrictRoot(row, n);
+    n = restrictRoot(row.moves.data(), row.checks.data(), n, ctx.limits.rootMoves);
     // A later line of a ranked iteration: the moves ranked before it are out.
-    if (excludedCount > 0) {
+    if (!excluded.empty()) {
       int kept = 0;
       for (int i = 0; i < n; ++i) {
         Move* m = row.moves[i];
-        if (std::find(excluded.begin(), excluded.begin() + excludedCount, m) != excluded.begin() + excludedCount) continue;
+        if (std::find(excluded.begin(), excluded.end(), m) != excluded.end()) continue;
         row.moves[kept] = m;
         row.checks[kept] = row.checks[i];
         ++kept;
@@ -436,7 +423,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
         if (root) {
           iterationBest = m;
           // A new leader is news of the best line only.
-          if (moveCount > 1 && v < beta && ctx.postThinking && rootDepth > 2 && excludedCount == 0) {
+          if (moveCount > 1 && v < beta && ctx.postThinking && rootDepth > 2 && excluded.empty()) {
             const float pawns = std::abs(v) >= MATE_BOUND ? (v > 0 ? PAWNS_MATE : -PAWNS_MATE)
                                                           : static_cast<float>(v) / 100.0f;
             const float whiteScore = b.wturn ? pawns : -pawns;
@@ -461,7 +448,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
   if (best == -INFINITE_SCORE) return alpha;
 
   // A later line's root result is not the root's: it leaves moves out.
-  if (root && excludedCount > 0) return best;
+  if (root && !excluded.empty()) return best;
   const int bound = best >= beta ? StrongTable::BOUND_LOWER
                                  : (pvNode && bestMove != nullptr ? StrongTable::BOUND_EXACT : StrongTable::BOUND_UPPER);
   table->store(b.getHashKey(), bestMove, scoreToTable(best, ply), staticEval, depth, bound);
@@ -625,8 +612,6 @@ void StrongSearch::report(int depth, int score, std::span<Move* const> line, int
                                                     : static_cast<float>(score) / 100.0f;
   if (number <= 1) ctx.poseval = b.wturn ? pawns : -pawns;
   if (!ctx.postThinking) return;
-  // The xboard thinking line has room for one line: the best.
-  if (!ctx.listener && number > 1) return;
   IterationReport r;
   r.depth = depth;
   r.selDepth = selDepth;
@@ -639,9 +624,7 @@ void StrongSearch::report(int depth, int score, std::span<Move* const> line, int
   r.mateMoves = mateMoves(score);
   r.line = number;
   if (ctx.listener) r.scoredLine = r.pv;
-  if (number <= 1) ctx.thinkingLine = iterationLine(r);
-  if (ctx.listener) ctx.listener->iteration(r);
-  else printLine(ctx.thinkingLine);
+  sendIteration(r, ctx.listener, ctx.thinkingLine);
 }
 
 bool StrongSearch::begin(const SearchLimits& limits, int64_t tableBytes) {
@@ -741,23 +724,18 @@ Move* StrongSearch::rankLines(int wanted, int lastDepth, Move* firstLegal) {
     rootDepth = depth;
     selDepth = 0;
     const Move* before = best;
-    int found = 0;
-    for (int k = 0; k < wanted; ++k) {
-      excludedCount = 0;
-      for (int j = 0; j < k; ++j) excluded[excludedCount++] = lines[j].move;
+    const int found = lines.rank(wanted, [&](int k, std::span<Move* const> ranked, RootLine& into) {
+      excluded = ranked;
       iterationBest = nullptr;
       const int v = iterate(depth, depth > 1 ? previous[k] : 0);
-      if (aborted) break;
+      if (aborted) return LineSearch::Dropped;
       // No move raised alpha only when all are mated: the first stands for them.
       Move* move = iterationBest != nullptr ? iterationBest : rows[0].moves[0];
-      takeRootLine(lines[found++], move, v);
-    }
-    excludedCount = 0;
+      takeRootLine(into, move, v);
+      return LineSearch::Ranked;
+    });
+    excluded = {};
     if (aborted) break;
-    // Best first, ties in the order searched.
-    for (int k = 1; k < found; ++k)
-      for (int j = k; j > 0 && lines[j].score > lines[j - 1].score; --j)
-        std::swap(lines[j], lines[j - 1]);
     for (int k = 0; k < found; ++k) previous[k] = lines[k].score;
     const RootLine& first = lines[0];
     completedDepth = depth;

@@ -26,6 +26,7 @@
 
 #include "board/chessboard.h"
 #include "eval/evaluator.h"
+#include "search/root_lines.h"
 #include "search/search_context.h"
 #include "search/strong_table.h"
 
@@ -39,7 +40,7 @@ class StrongSearch {
   static constexpr int MATE_BOUND = MATE - MAX_PLY;  // scores beyond it are mates
   static constexpr int INFINITE_SCORE = MATE + 1;
   static constexpr int MAX_MOVES = 256;
-  static constexpr int MAX_LINES = 64;       // root lines ranked at most (MultiPV)
+  static constexpr int MAX_LINES = MAX_ROOT_LINES;  // root lines ranked at most (MultiPV)
 
   // The search of one thread over `context` (its board, evaluation inputs,
   // counters, clock, reports and outcome). The main thread's search makes
@@ -123,7 +124,6 @@ class StrongSearch {
   // This iteration's line from the root's line table, or `move` alone when
   // the table's line is another move's.
   void takeRootLine(RootLine& into, Move* move, int score) const;
-  int restrictRoot(MoveRow& row, int n);
   void startSearch();
   // The search's make and take-back: the board's, then the evaluator's hook.
   bool makeMove(Move* m);
@@ -160,9 +160,8 @@ class StrongSearch {
   Move* rootBest = nullptr;       // best move of the last completed iteration
   Move* iterationBest = nullptr;  // the running iteration's, once a root move raised alpha
   // Root moves this line of a ranked iteration leaves out (those ranked before it).
-  std::array<Move*, MAX_LINES> excluded{};
-  int excludedCount = 0;
-  std::array<RootLine, MAX_LINES> lines{};
+  std::span<Move* const> excluded;
+  RootLines<RootLine> lines;
   int32_t pollCountdown = 0;
   int32_t hardMs = 0;             // 0: no hard limit
   bool aborted = false;

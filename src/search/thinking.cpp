@@ -1,5 +1,7 @@
 #include "search/thinking.h"
 
+#include "util/output.h"
+
 namespace orv {
 
 int32_t scoreToCentipawns(float v) {
@@ -33,6 +35,12 @@ std::string rootProgressLine(int depth, float whiteScore, int64_t elapsedMs, int
                              int position, int count) {
   return lineHead(depth, whiteScore, elapsedMs, nodes) + moveText(m) + "   (" + std::to_string(position) +
          "/" + std::to_string(count) + ")";
+}
+
+void sendIteration(const IterationReport& r, SearchListener* listener, std::string& thinkingLine) {
+  if (r.line <= 1) thinkingLine = iterationLine(r);
+  if (listener) listener->iteration(r);
+  else if (r.line <= 1) printLine(thinkingLine);
 }
 
 }  // namespace orv

@@ -21,4 +21,10 @@ namespace orv {
 [[nodiscard]] std::string rootProgressLine(int depth, float whiteScore, int64_t elapsedMs, int64_t nodes,
                                            const Move& m, int position, int count);
 
+// Hands one iteration's report on, the same for both searches: to
+// `listener` when there is one, otherwise printed as the thinking line,
+// which has room for one line (the single line, or line 1 of a ranking).
+// That line's text is kept in `thinkingLine` either way.
+void sendIteration(const IterationReport& r, SearchListener* listener, std::string& thinkingLine);
+
 }  // namespace orv

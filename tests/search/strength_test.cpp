@@ -163,6 +163,40 @@ TEST(StrengthLevels, TheWeakestLevelDoesNotAlwaysPlayItsBestLine) {
   EXPECT_LT(other, static_cast<int>(first.size()) + 1);
 }
 
+// Root moves that name no legal move of the position (here a pawn's e2-e4
+// where a bishop stands on e2) restrict nothing: every search, single-line
+// or ranked, classic or strong, searches all moves and plays a legal one.
+TEST(RankedLines, RootMovesNamingNoLegalMoveRestrictNothing) {
+  struct Case {
+    const char* name;
+    SearchKind search;
+    int lines;
+  };
+  const Case cases[] = {
+      {"classic, one line", SearchKind::Classic, 1},
+      {"classic, three lines", SearchKind::Classic, 3},
+      {"strong, one line", SearchKind::Strong, 1},
+      {"strong, three lines", SearchKind::Strong, 3},
+  };
+  Move* pawnMove = legalMove(boardAt("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), "e2e4");
+  ASSERT_NE(pawnMove, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings s = testing::quietSettings(20000);
+    s.searchKind = c.search;
+    Orv e(s);
+    e.setPost(false);
+    e.multiPV = c.lines;
+    Chessboard& b = boardAt(MIDDLEGAME);
+    ASSERT_FALSE(isLegalHere(b, pawnMove));
+    e.rootMoveCount = 1;
+    e.rootMoves[0] = pawnMove;
+    testing::search(e, b, 3);
+    ASSERT_NE(e.bestSoFar, nullptr);
+    EXPECT_TRUE(isLegalHere(b, e.bestSoFar));
+  }
+}
+
 // A ranked search with root moves given keeps to them, ranks no more lines
 // than there are, and hands the engine back with the caller's root moves:
 // the next full search is a single-line search over them.
