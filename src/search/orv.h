@@ -138,10 +138,12 @@ class Orv {
   [[nodiscard]] EvalWeights weightsInUse() const;
   // The weakened levels' draws, seeded from the clock (tests seed it).
   std::mt19937 levelGenerator;
-  // Replaces the table by one sized for `hashsize` entries (between
-  // searches). The new table is built before the old one goes, untouched
-  // pages and all; when the system cannot give it, the old table stays and
-  // the answer is false.
+  // Replaces the playing search's table by one sized for `hashsize`
+  // entries (between searches). The classic table is built before the old
+  // one goes, untouched pages and all; when the system cannot give it, the
+  // old table stays and the answer is false. While the strong search plays,
+  // its table takes the size instead (the old one going first, the new one
+  // touched) and the classic one stays at its smallest.
   bool resizeTable(int32_t hashsize);
   // While the strong search plays, the classic table gives its memory back
   // (the strong search keeps a table of its own of the same size); the
