@@ -46,6 +46,16 @@ struct LineReports : SearchListener {
   }
 };
 
+// Settings of an engine that plays the strong search, quietly and without book.
+inline Settings strongSettings(int hashsize = 300000) {
+  Settings s;
+  s.useBook = false;
+  s.postThinking = false;
+  s.hashsize = hashsize;
+  s.searchKind = SearchKind::Strong;
+  return s;
+}
+
 inline Chessboard& sharedBoard() {
   static Chessboard board(".");
   return board;

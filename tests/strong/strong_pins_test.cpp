@@ -24,17 +24,9 @@ namespace orv {
 namespace {
 
 using testing::boardAt;
+using testing::strongSettings;
 using testing::isLegalHere;
 using testing::legalMove;
-
-Settings strongSettings(int hashsize = 300000) {
-  Settings s;
-  s.useBook = false;
-  s.postThinking = false;
-  s.hashsize = hashsize;
-  s.searchKind = SearchKind::Strong;
-  return s;
-}
 
 // Every iteration report of a search (lines copied out) and the root moves
 // each pass over the root visited.

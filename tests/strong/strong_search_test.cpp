@@ -23,16 +23,8 @@
 namespace orv {
 namespace {
 
-Settings strongSettings(int hashsize = 300000) {
-  Settings s;
-  s.useBook = false;
-  s.postThinking = false;
-  s.hashsize = hashsize;
-  s.searchKind = SearchKind::Strong;
-  return s;
-}
-
 using testing::boardAt;
+using testing::strongSettings;
 Chessboard& board() { return testing::sharedBoard(); }
 
 Move* legalMove(Chessboard& b, const std::string& text) {
