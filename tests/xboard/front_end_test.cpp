@@ -51,6 +51,12 @@ class FrontEnd {
     for (const auto& l : lines) quit = front.handleLine(l) == WBOrv::Outcome::Quit;
     return quit;
   }
+  // An analysis search owns the board while it runs: stop it before the
+  // board is read (the next line sent starts it again).
+  const Chessboard& pausedBoard() {
+    front.cycle.join();
+    return board;
+  }
   // The stdout lines printed since the last call, thinking lines left out
   // unless asked for.
   std::vector<std::string> take(bool withThinking = false) {
@@ -507,11 +513,11 @@ TEST(FrontEndAnalysis, SearchesUntilExitAndFollowsTheBoard) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   // Moves, take-backs and a set-up change the position being analysed.
   f.send({".", "time 100", "e2e4"});
-  ASSERT_EQ(f.board.movenr, 2);
+  ASSERT_EQ(f.pausedBoard().movenr, 2);
   EXPECT_FALSE(f.board.wturn);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   f.send({"undo"});
-  EXPECT_TRUE(f.board.wturn);
+  EXPECT_TRUE(f.pausedBoard().wturn);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   f.send(editLines("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -541,7 +547,7 @@ TEST(FrontEndAnalysis, EngineTakesNoSideWhileAnalysing) {
   FrontEnd f;
   // The token says the engine answers e2e4, but in analysis nobody plays.
   f.send({"new", "time 100", "otim 100", "analyze", "e2e4", "e7e5"});
-  EXPECT_EQ(f.board.movenr, 3);
+  EXPECT_EQ(f.pausedBoard().movenr, 3);
   f.send({"exit"});
   for (const auto& l : f.take()) EXPECT_FALSE(isMoveLine(l)) << l;
   // Quit during analysis stops the search.
