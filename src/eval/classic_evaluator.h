@@ -29,7 +29,7 @@ class ClassicEvaluator final : public Evaluator {
   // both castling rights without castling.
   static constexpr float CASTLE_BONUS = 0.5f;
 
-  explicit ClassicEvaluator(const EvalWeights& w) : weights(w) {}
+  explicit ClassicEvaluator(const EvalWeights& w) : weights(&w) {}
 
   void startSearch(const Chessboard& root) override {
     topcaller = root.wturn;
@@ -61,9 +61,11 @@ class ClassicEvaluator final : public Evaluator {
     return cache.get(b, castle, topcaller, [this, &b] { return evaluation(b); });
   }
   // The evaluation itself, without the cache.
-  [[nodiscard]] float evaluation(const Chessboard& b) { return orv::evaluation(b, weights, ps, castle, topcaller); }
+  [[nodiscard]] float evaluation(const Chessboard& b) { return orv::evaluation(b, *weights, ps, castle, topcaller); }
 
-  const EvalWeights& weights;
+  // The weights it reads: the engine points it at the weights in play
+  // between searches (never null).
+  const EvalWeights* weights;
   float castle = 0.0f;     // castling bonus of the current line, White's side
   bool topcaller = false;  // the engine plays White (the side to move at the root)
   PawnStructure ps;

@@ -180,11 +180,12 @@ bool Orv::tableMoveAlwaysFirst() {
   // The answer is kept with the weights it was worked out for.
   std::array<float, 21> now;
   std::copy(sort.begin(), sort.end(), now.begin());
-  now[16] = weights.GUARDED_PIECE;
-  now[17] = weights.PAWNPUSH;
-  now[18] = weights.KNIGHTSC;
-  now[19] = weights.BISHOPSC;
-  now[20] = weights.KINGSC;
+  const EvalWeights& inPlay = weightsInUse();
+  now[16] = inPlay.GUARDED_PIECE;
+  now[17] = inPlay.PAWNPUSH;
+  now[18] = inPlay.KNIGHTSC;
+  now[19] = inPlay.BISHOPSC;
+  now[20] = inPlay.KINGSC;
   if (std::memcmp(now.data(), leadWeights.data(), sizeof now) != 0) {
     leadWeights = now;
     leadKnown = tableMoveBound();
@@ -202,10 +203,11 @@ bool Orv::tableMoveBound() const {
   };
   const double check = maxOf({a(sort[12]), a(sort[13]), a(sort[14]), a(sort[15])});
   const double history = static_cast<double>(History::unit) * 22.0;
-  const double guarded = a(weights.GUARDED_PIECE);
-  const double pieces = maxOf({a(weights.PAWNPUSH), placement.knightGain * a(weights.KNIGHTSC) + guarded,
-                               placement.bishopGain * a(weights.BISHOPSC) + guarded, guarded});
-  const double king = maxOf({static_cast<double>(CASTLING_BONUS), placement.kingGain * a(weights.KINGSC)});
+  const EvalWeights& inPlay = weightsInUse();
+  const double guarded = a(inPlay.GUARDED_PIECE);
+  const double pieces = maxOf({a(inPlay.PAWNPUSH), placement.knightGain * a(inPlay.KNIGHTSC) + guarded,
+                               placement.bishopGain * a(inPlay.BISHOPSC) + guarded, guarded});
+  const double king = maxOf({static_cast<double>(CASTLING_BONUS), placement.kingGain * a(inPlay.KINGSC)});
   // Any mover is worth at most 9, a king 0.
   for (const double mover : {9.0, 0.0}) {
     const double destination = maxOf({9.0 + a(sort[1]), 9.0 + a(sort[2]), 9.0 + a(sort[3]), mover,
@@ -242,6 +244,7 @@ void Orv::scoreMoves(Move** list, const bool* checks, int ply, int n, OrderEntry
   const int32_t* own = &(white ? b.wthreats : b.bthreats)[0][0];
   const int32_t* opp = &(white ? b.bthreats : b.wthreats)[0][0];
   const char* grid = &b.board[0][0];
+  const EvalWeights& inPlay = weightsInUse();
   // The opponent's pawns guard a square from the two squares diagonally
   // in front of it, seen from the side to move.
   const char enemyPawn = white ? 'P' : 'p';
@@ -251,7 +254,7 @@ void Orv::scoreMoves(Move** list, const bool* checks, int ply, int n, OrderEntry
   Move* const secondMove = c.secondMove;
   Move* const killer = c.killer;
   const float totalMaterial = b.whiteMaterial + b.blackMaterial;
-  const bool kingEndgame = totalMaterial < weights.ENDGAME;
+  const bool kingEndgame = totalMaterial < inPlay.ENDGAME;
   // Every move of the list is the side to move's: one history row serves all.
   const float* historyRow = history.row(History::color(white ? 'p' : 'P'), ply);
   if (historyRow == nullptr) historyRow = noHistory.data();
@@ -328,19 +331,19 @@ void Orv::scoreMoves(Move** list, const bool* checks, int ply, int n, OrderEntry
     const int side = letter.side;
     switch (kind) {
       case WHITE_PAWN: case BLACK_PAWN:
-        if (m->dcol >= 4 && m->dcol <= 7) s -= weights.PAWNPUSH;
+        if (m->dcol >= 4 && m->dcol <= 7) s -= inPlay.PAWNPUSH;
         break;
       case KNIGHT:
-        s -= static_cast<float>(placement.knight[side][d] - placement.knight[side][o]) * weights.KNIGHTSC;
-        if (ownD > 1) s -= weights.GUARDED_PIECE;
+        s -= static_cast<float>(placement.knight[side][d] - placement.knight[side][o]) * inPlay.KNIGHTSC;
+        if (ownD > 1) s -= inPlay.GUARDED_PIECE;
         break;
       case BISHOP:
-        s -= static_cast<float>(placement.bishop[side][d] - placement.bishop[side][o]) * weights.BISHOPSC;
-        if (ownD > 1) s -= weights.GUARDED_PIECE;
+        s -= static_cast<float>(placement.bishop[side][d] - placement.bishop[side][o]) * inPlay.BISHOPSC;
+        if (ownD > 1) s -= inPlay.GUARDED_PIECE;
         break;
       case ROOK:
         s += placement.rookCentre[d];
-        if (ownD > 1) s -= weights.GUARDED_PIECE;
+        if (ownD > 1) s -= inPlay.GUARDED_PIECE;
         break;
       case QUEEN:
         s += placement.queenCentre[d];
@@ -349,7 +352,7 @@ void Orv::scoreMoves(Move** list, const bool* checks, int ply, int n, OrderEntry
         if (m->castle) {
           s -= CASTLING_BONUS;
         } else if (kingEndgame) {
-          s -= static_cast<float>(placement.king[side][d] - placement.king[side][o]) * weights.KINGSC;
+          s -= static_cast<float>(placement.king[side][d] - placement.king[side][o]) * inPlay.KINGSC;
         } else {
           s += KING_MOVE_PENALTY;
         }

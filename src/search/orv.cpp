@@ -84,6 +84,7 @@ void Orv::setStrengthLevel(int32_t level) {
 void Orv::resolvePlayingSearch() {
   playing = conf.searchKind == SearchKind::Strong && playingLevel >= FULL_STRENGTH ? SearchKind::Strong
                                                                                    : SearchKind::Classic;
+  weightsInPlay = tunedWeightsPlay() ? &*tunedWeights : &weights;
 }
 
 void Orv::set(Chessboard& board, int depth) {
@@ -193,24 +194,9 @@ bool Orv::tunedWeightsPlay() const {
   return strongPlays();
 }
 
-EvalWeights Orv::weightsInUse() const {
-  if (tunedWeightsPlay()) return *tunedWeights;
-  return tunedInPlace ? ownWeights : weights;
-}
-
-void Orv::putWeightsInPlace() {
-  if (tunedWeightsPlay()) {
-    if (!tunedInPlace) ownWeights = weights;
-    tunedInPlace = true;
-    weights = *tunedWeights;
-  } else if (tunedInPlace) {
-    weights = ownWeights;
-    tunedInPlace = false;
-  }
-}
-
 void Orv::run() {
-  putWeightsInPlace();
+  // The front ends set the weights choice and the tuned vector in place.
+  resolvePlayingSearch();
   rootMovenr = cb->movenr;
   rootWturn = cb->wturn;
   rootKey = cb->getHashKey();
@@ -267,7 +253,7 @@ HelperTask Orv::helperTask() const {
   t.limits.depth = t.search == SearchKind::Strong ? depthAsked : std::optional<int32_t>(depthLimit);
   t.limits.rootMoves = allowedRoot();
   t.settings = &conf;
-  t.weights = &weights;
+  t.weights = weightsInPlay;
   t.sort = &sort;
   t.contempt = contempt;
   t.contemptBase = contemptBase;
@@ -589,7 +575,7 @@ struct Orv::HelperWorker final : HelperPool::Worker {
     // Assigned in place: the copy reuses the helper's string storage.
     e.conf = *task.settings;
     HelperPool::applyOverrides(e.conf);
-    e.weights = *task.weights;
+    e.weightsInPlay = task.weights;
     e.sort = *task.sort;
     e.contempt = task.contempt;
     e.contemptBase = task.contemptBase;
@@ -694,7 +680,7 @@ static_assert(StrongSearch::MAX_LINES == Orv::MAX_LINES);
 StrongSearch& Orv::strongSearch() {
   if (!strong)
     strong = std::make_unique<StrongSearch>(SearchContext{
-        searchLimits(), cb, weights, contemptBase, nodes, qnodes, deepestPly,
+        searchLimits(), cb, weightsInPlay, contemptBase, nodes, qnodes, deepestPly,
         publishedNodes, helpers, stop, timer, clock, timedGame, maximumTime, listener,
         postThinking, afterIteration, beforeRootMove, bestSoFar, computers_move, poseval, thinkingLine});
   return *strong;
@@ -863,7 +849,7 @@ float Orv::abe(int depth, float alpha, float beta, int level, float castleAtEntr
   bool castlingAdjusted = false;
   const float totalMaterial = b.whiteMaterial + b.blackMaterial;
   // The parts of the futility and reduction tests that are the node's, not the move's.
-  const bool futilityNode = conf.useFutility && effDepth == 1 && totalMaterial > weights.ENDGAME && !inCheck;
+  const bool futilityNode = conf.useFutility && effDepth == 1 && totalMaterial > weightsInPlay->ENDGAME && !inCheck;
   const bool reductionNode = conf.useLMR && effDepth >= 4 && !inCheck && !extend && !inNullMove;
   // A side that still has both castling rights here and loses both with a
   // move other than castling pays for it once per node.
@@ -989,7 +975,7 @@ float Orv::quiscentSearch(float alpha, float beta, int level, const HashValue* k
   const float balance = b.wturn ? b.whiteMaterial - b.blackMaterial : b.blackMaterial - b.whiteMaterial;
   // Step 3. Material alone far above beta: the cutoff without an evaluation.
   const float total = b.whiteMaterial + b.blackMaterial;
-  if (balance - QUIESCENCE_CUT_MARGIN > beta && !promotion && total > weights.ENDGAME) return beta;
+  if (balance - QUIESCENCE_CUT_MARGIN > beta && !promotion && total > weightsInPlay->ENDGAME) return beta;
 
   // Step 4. Stand pat: the static score is a lower bound (not after a
   // promotion, whose follow-up is still open). Transpositions reach the

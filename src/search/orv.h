@@ -130,12 +130,12 @@ class Orv {
   // and with weights=auto while the strong search plays; never at a
   // weakened level, and not when no tuned weights were read.
   [[nodiscard]] bool tunedWeightsPlay() const;
-  // The weights the next search plays with: the tuned ones when they play,
-  // else the engine's own (`weights`: the original defaults unless a caller
-  // set others). run() puts them in `weights` before the search starts
-  // (helpers copy them) and gives the engine's own back once the tuned ones
-  // stop playing.
-  [[nodiscard]] EvalWeights weightsInUse() const;
+  // The weights the search plays with: the tuned ones when they play, else
+  // the engine's own (`weights`: the original defaults unless a caller set
+  // others). Chosen with the search (chooseSearch, setStrengthLevel) and
+  // again by run(), which sees a weights choice or a tuned vector set since;
+  // both searches and the helpers read them in place, nothing copies them.
+  [[nodiscard]] const EvalWeights& weightsInUse() const { return *weightsInPlay; }
   // The weakened levels' draws, seeded from the clock (tests seed it).
   std::mt19937 levelGenerator;
   // Replaces the playing search's table by one sized for `hashsize`
@@ -280,9 +280,11 @@ class Orv {
   Timer timer;
   std::mt19937 generator;    // the book's draws only
   Book book;
+  // The engine's own evaluation weights (see weightsInUse for those in play).
   EvalWeights weights;
   // The classic search's evaluation, with the state it reads besides the
-  // position; ps, castle and topcaller below are the search's names for it.
+  // position; ps, castle, topcaller and weightsInPlay are the engine's
+  // names for it.
   ClassicEvaluator classicEvaluator{weights};
   PawnStructure& ps = classicEvaluator.ps;
 
@@ -449,9 +451,12 @@ class Orv {
   bool rootWturn = true;
   int64_t rootKey = 0;
 
-  // The level and the search that plays (see chooseSearch).
+  // The level, the search that plays and its weights (see chooseSearch and
+  // weightsInUse): the one pointer to the weights in play is the classic
+  // evaluator's; the strong search and the helpers are given it.
   int32_t playingLevel = FULL_STRENGTH;
   SearchKind playing = SearchKind::Classic;
+  const EvalWeights*& weightsInPlay = classicEvaluator.weights;
   void resolvePlayingSearch();
 
   // --- the strong search (settings searchKind), made at its first use ---
@@ -463,10 +468,6 @@ class Orv {
   bool classicTableReleased = false;
   // Gives the classic table back its size (after the strong search played).
   void restoreClassicTable();
-  // The engine's own weights, kept aside while the tuned ones are in place.
-  EvalWeights ownWeights;
-  bool tunedInPlace = false;
-  void putWeightsInPlace();
 };
 
 }  // namespace orv

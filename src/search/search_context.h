@@ -35,9 +35,9 @@ struct SearchContext {
 
   // --- position and evaluation (this thread's) ---
   Chessboard*& cb;
-  // The weights the search's own evaluator reads (the engine's, as they
-  // stand at each search: tuned ones are put in place there).
-  const EvalWeights& weights;
+  // The weights in play (the engine's choice, made between searches): the
+  // search's own evaluator reads them.
+  const EvalWeights* const& weights;
   const float& contemptBase;
 
   // --- counters ---

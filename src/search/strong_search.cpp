@@ -58,8 +58,7 @@ bool hasPieces(const Chessboard& b, bool white) {
 
 }  // namespace
 
-StrongSearch::StrongSearch(const SearchContext& context)
-    : ctx(context), evaluator(makeEvaluator(EvaluatorKind::Classic, context.weights)) {}
+StrongSearch::StrongSearch(const SearchContext& context) : ctx(context) { useWeightsInPlay(); }
 
 StrongSearch::~StrongSearch() = default;
 
@@ -77,6 +76,12 @@ Move* StrongSearch::tableMove(Chessboard& board) {
   for (Move* m : board.legalMoves())
     if (m == rec.move) return m;
   return nullptr;
+}
+
+void StrongSearch::useWeightsInPlay() {
+  if (evaluator && evaluatorWeights == ctx.weights) return;
+  evaluator = makeEvaluator(EvaluatorKind::Classic, *ctx.weights);
+  evaluatorWeights = ctx.weights;
 }
 
 int StrongSearch::pieceIndex(char c) {
@@ -629,6 +634,7 @@ void StrongSearch::report(int depth, int score, std::span<Move* const> line, int
 
 bool StrongSearch::begin(const SearchLimits& limits, int64_t tableBytes) {
   ctx.limits = limits;
+  useWeightsInPlay();
   // The table follows the engine's size (made ready between searches when
   // the size or the search changed; this makes it only when nobody did).
   if (!prepareTable(tableBytes, false, 1)) return false;
@@ -773,6 +779,7 @@ void StrongSearch::runHelper(const SearchLimits& limits, StrongTable* shared, in
   table = shared;
   if (table == nullptr) return;
   ctx.limits = limits;
+  useWeightsInPlay();
   startSearch();
   hardMs = 0;
   // Every second helper starts a ply deeper: the threads spread over two depths.

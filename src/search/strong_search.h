@@ -135,8 +135,11 @@ class StrongSearch {
   [[nodiscard]] static int scoreFromTable(int s, int ply);
 
   SearchContext ctx;
-  // The evaluation this search plays with (this thread's own).
+  // The evaluation this search plays with (this thread's own), and the
+  // weights it reads: a search with other weights in play makes a new one.
   std::unique_ptr<Evaluator> evaluator;
+  const EvalWeights* evaluatorWeights = nullptr;
+  void useWeightsInPlay();
   bool engineWhite = true;  // the side to move at the root is White (draws count against it)
   std::unique_ptr<StrongTable> ownTable;  // the main thread's
   StrongTable* table = nullptr;

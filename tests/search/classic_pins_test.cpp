@@ -275,7 +275,7 @@ TEST(ClassicPins, TheOwnWeightsPlayAgainAfterSeveralTunedSearches) {
     e.weights = own;
     for (int i = 0; i < c.tunedSearches; ++i) {
       testing::search(e, boardAt(fen), 4);
-      ASSERT_TRUE(sameWeights(e.weights, tuned)) << "search " << i + 1 << " played without the tuned weights";
+      ASSERT_TRUE(sameWeights(e.weightsInUse(), tuned)) << "search " << i + 1 << " played without the tuned weights";
     }
     switch (c.then) {
       case Then::Classic: e.chooseSearch(SearchKind::Classic); break;

@@ -81,11 +81,11 @@ TEST(WeightsChoice, EachSearchAndChoicePlaysItsWeights) {
     e.set(b, 2);
     e.run();
     ASSERT_TRUE(e.done.load());
-    EXPECT_TRUE(same(e.weights, c.tunedPlays ? tunedVector() : own));
+    EXPECT_TRUE(same(e.weightsInUse(), c.tunedPlays ? tunedVector() : own));
     e.conf.weightsChoice = WeightsChoice::Original;
     e.set(b, 2);
     e.run();
-    EXPECT_TRUE(same(e.weights, own));
+    EXPECT_TRUE(same(e.weightsInUse(), own));
   }
 }
 
