@@ -9,14 +9,12 @@
 // threads until the main thread stops them. The main thread alone chooses
 // the move, reports and keeps the clock. The pool knows no search: the
 // engine makes the workers.
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
 
-#include "eval/weights.h"
 #include "search/search_limits.h"
 #include "search/settings.h"
 
@@ -32,15 +30,11 @@ struct HelperTask {
   const Chessboard* root = nullptr;         // the main thread's board at the root
   // The main thread's limits for a helper: no node limit (the main thread
   // keeps it), one line, nothing kept whole; the root moves are the root
-  // board's and the classic search's depth is its last iteration.
+  // board's and the classic search's depth is its last iteration. With
+  // them come the weights, the ordering weights and the contempt in force.
   SearchLimits limits;
-  // The main thread's settings and the inputs of the evaluation and the
-  // ordering in force for this search.
+  // The main thread's settings (the classic search reads its switches there).
   const Settings* settings = nullptr;
-  const EvalWeights* weights = nullptr;
-  const std::array<float, 16>* sort = nullptr;
-  float contempt = 0.0f;
-  float contemptBase = 0.0f;
   // The shared table of the search that plays.
   const SearchTable* classicTable = nullptr;
   StrongTable* strongTable = nullptr;

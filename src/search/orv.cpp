@@ -8,6 +8,7 @@
 #include "board/castling.h"
 #include "eval/evaluation.h"
 #include "hashing/zobrist.h"
+#include "search/strong_helper.h"
 #include "search/strong_search.h"
 #include "search/strong_time.h"
 #include "search/thinking.h"
@@ -243,6 +244,10 @@ SearchLimits Orv::searchLimits() const {
   l.rootMoves = allowedRoot();
   l.lines = multiPV;
   l.keptDepth = strongPlays() ? 1 : keptDepth;
+  l.weights = weightsInPlay;
+  l.sort = &sort;
+  l.contempt = contempt;
+  l.contemptBase = contemptBase;
   return l;
 }
 
@@ -250,13 +255,14 @@ HelperTask Orv::helperTask() const {
   HelperTask t;
   t.search = playing;
   t.root = cb;
+  // What plays and what is searched, without the main thread's own limits.
+  t.limits = searchLimits();
   t.limits.depth = t.search == SearchKind::Strong ? depthAsked : std::optional<int32_t>(depthLimit);
-  t.limits.rootMoves = allowedRoot();
+  t.limits.nodes = 0;
+  t.limits.moveTimeMs = 0;
+  t.limits.lines = 1;
+  t.limits.keptDepth = 0;
   t.settings = &conf;
-  t.weights = weightsInPlay;
-  t.sort = &sort;
-  t.contempt = contempt;
-  t.contemptBase = contemptBase;
   t.classicTable = &table;
   t.strongTable = t.search == SearchKind::Strong && strong ? strong->playingTable() : nullptr;
   return t;
@@ -552,56 +558,25 @@ void Orv::reportLine(const RootLine& l, int number, int depth) {
 // Threads
 // ---------------------------------------------------------------------------
 
-// A helper thread: its board, and an engine of its own that takes each
-// search's task whole and searches with the search that plays.
-struct Orv::HelperWorker final : HelperPool::Worker {
-  Chessboard board;
+// The classic search on a helper thread: an engine of its own, whose abe
+// searches the worker's board in the main thread's table.
+struct Orv::ClassicHelper final : HelperPool::Worker {
   Orv engine;
-  int threadNumber;
-  SearchKind kind = SearchKind::Classic;  // the search that plays
-  SearchLimits limits;
-  StrongTable* strongTable = nullptr;
+  Chessboard& board;
+  const int threadNumber;
 
-  HelperWorker(const MoveTable& moves, const Settings& settings, int number)
-      : board(moves), engine(settings), threadNumber(number) {
+  ClassicHelper(Chessboard& b, const Settings& settings, int number)
+      : engine(classicSettings(settings)), board(b), threadNumber(number) {
     engine.keptDepth = 0;
   }
-
-  void prepare(const HelperTask& task) override {
-    Orv& e = engine;
-    board.copyPositionFrom(*task.root);
-    e.cb = &board;
-    e.table.attach(*task.classicTable);
-    // Assigned in place: the copy reuses the helper's string storage.
-    e.conf = *task.settings;
-    HelperPool::applyOverrides(e.conf);
-    e.weightsInPlay = task.weights;
-    e.sort = *task.sort;
-    e.contempt = task.contempt;
-    e.contemptBase = task.contemptBase;
-    kind = task.search;
-    strongTable = task.strongTable;
-    limits = task.limits;
-    // The root moves as moves of this board (same ids).
-    e.rootMoveCount = static_cast<int32_t>(limits.rootMoves.size());
-    for (int i = 0; i < e.rootMoveCount; ++i) e.rootMoves[i] = board.movetable.byId(limits.rootMoves[i]->id);
-    limits.rootMoves = {e.rootMoves.data(), limits.rootMoves.size()};
-    e.depthLimit = limits.depth.value_or(MAX_DEPTH);
-    e.depthAsked = limits.depth;
-    e.stop.store(false);
-    e.publishedNodes.store(0, std::memory_order_relaxed);
+  // The engine plays the classic search whatever the main one's choice.
+  static Settings classicSettings(Settings s) {
+    s.searchKind = SearchKind::Classic;
+    return s;
   }
 
-  void search() override {
-    if (kind == SearchKind::Classic) {
-      engine.runHelper(threadNumber);
-      return;
-    }
-    try {
-      engine.strongSearch().runHelper(limits, strongTable, threadNumber);
-    } catch (...) {
-    }
-  }
+  void prepare(const HelperTask& task) override { engine.takeHelperTask(task, board); }
+  void search() override { engine.runHelper(threadNumber); }
   void requestStop() override { engine.stop.store(true); }
   [[nodiscard]] int64_t postedNodes() const override {
     return engine.publishedNodes.load(std::memory_order_relaxed);
@@ -609,9 +584,67 @@ struct Orv::HelperWorker final : HelperPool::Worker {
   void attach(const SearchTable& table) override { engine.table.attach(table); }
 };
 
+// A helper thread: its board, and the per-thread state of the search that
+// plays over it. The root position and the root moves are made this
+// board's here; the state takes the rest of the task.
+struct Orv::HelperWorker final : HelperPool::Worker {
+  Chessboard board;
+  const int threadNumber;
+  SearchKind kind;
+  std::unique_ptr<HelperPool::Worker> state;  // the search `kind`'s
+  std::array<Move*, MAX_MOVES> rootMoves{};   // the root moves as moves of this board
+
+  HelperWorker(const MoveTable& moves, const Settings& settings, int number, SearchKind searchKind)
+      : board(moves), threadNumber(number), kind(searchKind), state(makeState(searchKind, settings)) {}
+
+  [[nodiscard]] std::unique_ptr<HelperPool::Worker> makeState(SearchKind k, const Settings& settings) {
+    if (k == SearchKind::Strong) return std::make_unique<StrongHelper>(board, threadNumber);
+    return std::make_unique<ClassicHelper>(board, settings, threadNumber);
+  }
+
+  void prepare(const HelperTask& task) override {
+    // The other search plays: its state replaces this one (which stays
+    // when the memory for the new one cannot be had).
+    if (task.search != kind) {
+      state = makeState(task.search, HelperPool::settingsFor(*task.settings));
+      kind = task.search;
+    }
+    board.copyPositionFrom(*task.root);
+    HelperTask own = task;
+    const std::size_t n = task.limits.rootMoves.size();
+    for (std::size_t i = 0; i < n; ++i) rootMoves[i] = board.movetable.byId(task.limits.rootMoves[i]->id);
+    own.limits.rootMoves = {rootMoves.data(), n};
+    state->prepare(own);
+  }
+  void search() override { state->search(); }
+  void requestStop() override { state->requestStop(); }
+  [[nodiscard]] int64_t postedNodes() const override { return state->postedNodes(); }
+  void attach(const SearchTable& table) override { state->attach(table); }
+};
+
+void Orv::takeHelperTask(const HelperTask& task, Chessboard& board) {
+  const SearchLimits& l = task.limits;
+  cb = &board;
+  table.attach(*task.classicTable);
+  // Assigned in place: the copy reuses the helper's string storage.
+  conf = *task.settings;
+  HelperPool::applyOverrides(conf);
+  conf.searchKind = SearchKind::Classic;
+  weightsInPlay = l.weights;
+  sort = *l.sort;
+  contempt = l.contempt;
+  contemptBase = l.contemptBase;
+  rootMoveCount = static_cast<int32_t>(l.rootMoves.size());
+  std::copy(l.rootMoves.begin(), l.rootMoves.end(), rootMoves.begin());
+  depthLimit = l.depth.value_or(MAX_DEPTH);
+  depthAsked = l.depth;
+  stop.store(false);
+  publishedNodes.store(0, std::memory_order_relaxed);
+}
+
 std::unique_ptr<HelperPool::Worker> Orv::makeHelper(const MoveTable& moves, const Settings& helperSettings,
-                                                    int threadNumber) {
-  return std::make_unique<HelperWorker>(moves, helperSettings, threadNumber);
+                                                    int threadNumber, SearchKind kind) {
+  return std::make_unique<HelperWorker>(moves, helperSettings, threadNumber, kind);
 }
 
 bool Orv::setThreads(int n, const Chessboard& board) {
@@ -626,7 +659,7 @@ bool Orv::setThreads(int n, const Chessboard& board) {
   const bool newForm = table.isShared() != (n > 1);
   const Settings helperSettings = HelperPool::settingsFor(conf);
   const HelperPool::WorkerMaker make = [&](int threadNumber) {
-    return makeHelper(board.movetable, helperSettings, threadNumber);
+    return makeHelper(board.movetable, helperSettings, threadNumber, playing);
   };
   if (n > before && !helpers.resize(n - 1, make)) return false;
   if (newForm && !table.build(classicTableReleased ? 1 : conf.hashsize, n > 1, n)) {
@@ -680,7 +713,7 @@ static_assert(StrongSearch::MAX_LINES == Orv::MAX_LINES);
 StrongSearch& Orv::strongSearch() {
   if (!strong)
     strong = std::make_unique<StrongSearch>(SearchContext{
-        searchLimits(), cb, weightsInPlay, contemptBase, nodes, qnodes, deepestPly,
+        searchLimits(), cb, nodes, qnodes, deepestPly,
         publishedNodes, helpers, stop, timer, clock, timedGame, maximumTime, listener,
         postThinking, afterIteration, beforeRootMove, bestSoFar, computers_move, poseval, thinkingLine});
   return *strong;

@@ -184,11 +184,15 @@ class Orv {
   // it cannot be had.
   bool setThreads(int n, const Chessboard& board);
   // The worker of helper thread `threadNumber` (from 1): a board over a copy
-  // of `moves` and a search engine of its own made with `helperSettings`
-  // (HelperPool::settingsFor), which takes each search's task whole.
+  // of `moves` and the per-thread state of the search `kind` over it (the
+  // classic one: an engine of its own made with `helperSettings`,
+  // HelperPool::settingsFor; the strong one: a StrongHelper). A task of the
+  // other search makes that search's state in place of the first; the
+  // board stays.
   [[nodiscard]] static std::unique_ptr<HelperPool::Worker> makeHelper(const MoveTable& moves,
                                                                       const Settings& helperSettings,
-                                                                      int threadNumber);
+                                                                      int threadNumber,
+                                                                      SearchKind kind = SearchKind::Classic);
   [[nodiscard]] int threadCount() const { return 1 + helpers.size(); }
   // A documented ceiling, whatever the machine reports.
   static constexpr int MAX_THREADS = 64;
@@ -431,6 +435,7 @@ class Orv {
 
   // --- threads (see setThreads) ---
   struct HelperWorker;
+  struct ClassicHelper;
   HelperPool helpers;  // the main thread's; empty in a helper
   // This thread's node count, stored at every poll; the main thread adds up
   // the helpers' (relaxed: a count, ordered by nothing else).
@@ -444,6 +449,10 @@ class Orv {
   // ply index inside the search, SearchTable::SPARE_SLOT outside a node).
   HashValue* probeTable(int slot) { return table.probe(cb->getHashKey(), cb->movetable, slot); }
   static_assert(SearchTable::SPARE_SLOT >= MAX_PLY + 4, "a null-move child may sit 3 plies below the last row");
+  // A helper's classic engine takes its search's task: the root position
+  // copied onto `board`, the main thread's settings, and the limits with
+  // the weights, ordering weights and contempt in force.
+  void takeHelperTask(const HelperTask& task, Chessboard& board);
   // A helper's classic search (its worker runs it on the helper's thread);
   // `threadNumber` counts from 1.
   void runHelper(int threadNumber);

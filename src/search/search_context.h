@@ -2,10 +2,12 @@
 // SearchLimits and SearchContext: what a search of one thread is given
 // besides its own tables. The engine object owns everything named here and
 // hands a search its context; the search works on the context alone and
-// never sees the engine object.
+// never sees the engine object. A helper thread has no engine object: its
+// worker owns what its context names (HelperContextState).
 //
-//   limits     one copy per search of what may end it and what it searches
-//   position   the thread's board and the evaluation's inputs
+//   limits     one copy per search of what may end it, what it searches and
+//              what it plays with (weights, contempt)
+//   position   the thread's board
 //   counters   this thread's nodes, and the helpers' posted ones
 //   signals    the stop request and the stopwatch
 //   reports    the listener or the printed thinking line, and test hooks
@@ -13,12 +15,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "board/chessboard.h"
-#include "eval/weights.h"
 #include "search/helper_pool.h"
 #include "search/search_limits.h"
 #include "search/search_report.h"
@@ -33,12 +35,8 @@ struct SearchContext {
 
   SearchLimits limits;
 
-  // --- position and evaluation (this thread's) ---
+  // --- position (this thread's) ---
   Chessboard*& cb;
-  // The weights in play (the engine's choice, made between searches): the
-  // search's own evaluator reads them.
-  const EvalWeights* const& weights;
-  const float& contemptBase;
 
   // --- counters ---
   int64_t& nodes;
@@ -74,6 +72,41 @@ struct SearchContext {
   Move*& computers_move;
   float& poseval;  // the last iteration's score, White's side
   std::string& thinkingLine;
+};
+
+// What the context of a helper thread's search names: its board, counters
+// and stop request, and a clock, reports and outcome that stay at their
+// defaults (no clock, nothing reported, no move given: the main thread
+// keeps the time, reports and chooses the move).
+struct HelperContextState {
+  explicit HelperContextState(Chessboard& board) : cb(&board) {}
+
+  Chessboard* cb;
+  int64_t nodes = 0;
+  int64_t qnodes = 0;
+  int32_t deepestPly = 0;
+  std::atomic<int64_t> publishedNodes{0};
+  HelperPool helpers;  // none: only the main thread has helpers
+  std::atomic<bool> stop{false};
+  Timer timer;
+  ClockState clock;
+  bool timedGame = false;
+  int32_t maximumTime = std::numeric_limits<int32_t>::max();
+  SearchListener* listener = nullptr;
+  bool postThinking = false;
+  std::function<void(int)> afterIteration;
+  std::function<void(int depth, int index)> beforeRootMove;
+  Move* bestSoFar = nullptr;
+  Move* computers_move = nullptr;
+  float poseval = 0.0f;
+  std::string thinkingLine;
+
+  [[nodiscard]] SearchContext context() {
+    return SearchContext{SearchLimits{}, cb,        nodes,           qnodes,         deepestPly,   publishedNodes,
+                         helpers,        stop,      timer,           clock,          timedGame,    maximumTime,
+                         listener,       postThinking, afterIteration, beforeRootMove, bestSoFar, computers_move,
+                         poseval,        thinkingLine};
+  }
 };
 
 }  // namespace orv

@@ -1,6 +1,8 @@
 #pragma once
-// SearchLimits: what may end one search and what it searches, copied once
-// at its start (the main thread's, and every helper's from it).
+// SearchLimits: what may end one search, what it searches and what it
+// plays with, copied once at its start (the main thread's, and every
+// helper's from it).
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -8,6 +10,8 @@
 #include "board/move.h"
 
 namespace orv {
+
+struct EvalWeights;
 
 // What one search may do, copied once at its start.
 struct SearchLimits {
@@ -28,6 +32,16 @@ struct SearchLimits {
   // the first stop (0). The classic search keeps depth 2 whole, the strong
   // search its first iteration.
   int32_t keptDepth = 0;
+
+  // --- what it plays with: the engine's, for this search (they outlive it) ---
+  // The evaluation weights in play.
+  const EvalWeights* weights = nullptr;
+  // The classic search's move-ordering weights.
+  const std::array<float, 16>* sort = nullptr;
+  // A draw's score against the engine: the classic search's contempt for
+  // this move, and the settings' value (the strong search's).
+  float contempt = 0.0f;
+  float contemptBase = 0.0f;
 };
 
 }  // namespace orv

@@ -58,7 +58,7 @@ bool hasPieces(const Chessboard& b, bool white) {
 
 }  // namespace
 
-StrongSearch::StrongSearch(const SearchContext& context) : ctx(context) { useWeightsInPlay(); }
+StrongSearch::StrongSearch(const SearchContext& context) : ctx(context) {}
 
 StrongSearch::~StrongSearch() = default;
 
@@ -79,9 +79,9 @@ Move* StrongSearch::tableMove(Chessboard& board) {
 }
 
 void StrongSearch::useWeightsInPlay() {
-  if (evaluator && evaluatorWeights == ctx.weights) return;
-  evaluator = makeEvaluator(EvaluatorKind::Classic, *ctx.weights);
-  evaluatorWeights = ctx.weights;
+  if (evaluator && evaluatorWeights == ctx.limits.weights) return;
+  evaluator = makeEvaluator(EvaluatorKind::Classic, *ctx.limits.weights);
+  evaluatorWeights = ctx.limits.weights;
 }
 
 int StrongSearch::pieceIndex(char c) {
@@ -566,7 +566,7 @@ bool StrongSearch::prepareTable(int64_t bytes, bool touch, int threads) {
 }
 
 int StrongSearch::drawScore() const {
-  return static_cast<int>(std::lround(ctx.contemptBase * 100.0f));
+  return static_cast<int>(std::lround(ctx.limits.contemptBase * 100.0f));
 }
 
 int StrongSearch::iterate(int depth, int previous) {

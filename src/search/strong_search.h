@@ -42,9 +42,10 @@ class StrongSearch {
   static constexpr int MAX_MOVES = 256;
   static constexpr int MAX_LINES = MAX_ROOT_LINES;  // root lines ranked at most (MultiPV)
 
-  // The search of one thread over `context` (its board, evaluation inputs,
-  // counters, clock, reports and outcome). The main thread's search makes
-  // its table; a helper's searches in the main one's.
+  // The search of one thread over `context` (its board, counters, clock,
+  // reports and outcome; the limits and the weights come with each search).
+  // The main thread's search makes its table; a helper's searches in the
+  // main one's.
   explicit StrongSearch(const SearchContext& context);
   ~StrongSearch();
   StrongSearch(const StrongSearch&) = delete;
@@ -136,7 +137,8 @@ class StrongSearch {
 
   SearchContext ctx;
   // The evaluation this search plays with (this thread's own), and the
-  // weights it reads: a search with other weights in play makes a new one.
+  // weights it reads: a search whose limits bring other weights makes a
+  // new one.
   std::unique_ptr<Evaluator> evaluator;
   const EvalWeights* evaluatorWeights = nullptr;
   void useWeightsInPlay();

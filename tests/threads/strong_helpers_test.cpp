@@ -7,7 +7,11 @@
 #include <thread>
 
 #include "board/chessboard.h"
+#include "eval/weights.h"
+#include "search/helper_pool.h"
 #include "search/orv.h"
+#include "search/search_table.h"
+#include "search/strong_table.h"
 
 namespace orv {
 namespace {
@@ -51,6 +55,52 @@ TEST(Threads, StrongHelpersStartAPlyDeeperEverySecondOne) {
     e.run();
     ASSERT_TRUE(e.done.load());
     EXPECT_EQ(helperNodes() > 0, c.helpersSearch) << helperNodes();
+  }
+}
+
+// A helper's worker is made for the search that plays when the threads are
+// set; a task of the other search (the choice or the level changed since)
+// makes it search as a worker made for that search does: the same nodes
+// from the same empty tables. Thread 2 searches depths 2 and 3 with the
+// classic search and 1 to 3 with the strong one, to the end on this thread.
+TEST(Threads, AHelperTakesATaskOfTheOtherSearch) {
+  Chessboard b(ORV_RUN_DIR);
+  ASSERT_TRUE(b.setPosition(MIDDLEGAME));
+  Settings s;
+  s.useBook = false;
+  s.postThinking = false;
+  const Settings helperSettings = HelperPool::settingsFor(s);
+  const Orv reference(helperSettings);  // its ordering weights
+  const EvalWeights weights;
+  SearchTable classicTable(1);
+  ASSERT_TRUE(classicTable.build(100000, true, 2));
+  StrongTable strongTable(1 << 22);
+  auto helperNodes = [&](SearchKind madeFor, SearchKind searched) {
+    classicTable.clear();
+    strongTable.clear();
+    const auto worker = Orv::makeHelper(b.movetable, helperSettings, 2, madeFor);
+    worker->attach(classicTable);
+    HelperTask task;
+    task.search = searched;
+    task.root = &b;
+    task.limits.depth = 3;
+    task.limits.weights = &weights;
+    task.limits.sort = &reference.sort;
+    task.limits.contempt = s.contempt;
+    task.limits.contemptBase = s.contempt;
+    task.settings = &s;
+    task.classicTable = &classicTable;
+    task.strongTable = &strongTable;
+    worker->prepare(task);
+    worker->search();
+    return worker->postedNodes();
+  };
+  for (const SearchKind searched : {SearchKind::Classic, SearchKind::Strong}) {
+    const SearchKind other = searched == SearchKind::Strong ? SearchKind::Classic : SearchKind::Strong;
+    SCOPED_TRACE(searched == SearchKind::Strong ? "strong task" : "classic task");
+    const int64_t own = helperNodes(searched, searched);
+    EXPECT_GT(own, 0);
+    EXPECT_EQ(helperNodes(other, searched), own);
   }
 }
 
