@@ -711,11 +711,7 @@ void Orv::clearTable() {
 static_assert(StrongSearch::MAX_LINES == Orv::MAX_LINES);
 
 StrongSearch& Orv::strongSearch() {
-  if (!strong)
-    strong = std::make_unique<StrongSearch>(SearchContext{
-        searchLimits(), cb, nodes, qnodes, deepestPly,
-        publishedNodes, helpers, stop, timer, clock, timedGame, maximumTime, listener,
-        postThinking, afterIteration, beforeRootMove, bestSoFar, computers_move, poseval, thinkingLine});
+  if (!strong) strong = std::make_unique<StrongSearch>(context);
   return *strong;
 }
 
@@ -1044,21 +1040,13 @@ float Orv::quiscentSearch(float alpha, float beta, int level, const HashValue* k
 // does so only once the root holds a move of this iteration, which is when
 // the root time check would end it before the next root move anyway. Depth
 // 2 is never cut (neither is it by the root time check).
-int32_t Orv::nextPoll() const {
-  if (nodeLimit <= 0) return STOP_POLL_NODES;
-  const int64_t left = nodeLimit - searchedNodes();
-  return left <= 1 ? 1 : (left < STOP_POLL_NODES ? static_cast<int32_t>(left) : STOP_POLL_NODES);
-}
+int32_t Orv::nextPoll() const { return context.nextPoll(nodeLimit); }
 
 bool Orv::pollStop() {
-  pollCountdown = nextPoll();
-  publishedNodes.store(nodes + qnodes, std::memory_order_relaxed);
   // A helper (no node limit, no clock, nothing kept whole) ends at the main
   // thread's word alone, at any depth.
-  const bool limitReached = nodeLimit > 0 && searchedNodes() >= nodeLimit;
-  if (comdepth <= keptDepth && !limitReached) return false;
-  if (stop.load() || limitReached ||
-      (rootHasMove && timer.elapsed() > maximumTime))
+  if (context.pollStop(nodeLimit, pollCountdown, comdepth > keptDepth,
+                       [this] { return rootHasMove && timer.elapsed() > maximumTime; }))
     aborted = true;
   return aborted;
 }

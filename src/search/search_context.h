@@ -46,12 +46,26 @@ struct SearchContext {
   std::atomic<int64_t>& publishedNodes;
   const HelperPool& helpers;  // the main thread's (empty in a helper)
   [[nodiscard]] int64_t searchedNodes() const { return nodes + qnodes + helpers.nodes(); }
-  // Nodes until the next poll: fewer when the node limit is that close (a
-  // helper has none: the main thread keeps the limit).
-  [[nodiscard]] int32_t nextPoll() const {
-    if (limits.nodes <= 0) return POLL_NODES;
-    const int64_t left = limits.nodes - searchedNodes();
+  // Nodes until the next poll: fewer when the node limit `nodeLimit` (0:
+  // none; a helper has none, the main thread keeps it) is that close.
+  [[nodiscard]] int32_t nextPoll(int64_t nodeLimit) const {
+    if (nodeLimit <= 0) return POLL_NODES;
+    const int64_t left = nodeLimit - searchedNodes();
     return left <= 1 ? 1 : (left < POLL_NODES ? static_cast<int32_t>(left) : POLL_NODES);
+  }
+  [[nodiscard]] int32_t nextPoll() const { return nextPoll(limits.nodes); }
+  // The poll both searches make every POLL_NODES nodes: posts this thread's
+  // count, sets `countdown` to the nodes until the next one, and says
+  // whether the running iteration must unwind now. The node limit ends any
+  // iteration; a stop request or a spent budget (`overBudget()`, asked only
+  // then) ends it only once it is `cuttable` (past the iterations the
+  // search keeps whole).
+  template <typename OverBudget>
+  [[nodiscard]] bool pollStop(int64_t nodeLimit, int32_t& countdown, bool cuttable, OverBudget&& overBudget) const {
+    countdown = nextPoll(nodeLimit);
+    publishedNodes.store(nodes + qnodes, std::memory_order_relaxed);
+    if (nodeLimit > 0 && searchedNodes() >= nodeLimit) return true;
+    return cuttable && (stop.load() || overBudget());
   }
 
   // --- signals and the clock ---

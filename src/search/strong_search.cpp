@@ -149,13 +149,10 @@ bool StrongSearch::repeated() const {
 }
 
 bool StrongSearch::poll() {
-  pollCountdown = ctx.nextPoll();
-  ctx.publishedNodes.store(ctx.nodes + ctx.qnodes, std::memory_order_relaxed);
-  if (ctx.limits.nodes > 0 && ctx.searchedNodes() >= ctx.limits.nodes) aborted = true;
   // The main thread's first iteration always ends: it gives the move. A
   // helper (nothing kept, no node limit, no clock) ends at the first stop.
-  else if (completedDepth >= ctx.limits.keptDepth &&
-           (ctx.stop.load() || (hardMs > 0 && ctx.timer.elapsed() >= hardMs)))
+  if (ctx.pollStop(ctx.limits.nodes, pollCountdown, completedDepth >= ctx.limits.keptDepth,
+                   [this] { return hardMs > 0 && ctx.timer.elapsed() >= hardMs; }))
     aborted = true;
   return aborted;
 }
