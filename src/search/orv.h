@@ -125,6 +125,7 @@ class Orv {
   [[nodiscard]] bool strongPlays() const { return playing == SearchKind::Strong; }
   // The tuned evaluation weights (weights-tuned.txt, read once at start),
   // when they were read; without them every choice plays the original ones.
+  // Set between searches: the weights in play may be these, in place.
   std::optional<EvalWeights> tunedWeights;
   // Whether the next search plays the tuned weights: with weights=tuned,
   // and with weights=auto while the strong search plays; never at a

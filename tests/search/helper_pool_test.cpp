@@ -71,6 +71,16 @@ TEST(HelperPool, MakingSearchStoresTouchesOnlyWhatTheyUse) {
          EXPECT_TRUE(pool->resize(1, [&](int thread) { return Orv::makeHelper(b.movetable, helperSettings, thread); }));
          return pool;
        }},
+      // A strong helper: its board and the strong search's ply stack and
+      // move rows (about 0.65 MB), no engine.
+      {"strong helper of a pool", tableKb + 1024,
+       [&] {
+         auto pool = std::make_shared<HelperPool>();
+         EXPECT_TRUE(pool->resize(1, [&](int thread) {
+           return Orv::makeHelper(b.movetable, helperSettings, thread, SearchKind::Strong);
+         }));
+         return pool;
+       }},
   };
   const int made = 8;
   // Everything made is kept to the end: memory freed by one case and served
