@@ -465,10 +465,12 @@ class Orv {
   // state (the limits come with each search): the strong search works on a
   // copy, the classic one polls through it. It names members declared
   // above, so they are built before it.
-  SearchContext context{SearchLimits{}, cb,    nodes,         qnodes,       deepestPly,   publishedNodes,
-                        helpers,        stop,  timer,         clock,        timedGame,    maximumTime,
-                        listener,       postThinking, afterIteration, beforeRootMove, bestSoFar, computers_move,
-                        poseval,        thinkingLine};
+  SearchContext context{SearchLimits{},
+                        cb,
+                        nodes, qnodes, deepestPly, publishedNodes, helpers,
+                        stop, timer, clock, timedGame, maximumTime,
+                        listener, postThinking, afterIteration, beforeRootMove,
+                        bestSoFar, computers_move, poseval, thinkingLine};
 
   // The level, the search that plays and its weights (see chooseSearch and
   // weightsInUse): the one pointer to the weights in play is the classic

@@ -116,10 +116,12 @@ struct HelperContextState {
   std::string thinkingLine;
 
   [[nodiscard]] SearchContext context() {
-    return SearchContext{SearchLimits{}, cb,        nodes,           qnodes,         deepestPly,   publishedNodes,
-                         helpers,        stop,      timer,           clock,          timedGame,    maximumTime,
-                         listener,       postThinking, afterIteration, beforeRootMove, bestSoFar, computers_move,
-                         poseval,        thinkingLine};
+    return SearchContext{SearchLimits{},
+                         cb,
+                         nodes, qnodes, deepestPly, publishedNodes, helpers,
+                         stop, timer, clock, timedGame, maximumTime,
+                         listener, postThinking, afterIteration, beforeRootMove,
+                         bestSoFar, computers_move, poseval, thinkingLine};
   }
 };
 

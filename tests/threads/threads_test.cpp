@@ -132,6 +132,42 @@ TEST(Threads, HelpersCountTheirNodesAndStopWithTheMainThread) {
   }
 }
 
+// The search that plays changes between searches with the helpers kept:
+// the choice and a weakened level (which plays the classic search) both
+// ways, the helpers made while either search plays. Each search ends with
+// a legal move, the board at its root; at full strength the helpers search
+// with it (a strong helper given a classic task would search nothing).
+TEST(Threads, HelpersFollowTheSearchThatPlays) {
+  Chessboard b(ORV_RUN_DIR);
+  ASSERT_TRUE(b.setPosition(MIDDLEGAME));
+  const int64_t key = b.getHashKey();
+  Orv e(quiet(100000));
+  e.setPost(false);
+  e.levelGenerator.seed(5);
+  struct Step {
+    SearchKind search;
+    int level;
+    int depth;
+    int threads;  // set before the search
+  };
+  const Step steps[] = {{SearchKind::Strong, FULL_STRENGTH, 7, 4},  {SearchKind::Classic, FULL_STRENGTH, 5, 4},
+                        {SearchKind::Strong, 10, 4, 4},             {SearchKind::Strong, FULL_STRENGTH, 7, 4},
+                        {SearchKind::Classic, FULL_STRENGTH, 5, 1}, {SearchKind::Classic, FULL_STRENGTH, 5, 3},
+                        {SearchKind::Strong, FULL_STRENGTH, 7, 3}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(searchKindName(step.search)) + " level " + std::to_string(step.level));
+    e.chooseSearch(step.search);
+    e.setStrengthLevel(step.level);
+    ASSERT_TRUE(e.setThreads(step.threads, b));
+    ASSERT_TRUE(e.readyTables());
+    searchToDepth(e, b, step.depth);
+    EXPECT_EQ(b.getHashKey(), key);
+    if (step.level == FULL_STRENGTH && step.threads > 1) {
+      EXPECT_GT(e.searchedNodes(), e.nodes + e.qnodes) << "the helpers searched";
+    }
+  }
+}
+
 TEST(Threads, NodeLimitCountsEveryThread) {
   Chessboard b(ORV_RUN_DIR);
   ASSERT_TRUE(b.setPosition(MIDDLEGAME));
