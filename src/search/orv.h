@@ -352,7 +352,7 @@ class Orv {
   float& castle = classicEvaluator.castle;       // castling bonus of the current line, White's side
   int64_t nodes = 0;
   int64_t qnodes = 0;
-  int32_t deepestPly = 0;      // largest ply index entered in this search
+  int32_t deepestPly = 0;      // largest ply index entered in this classic search
 
   // --- clock (see time_manager.h) ---
   ClockState clock;
@@ -467,7 +467,7 @@ class Orv {
   // above, so they are built before it.
   SearchContext context{SearchLimits{},
                         cb,
-                        nodes, qnodes, deepestPly, publishedNodes, helpers,
+                        nodes, qnodes, publishedNodes, helpers,
                         stop, timer, clock, timedGame, maximumTime,
                         listener, postThinking, afterIteration, beforeRootMove,
                         bestSoFar, computers_move, poseval, thinkingLine};

@@ -41,7 +41,6 @@ struct SearchContext {
   // --- counters ---
   int64_t& nodes;
   int64_t& qnodes;
-  int32_t& deepestPly;
   // This thread's count, posted at every poll (the main thread adds up the helpers').
   std::atomic<int64_t>& publishedNodes;
   const HelperPool& helpers;  // the main thread's (empty in a helper)
@@ -98,7 +97,6 @@ struct HelperContextState {
   Chessboard* cb;
   int64_t nodes = 0;
   int64_t qnodes = 0;
-  int32_t deepestPly = 0;
   std::atomic<int64_t> publishedNodes{0};
   HelperPool helpers;  // none: only the main thread has helpers
   std::atomic<bool> stop{false};
@@ -118,7 +116,7 @@ struct HelperContextState {
   [[nodiscard]] SearchContext context() {
     return SearchContext{SearchLimits{},
                          cb,
-                         nodes, qnodes, deepestPly, publishedNodes, helpers,
+                         nodes, qnodes, publishedNodes, helpers,
                          stop, timer, clock, timedGame, maximumTime,
                          listener, postThinking, afterIteration, beforeRootMove,
                          bestSoFar, computers_move, poseval, thinkingLine};

@@ -591,7 +591,6 @@ int StrongSearch::iterate(int depth, int previous) {
 void StrongSearch::startSearch() {
   ctx.nodes = 0;
   ctx.qnodes = 0;
-  ctx.deepestPly = 0;
   aborted = false;
   completedDepth = 0;
   rootScore = 0;
