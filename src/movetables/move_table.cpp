@@ -146,10 +146,11 @@ Move* MoveTable::make(int orow, int ocol, int drow, int dcol, char piece, char c
 }
 
 void MoveTable::buildComputedMoves() {
-  wsc = make(2, 6, 2, 8, 'k', '.', ' ', false, false, true);
-  wlc = make(2, 6, 2, 4, 'k', '.', ' ', false, false, true);
-  bsc = make(9, 6, 9, 8, 'K', '.', ' ', false, false, true);
-  blc = make(9, 6, 9, 4, 'K', '.', ' ', false, false, true);
+  namespace cs = castling_squares;
+  wsc = make(cs::WHITE_ROW, cs::STANDARD_KING_FROM, cs::WHITE_ROW, cs::SHORT_KING_TO, 'k', '.', ' ', false, false, true);
+  wlc = make(cs::WHITE_ROW, cs::STANDARD_KING_FROM, cs::WHITE_ROW, cs::LONG_KING_TO, 'k', '.', ' ', false, false, true);
+  bsc = make(cs::BLACK_ROW, cs::STANDARD_KING_FROM, cs::BLACK_ROW, cs::SHORT_KING_TO, 'K', '.', ' ', false, false, true);
+  blc = make(cs::BLACK_ROW, cs::STANDARD_KING_FROM, cs::BLACK_ROW, cs::LONG_KING_TO, 'K', '.', ' ', false, false, true);
 
   for (int r = 3; r <= 7; ++r)
     for (int c = 2; c <= 9; ++c) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <vector>
 
+#include "board/castling.h"
 #include "board/move_text.h"
 #include "util/output.h"
 
@@ -54,7 +55,7 @@ bool parse_move(Chessboard& cb, const std::string& line) {
 }
 
 std::string toWBMove(const Move& move) {
-  if (move.castle) return move.dcol == 4 ? "O-O-O" : "O-O";
+  if (move.castle) return isLongCastling(move) ? "O-O-O" : "O-O";
   return coordinateText(move);
 }
 
