@@ -42,6 +42,7 @@ struct CastlingSide {
   char fenLetter;     // the right's letter in a standard FEN castling field
   int kingFromCol;    // where the king starts
   [[nodiscard]] constexpr bool isShort() const { return kingToCol == castling_squares::SHORT_KING_TO; }
+  friend constexpr bool operator==(const CastlingSide&, const CastlingSide&) = default;
 };
 constexpr int KING_HOME_COL = castling_squares::STANDARD_KING_FROM;
 constexpr std::array<CastlingSide, 4> CASTLING_SIDES = [] {

@@ -47,6 +47,8 @@ struct Move {
   // on its landing square already.
   int8_t rookFromCol = 0;
   int8_t rookToCol = 0;
+  // A Chess960 castling record: written as the king taking its rook (e1h1).
+  bool chess960 = false;
 
   Move(int orow, int ocol, int drow, int dcol, char piece, char capture, char promotion,
        bool enpassant, bool promote, bool castle)

@@ -80,6 +80,7 @@ MoveTable::MoveTable(const std::string& dir) {
   tableDir = dir;
   for (int i = 0; i < FILE_COUNT; ++i)
     if (loadFile(dir, i)) ++filesRead;
+  buildChess960Castlings();
 }
 
 MoveTable::MoveTable(BuiltIn) {
@@ -91,6 +92,7 @@ MoveTable::MoveTable(BuiltIn) {
     std::istringstream in(std::string(image.begin(), image.end()), std::ios::binary);
     if (loadStream(in, std::string("built-in ") + movefile::FILES[i].name, i)) ++filesRead;
   }
+  buildChess960Castlings();
 }
 
 MoveTable::MoveTable(const MoveTable& original, InMemoryCopy) : storage(original.storage) {
@@ -120,6 +122,7 @@ MoveTable::MoveTable(const MoveTable& original, InMemoryCopy) : storage(original
   remap(&original.bPromotions, &bPromotions, sizeof bPromotions / sizeof(Move*));
   remap(&original.wEnPassant, &wEnPassant, sizeof wEnPassant / sizeof(Move*));
   remap(&original.bEnPassant, &bEnPassant, sizeof bEnPassant / sizeof(Move*));
+  remap(&original.castles960, &castles960, sizeof castles960 / sizeof(Move*));
   Move* const castles[] = {original.wsc, original.wlc, original.bsc, original.blc};
   Move* castlesHere[4];
   remap(&castles, &castlesHere, 4);
@@ -143,6 +146,22 @@ Move* MoveTable::make(int orow, int ocol, int drow, int dcol, char piece, char c
   Move* m = store(Move(orow, ocol, drow, dcol, piece, capture, promotion, enpassant, promote, castle));
   if (m == nullptr) throw std::length_error("more moves than Move::id can number");
   return m;
+}
+
+void MoveTable::buildChess960Castlings() {
+  namespace cs = castling_squares;
+  for (const bool white : {true, false}) {
+    const int row = white ? cs::WHITE_ROW : cs::BLACK_ROW;
+    for (int king = 2; king <= 9; ++king)
+      for (int rook = 2; rook <= 9; ++rook) {
+        if (king == rook) continue;
+        const bool shortSide = rook > king;
+        Move* m = make(row, king, row, cs::kingTo(shortSide), white ? 'k' : 'K', '.', ' ', false, false, true);
+        m->rookFromCol = static_cast<int8_t>(rook);
+        m->chess960 = true;
+        castles960[white ? 0 : 1][king - 2][rook - 2] = m;
+      }
+  }
 }
 
 void MoveTable::buildComputedMoves() {
