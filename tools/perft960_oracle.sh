@@ -37,7 +37,7 @@ while read -r name rest; do
   sf=$( (echo "setoption name UCI_Chess960 value true"; echo "position fen $fen"; echo "go perft $depth"; echo "isready") |
         taskset -c "$core" /usr/games/stockfish 2>/dev/null | awk '/^Nodes searched/ {print $3}')
   t1=$(date +%s.%N)
-  orv=$(taskset -c "$core" ../orv-perft --chess960 "$depth" $fen | awk '/^Nodes searched/ {print $3}')
+  orv=$(taskset -c "$core" ../orv-perft --chess960 "$depth" $fen 2>&1 | awk '/^Nodes searched/ {print $3}' || true)
   t2=$(date +%s.%N)
   sft=$(echo "$t1 - $t0" | bc); orvt=$(echo "$t2 - $t1" | bc)
   sfsum=$(echo "$sfsum + $sft" | bc); orvsum=$(echo "$orvsum + $orvt" | bc)
