@@ -456,6 +456,8 @@ bool Chessboard::isLegalMove(const Move* m) const {
   if (m == nullptr) return false;
   if ((m->piece > 'a') != wturn) return false;
   if (board[m->orow][m->ocol] != m->piece) return false;
+  // A Chess960 castling may end on a square its king or rook stands on.
+  if (m->chess960) return board[m->drow][m->rookFromCol] == (wturn ? 'r' : 'R');
   if (board[m->drow][m->dcol] == m->capture) return true;
   return m->enpassant;
 }

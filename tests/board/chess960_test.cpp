@@ -138,6 +138,9 @@ TEST(Chess960, EveryCastlingMakesAndTakesBackExactly) {
     Move* m = findMove(*b, c.move);
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(m->castle);
+    // The quick test of a stored move (the classic search's line) knows it
+    // fits, wherever its king lands; the other side's castling does not.
+    EXPECT_TRUE(b->isLegalMove(m));
     const bool white = b->wturn;
     ASSERT_TRUE(b->doMove(m));
     std::string rank;
@@ -150,6 +153,7 @@ TEST(Chess960, EveryCastlingMakesAndTakesBackExactly) {
     EXPECT_EQ(field(fenText(*b), 2), c.rights);
     EXPECT_EQ(b->getHashKey(), hashKey(b->board, b->wturn));
     EXPECT_EQ(boardInconsistency(*b), nullptr);
+    EXPECT_FALSE(b->isLegalMove(m));
     b->undoMove();
     EXPECT_EQ(fenText(*b, CastlingNotation::Shredder), before);
     EXPECT_EQ(b->getHashKey(), keyBefore);
