@@ -72,8 +72,9 @@ class Chessboard {
   bool chess960 = false;
   // Where the king and rook of each right start (CASTLING_SIDES' order:
   // White short, White long, Black short, Black long), set by the set-up;
-  // the rights a move from or to each cell keeps; and whether both are
-  // standard chess's (the fast castling test of the generation).
+  // the rights a move from or to each cell keeps; and whether the game is
+  // standard chess (not chess960), whose castling the generation tests on
+  // its spelled-out squares and plays with the table's standard records.
   CastlingSides castling = CASTLING_SIDES;
   CastlingKept castlingKeptHere = CASTLING_KEPT;
   bool standardCastling = true;
