@@ -1,7 +1,8 @@
 // A position from FEN text through both set-up paths (the protocols' game
-// position with its move counters, and the tools' plain set-up), then every
-// legal move two plies deep made and taken back, each state checked against
-// the grid.
+// position with its move counters, and the tools' plain set-up), under
+// standard chess's rules and Chess960's, then every legal move two plies
+// deep made and taken back, each state checked against the grid. A Chess960
+// position's FEN, written in either castling notation, reads back the same.
 //
 // Input: the FEN text (up to the first line end).
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board/fen_text.h"
 #include "board/move_text.h"
 #include "board/perft.h"
 #include "fuzz_support.h"
@@ -115,22 +117,22 @@ void walk(Chessboard& cb, const std::string& path) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 256) return 0;
-  std::string fen(reinterpret_cast<const char*>(data), size);
-  if (const size_t end = fen.find_first_of("\r\n"); end != std::string::npos) fen.resize(end);
-  Chessboard& cb = orv::fuzz::sharedBoard();
+namespace {
+// One FEN under one rule set (standard chess or Chess960's castling).
+void setUpAndWalk(Chessboard& cb, const std::string& fen, bool chess960) {
+  cb.chess960 = chess960;
+  const std::string rules = chess960 ? "Chess960 " : "";
   // The protocols' path: UCI "position fen" and xboard set-ups.
   std::string error;
   std::vector<std::string> gameMoves;
   const bool game = cb.setGamePosition(fen, &error);
   if (game) {
     gameMoves = moveTexts(cb);
-    walk(cb, "game position");
+    walk(cb, rules + "game position");
   } else {
     ORV_FUZZ_CHECK(!error.empty(), "a refused game position gives no reason", &cb);
     ORV_FUZZ_CHECK(orv::fuzz::isStartPosition(cb), "a refused game position left no start position", &cb);
-    checkConsistent(cb, "refused game position");
+    checkConsistent(cb, rules + "refused game position");
   }
   // The tools' path.
   error.clear();
@@ -147,12 +149,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ORV_FUZZ_CHECK(toolMoves == gameMoves, "the game position and the tool position have other legal moves: game" +
                                                  joined(gameMoves) + "; tool" + joined(toolMoves), &cb);
     }
-    walk(cb, "tool position");
+    if (chess960) {
+      // Written in either notation and read back: the same position, rights and moves.
+      const std::vector<std::string> moves = moveTexts(cb);
+      const std::string shredder = orv::fenText(cb, orv::CastlingNotation::Shredder);
+      for (const auto notation : {orv::CastlingNotation::XFen, orv::CastlingNotation::Shredder}) {
+        const std::string written = orv::fenText(cb, notation);
+        ORV_FUZZ_CHECK(cb.setPosition(written, &error), "a written FEN is refused: " + written + ": " + error, &cb);
+        ORV_FUZZ_CHECK(orv::fenText(cb, orv::CastlingNotation::Shredder) == shredder,
+                       "the FEN " + written + " reads back as " + orv::fenText(cb, orv::CastlingNotation::Shredder), &cb);
+        ORV_FUZZ_CHECK(moveTexts(cb) == moves, "the FEN " + written + " reads back with other moves", &cb);
+      }
+    }
+    walk(cb, rules + "tool position");
   } else {
     ORV_FUZZ_CHECK(!error.empty(), "a refused position gives no reason", &cb);
     ORV_FUZZ_CHECK(orv::fuzz::isStartPosition(cb), "a refused position left no start position", &cb);
-    checkConsistent(cb, "refused position");
+    checkConsistent(cb, rules + "refused position");
   }
+  cb.reset();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 256) return 0;
+  std::string fen(reinterpret_cast<const char*>(data), size);
+  if (const size_t end = fen.find_first_of("\r\n"); end != std::string::npos) fen.resize(end);
+  Chessboard& cb = orv::fuzz::sharedBoard();
+  // Every FEN under both rule sets: standard chess reads KQkq only,
+  // Chess960 X-FEN and Shredder-FEN letters too.
+  setUpAndWalk(cb, fen, false);
+  setUpAndWalk(cb, fen, true);
+  cb.chess960 = false;
   cb.reset();
   return 0;
 }

@@ -7,7 +7,7 @@
 // position searched ("0000" only when there is none, or when the engine said
 // just before it that it has no position: the last one was refused). Checked after it: one
 // readyok per isready and one uciok per uci, one bestmove per go (the last
-// may be dropped by quit), and a consistent board.
+// may be dropped by quit; go perft answers none), and a consistent board.
 //
 // Input: the session's lines.
 #include <cstddef>
@@ -33,6 +33,8 @@ using orv::Move;
 std::string tame(const std::string& line) {
   const std::vector<std::string> w = orv::fuzz::words(line);
   if (w.empty()) return line;
+  // go perft: a small tree (the depth is read first; the rest is ignored).
+  if (w[0] == "go" && w.size() > 1 && w[1] == "perft") return "go perft " + std::to_string(1 + line.size() % 3);
   if (w[0] == "go") return line + " nodes 3000";
   if (w[0] != "setoption") return line;
   std::string lower = line;
@@ -51,6 +53,7 @@ std::string tame(const std::string& line) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   Chessboard& cb = orv::fuzz::sharedBoard();
+  cb.chess960 = false;  // UCI_Chess960 in the session switches it on
   cb.reset();
 
   std::string text;
@@ -64,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (w[0] == "quit") quit = true;
     if (w[0] == "isready") ++isready;
     if (w[0] == "uci") ++uci;
-    if (w[0] == "go") ++go;
+    if (w[0] == "go" && !(w.size() > 1 && w[1] == "perft")) ++go;  // perft answers no bestmove
   }
 
   int bestmoves = 0;
@@ -106,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ORV_FUZZ_CHECK(bestmoves == go || (quit && bestmoves == go - 1),
                  std::to_string(go) + " go answered by " + std::to_string(bestmoves) + " bestmove", &cb);
   orv::fuzz::checkConsistent(cb, "after the UCI session");
+  cb.chess960 = false;
   cb.reset();
   return 0;
 }

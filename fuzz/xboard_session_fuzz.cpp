@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "board/castling.h"
 #include "board/move_text.h"
 #include "search/orv.h"
 #include "session_support.h"
@@ -32,7 +33,7 @@ using orv::Chessboard;
 using orv::Move;
 
 std::string moveText(const Move& m) {
-  if (m.castle) return m.dcol == 4 ? "O-O-O" : "O-O";
+  if (m.castle) return orv::isLongCastling(m) ? "O-O-O" : "O-O";
   return orv::coordinateText(m);
 }
 
@@ -88,6 +89,7 @@ std::string tame(const std::string& line) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   Chessboard& cb = orv::fuzz::sharedBoard();
+  cb.chess960 = false;  // "variant fischerandom" in the session switches it on
   cb.reset();
 
   std::string text;

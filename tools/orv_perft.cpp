@@ -1,4 +1,4 @@
-// orv-perft [--divide] [--data DIR] DEPTH [FEN]: counts the leaves of the
+// orv-perft [--divide] [--chess960] [--data DIR] DEPTH [FEN]: counts the leaves of the
 // legal-move tree.
 #include <chrono>
 #include <cstdint>
@@ -16,10 +16,12 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage: orv-perft [--divide] [--data DIR] DEPTH [FEN]\n"
+    "usage: orv-perft [--divide] [--chess960] [--data DIR] DEPTH [FEN]\n"
     "Counts the leaves of the legal-move tree to DEPTH (1..20) from FEN, or\n"
     "from the start position without one; the last line is \"Nodes searched: N\".\n"
     "  --divide     first one line per root move with its count (e2e4: 8902)\n"
+    "  --chess960   Chess960 castling: FEN rights in X-FEN or Shredder-FEN,\n"
+    "               castling written as the king taking its rook (e1h1)\n"
     "  --data DIR   read the move tables from DIR (default: the working\n"
     "               directory, then $ORV_DATA, then the program's own data)\n"
     "  -h, --help   print this text";
@@ -30,6 +32,7 @@ int usageError(const std::string& what) { return orv::usageError("orv-perft", wh
 
 int main(int argc, char** argv) {
   bool divide = false;
+  bool chess960 = false;
   std::string dataDir;
   int64_t depth = 0;
   std::string fen;
@@ -41,6 +44,8 @@ int main(int argc, char** argv) {
       return orv::printUsage(USAGE);
     } else if (arg == "--divide") {
       divide = true;
+    } else if (arg == "--chess960") {
+      chess960 = true;
     } else if (arg == "--data") {
       if (i + 1 >= argc) return usageError("--data needs a directory");
       dataDir = argv[++i];
@@ -59,6 +64,10 @@ int main(int argc, char** argv) {
               << "; write them with orv-tables and name their directory with --data DIR or ORV_DATA"
               << std::endl;
     return 1;
+  }
+  if (chess960) {
+    board.chess960 = true;
+    board.reset();
   }
   if (!fen.empty()) {
     std::string error;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "board/castling.h"
 #include "board/chessboard.h"
 #include "board/move_text.h"
 #include "bench/bench.h"
@@ -72,7 +73,7 @@ Move* findSanMove(Chessboard& cb, const std::string& sanIn) {
   if (s == "O-O" || s == "0-0" || s == "O-O-O" || s == "0-0-0") {
     const bool kingside = s.size() == 3;
     for (Move* m : legal)
-      if (m->castle && (m->dcol == 4) != kingside) return m;
+      if (m->castle && isLongCastling(*m) != kingside) return m;
     return nullptr;
   }
 

@@ -233,11 +233,21 @@ void Chessboard::makeMoveOnGridAndMaps(const Move* m) {
     changed[nchanged++] = m->orow * 12 + m->dcol;
     passable[0] = dest;
   } else if (m->castle) {
+    // Each square once: in Chess960 king and rook may share some (the king
+    // staying put, landing where the rook stood, the rook already on its
+    // landing square). The empty ones are those the two land on and neither
+    // left (in standard chess the king's and the rook's landing squares).
     const int rookFrom = m->drow * 12 + castlingRookFromCol(*m), rookTo = m->drow * 12 + castlingRookToCol(*m);
-    changed[nchanged++] = rookFrom;
-    changed[nchanged++] = rookTo;
-    passable[0] = dest;
-    passable[1] = rookTo;
+    nchanged = 0;
+    for (const int square : {origin, dest, rookFrom, rookTo}) {
+      bool seen = false;
+      for (int i = 0; i < nchanged; ++i) seen = seen || changed[i] == square;
+      if (!seen) changed[nchanged++] = square;
+    }
+    for (int i = nchanged; i < 4; ++i) changed[i] = -1;
+    int npassable = 0;
+    for (int i = 0; i < nchanged; ++i)
+      if (cells[changed[i]] == '.') passable[npassable++] = changed[i];
   }
 
   // A slider ray that reaches a changed square is the same up to the first

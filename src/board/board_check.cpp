@@ -139,8 +139,10 @@ const char* boardInconsistency(const Chessboard& cb) {
     return "castling flags";
   // A right is held only while its king and rook stand at home.
   const int held = static_cast<int>(rights - cb.cStats.data());
-  for (const CastlingSide& side : CASTLING_SIDES)
+  for (const CastlingSide& side : cb.castling)
     if ((held & side.right) != 0 && !homeSquaresHeld(g, side)) return "castling right without its king and rook at home";
+  if (cb.castlingKeptHere != castlingKept(cb.castling)) return "castling squares table";
+  if (!cb.chess960 && (cb.castling != CASTLING_SIDES || !cb.standardCastling)) return "standard chess with other castling squares";
   return nullptr;
 }
 

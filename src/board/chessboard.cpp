@@ -64,6 +64,7 @@ void Chessboard::reset() {
   movenr = 1;
   wturn = true;
   wcastleshort = wcastlelong = bcastleshort = bcastlelong = true;
+  setCastlingGeometry(CASTLING_SIDES);
   findThreats(0);
   movelist.clear();
   castleStatus.clear();
@@ -173,7 +174,11 @@ bool Chessboard::setFromFen(const std::string& fen, std::string* error, bool cou
   if (side != "w" && side != "b") return fail("the side to move must be w or b");
   const bool white = side == "w";
   int granted = 0;
-  if (castling != "-") {
+  CastlingSides sides = CASTLING_SIDES;
+  if (chess960 && castling != "-") {
+    const std::string why = readChess960Rights(grid, castling, sides, granted);
+    if (!why.empty()) return fail(why);
+  } else if (castling != "-") {
     for (char ch : castling) {
       const CastlingSide* side = nullptr;
       for (const CastlingSide& s : CASTLING_SIDES)
@@ -205,6 +210,7 @@ bool Chessboard::setFromFen(const std::string& fen, std::string* error, bool cou
   wkingrow = wkr; wkingcol = wkc; bkingrow = bkr; bkingcol = bkc;
   wturn = white;
   wcastleshort = wsc; wcastlelong = wlc; bcastleshort = bsc; bcastlelong = blc;
+  setCastlingGeometry(sides);
   const CastleStatus* rights = &cStats[static_cast<std::size_t>(granted)];
   movelist.clear();
   castleStatus.clear();
@@ -254,6 +260,56 @@ bool Chessboard::setFromFen(const std::string& fen, std::string* error, bool cou
   return true;
 }
 
+void Chessboard::setCastlingGeometry(const CastlingSides& sides) {
+  castling = sides;
+  castlingKeptHere = castlingKept(sides);
+  standardCastling = !chess960;
+}
+
+std::string Chessboard::readChess960Rights(const char grid[12][12], std::string_view field, CastlingSides& sides,
+                                           int& granted) {
+  // Each letter names a rook: K, Q (k, q) the outermost one on that side of
+  // the king (X-FEN), a file letter the rook on that file (Shredder-FEN, and
+  // X-FEN's inner rooks). A right whose king or rook is not on its back rank
+  // is dropped, as standard chess drops one whose pieces are not at home.
+  for (const char ch : field) {
+    const bool white = (ch >= 'A' && ch <= 'H') || ch == 'K' || ch == 'Q';
+    const bool black = (ch >= 'a' && ch <= 'h') || ch == 'k' || ch == 'q';
+    if (!white && !black) return "unknown castling letter";
+    const int row = white ? castling_squares::WHITE_ROW : castling_squares::BLACK_ROW;
+    const char king = white ? 'k' : 'K', rook = white ? 'r' : 'R';
+    int kingCol = 0;
+    for (int c = 2; c <= 9; ++c)
+      if (grid[row][c] == king) kingCol = c;
+    if (kingCol == 0) continue;
+    int rookCol = 0;
+    const char lower = static_cast<char>(white ? ch - 'A' + 'a' : ch);
+    if (lower == 'k') {
+      for (int c = 9; c > kingCol && rookCol == 0; --c)
+        if (grid[row][c] == rook) rookCol = c;
+    } else if (lower == 'q') {
+      for (int c = 2; c < kingCol && rookCol == 0; ++c)
+        if (grid[row][c] == rook) rookCol = c;
+    } else if (grid[row][lower - 'a' + 2] == rook) {
+      rookCol = lower - 'a' + 2;
+    }
+    if (rookCol == 0) continue;
+    const bool shortSide = rookCol > kingCol;
+    const int index = (white ? 0 : 2) + (shortSide ? 0 : 1);
+    CastlingSide& side = sides[static_cast<std::size_t>(index)];
+    if ((granted & side.right) != 0) {
+      if (side.rookFromCol != rookCol) return "two castling rights name rooks on the same side of one king";
+      continue;
+    }
+    side.rookFromCol = rookCol;
+    granted |= side.right;
+    // Both rights of a side start from the one king.
+    sides[static_cast<std::size_t>(index ^ 1)].kingFromCol = kingCol;
+    side.kingFromCol = kingCol;
+  }
+  return "";
+}
+
 bool Chessboard::doMove(Move* m) {
   if (movenr + 1 >= MAX_GAME_LENGTH) {
     printLine("Error (line too long): move " + m->toString() + " refused");
@@ -263,7 +319,7 @@ bool Chessboard::doMove(Move* m) {
   makeMoveOnGridAndMaps(m);
 
   const int held = static_cast<int>(castleStatus.back() - cStats.data());
-  const int rights = rightsAfterMove(held, *m);
+  const int rights = rightsAfterMove(held, *m, castlingKeptHere);
   if (rights != held) {
     wcastleshort = (rights & 1) != 0;
     wcastlelong = (rights & 2) != 0;
@@ -311,10 +367,12 @@ void Chessboard::undoMove() {
 
 void Chessboard::tryMove(const Move* m) {
   if (m->castle) {
+    // Both leave before either lands: in Chess960 one may land where the
+    // other stood.
     board[m->orow][m->ocol] = '.';
+    board[m->drow][castlingRookFromCol(*m)] = '.';
     board[m->drow][m->dcol] = m->piece;
     board[m->drow][castlingRookToCol(*m)] = wturn ? 'r' : 'R';
-    board[m->drow][castlingRookFromCol(*m)] = '.';
   } else if (m->promote) {
     board[m->orow][m->ocol] = '.';
     board[m->drow][m->dcol] = m->promotion;
@@ -330,10 +388,10 @@ void Chessboard::tryMove(const Move* m) {
 
 void Chessboard::unTryMove(const Move* m) {
   if (m->castle) {
-    board[m->orow][m->ocol] = m->piece;
     board[m->drow][m->dcol] = '.';
-    board[m->drow][castlingRookFromCol(*m)] = wturn ? 'r' : 'R';
     board[m->drow][castlingRookToCol(*m)] = '.';
+    board[m->orow][m->ocol] = m->piece;
+    board[m->drow][castlingRookFromCol(*m)] = wturn ? 'r' : 'R';
   } else if (m->enpassant) {
     board[m->orow][m->ocol] = m->piece;
     board[m->drow][m->dcol] = '.';
@@ -385,6 +443,10 @@ void Chessboard::copyPositionFrom(const Chessboard& other) {
   bcastleshort = other.bcastleshort; bcastlelong = other.bcastlelong;
   lastMoveUndo = other.lastMoveUndo;
   hash = other.hash;
+  chess960 = other.chess960;
+  castling = other.castling;
+  castlingKeptHere = other.castlingKeptHere;
+  standardCastling = other.standardCastling;
   wthreats = oldwthreats[movenr];
   bthreats = oldbthreats[movenr];
 }

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "board/castling.h"
 #include "board/move.h"
 #include "board/piece_values.h"
 #include "hashing/zeroed_array.h"
@@ -60,6 +62,22 @@ class Chessboard {
   bool wcastleshort = true, wcastlelong = true, bcastleshort = true, bcastlelong = true;
   bool lastMoveUndo = false;
   bool hash = true;            // false: doMove computes no key (inside the legality test)
+
+  // --- the game's castling ---
+  // Chess960's rules for castling: a front end's setting, kept by reset and
+  // every set-up. A FEN's castling field is then read in X-FEN or
+  // Shredder-FEN (and written in X-FEN), and castling plays through the
+  // move table's Chess960 records, written as the king taking its own rook.
+  // Everything else about the game is the same.
+  bool chess960 = false;
+  // Where the king and rook of each right start (CASTLING_SIDES' order:
+  // White short, White long, Black short, Black long), set by the set-up;
+  // the rights a move from or to each cell keeps; and whether the game is
+  // standard chess (not chess960), whose castling the generation tests on
+  // its spelled-out squares and plays with the table's standard records.
+  CastlingSides castling = CASTLING_SIDES;
+  CastlingKept castlingKeptHere = CASTLING_KEPT;
+  bool standardCastling = true;
 
   // --- construction and set-up ---
   // Builds the start position and loads the move tables from `tableDir`.
@@ -139,6 +157,12 @@ class Chessboard {
   // Quick test that a stored move still fits: colour, origin, destination.
   // Does not test king safety or a blocked path.
   [[nodiscard]] bool isLegalMove(const Move* m) const;
+  // The castling moves of the side to move that are legal here, into out
+  // (room for 2; the short one first); returns their number. Every rule of
+  // castling is here: the right, king and rook on their squares, the squares
+  // they cross or land on empty but for the two of them, the king neither in
+  // check nor passing or landing on an attacked square.
+  int castlingMoves(Move** out);
   // Good captures and queen promotions for the quiescence search.
   int goodCaptures(Move** list);
   [[nodiscard]] static bool lesserValue(char attacker, char victim);
@@ -353,6 +377,12 @@ class Chessboard {
     }
   }
   void setStartGrid();
+  // The castling squares of the game (and the tables read from them).
+  void setCastlingGeometry(const CastlingSides& sides);
+  // A Chess960 castling field into sides and granted rights (bits); the
+  // reason for refusing it, or "".
+  static std::string readChess960Rights(const char grid[12][12], std::string_view field, CastlingSides& sides,
+                                        int& granted);
   bool setFromFen(const std::string& fen, std::string* error, bool counters);
   void recomputeMaterial();
   // Candidate generation shared by both legalMoves forms; `gate` decides

@@ -7,7 +7,7 @@
 
 namespace orv {
 
-std::string fenText(const Chessboard& b) {
+std::string fenText(const Chessboard& b, CastlingNotation notation) {
   std::string fen;
   for (int row = 9; row >= 2; --row) {
     int empty = 0;
@@ -29,8 +29,23 @@ std::string fenText(const Chessboard& b) {
 
   const int held = static_cast<int>(b.castleStatus.back() - b.cStats.data());
   std::string rights;
-  for (const CastlingSide& side : CASTLING_SIDES)
-    if ((held & side.right) != 0) rights += side.fenLetter;
+  for (const CastlingSide& side : b.castling) {
+    if ((held & side.right) == 0) continue;
+    if (!b.chess960) {
+      rights += side.fenLetter;
+      continue;
+    }
+    // Chess960: the rook's file (Shredder-FEN), or in X-FEN K or Q when it
+    // is the outermost rook on its side of the king.
+    const bool white = side.row == castling_squares::WHITE_ROW;
+    bool outermost = true;
+    const int step = side.isShort() ? 1 : -1;
+    for (int c = side.rookFromCol + step; c >= 2 && c <= 9; c += step)
+      if (b.board[side.row][c] == side.rook) outermost = false;
+    char letter = static_cast<char>('a' + side.rookFromCol - 2);
+    if (notation == CastlingNotation::XFen && outermost) letter = side.isShort() ? 'k' : 'q';
+    rights += white ? static_cast<char>(letter - 'a' + 'A') : letter;
+  }
   fen += rights.empty() ? "-" : rights;
 
   // After a double push the square passed over, as FEN has always written it

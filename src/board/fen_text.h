@@ -10,6 +10,10 @@ namespace orv {
 
 class Chessboard;
 
-[[nodiscard]] std::string fenText(const Chessboard& b);
+// How a Chess960 board writes its castling rights (standard chess always
+// writes KQkq): X-FEN (K, Q for the outermost rook on a side, the rook's
+// file for an inner one) or Shredder-FEN (always the rook's file).
+enum class CastlingNotation { XFen, Shredder };
+[[nodiscard]] std::string fenText(const Chessboard& b, CastlingNotation notation = CastlingNotation::XFen);
 
 }  // namespace orv

@@ -1,5 +1,6 @@
 // Legal-move generation in its fixed order, and the good captures of the
 // quiescence search. Every move is a shared table instance.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
@@ -233,23 +234,9 @@ void Chessboard::generate(const GateContext& g, Sink&& add) {
   const MoveTable& t = movetable;
   // 1. En passant, right after the opponent's double push.
   enPassantCaptures(add);
-  // 2. Castling: the king may not stand in, pass through or land in check;
-  // the b-file square must be empty but may be attacked.
-  if (wturn) {
-    if (wcastleshort && board[2][7] == '.' && board[2][8] == '.' && bthreats[2][6] == 0 && bthreats[2][7] == 0 &&
-        bthreats[2][8] == 0 && board[2][6] == 'k')
-      add(t.getCastle(true, true));
-    if (wcastlelong && board[2][3] == '.' && board[2][4] == '.' && board[2][5] == '.' && bthreats[2][6] == 0 &&
-        bthreats[2][5] == 0 && bthreats[2][4] == 0 && board[2][6] == 'k')
-      add(t.getCastle(true, false));
-  } else {
-    if (bcastleshort && board[9][7] == '.' && board[9][8] == '.' && wthreats[9][6] == 0 && wthreats[9][7] == 0 &&
-        wthreats[9][8] == 0 && board[9][6] == 'K')
-      add(t.getCastle(false, true));
-    if (bcastlelong && board[9][3] == '.' && board[9][4] == '.' && board[9][5] == '.' && wthreats[9][6] == 0 &&
-        wthreats[9][5] == 0 && wthreats[9][4] == 0 && board[9][6] == 'K')
-      add(t.getCastle(false, false));
-  }
+  // 2. Castling.
+  Move* castlings[2];
+  for (int i = 0, n = castlingMoves(castlings); i < n; ++i) add(castlings[i]);
   // 3. Board scan, rank 1 to rank 8, file a to file h. Squares are walked
   // by flat index over the 144 cells (the frame ends every ray and catches
   // every jump) beside the square number that indexes the move tables. The
@@ -381,6 +368,63 @@ void Chessboard::addOrdinaryGatedSlow(Move** list, Move* m, const GateContext& g
   list[movecount++] = m;
 }
 
+int Chessboard::castlingMoves(Move** out) {
+  const MoveTable& t = movetable;
+  int n = 0;
+  if (standardCastling) {
+    // Standard chess: the king on e, the rooks in the corners, the squares
+    // spelled out. The king may not stand in, pass through or land in
+    // check; the b-file square must be empty but may be attacked.
+    if (wturn) {
+      if (wcastleshort && board[2][7] == '.' && board[2][8] == '.' && bthreats[2][6] == 0 && bthreats[2][7] == 0 &&
+          bthreats[2][8] == 0 && board[2][6] == 'k')
+        out[n++] = t.getCastle(true, true);
+      if (wcastlelong && board[2][3] == '.' && board[2][4] == '.' && board[2][5] == '.' && bthreats[2][6] == 0 &&
+          bthreats[2][5] == 0 && bthreats[2][4] == 0 && board[2][6] == 'k')
+        out[n++] = t.getCastle(true, false);
+    } else {
+      if (bcastleshort && board[9][7] == '.' && board[9][8] == '.' && wthreats[9][6] == 0 && wthreats[9][7] == 0 &&
+          wthreats[9][8] == 0 && board[9][6] == 'K')
+        out[n++] = t.getCastle(false, true);
+      if (bcastlelong && board[9][3] == '.' && board[9][4] == '.' && board[9][5] == '.' && wthreats[9][6] == 0 &&
+          wthreats[9][5] == 0 && wthreats[9][4] == 0 && board[9][6] == 'K')
+        out[n++] = t.getCastle(false, false);
+    }
+    return n;
+  }
+  // Chess960 (standard chess among its starts): the squares from the game's
+  // castling sides.
+  const bool white = wturn;
+  const int32_t(*enemy)[12] = white ? bthreats : wthreats;
+  const bool held[2] = {white ? wcastleshort : bcastleshort, white ? wcastlelong : bcastlelong};
+  for (int i = 0; i < 2; ++i) {
+    if (!held[i]) continue;
+    const CastlingSide& s = castling[static_cast<std::size_t>((white ? 0 : 2) + i)];
+    const char* rank = board[s.row];
+    const int kingFrom = s.kingFromCol, rookFrom = s.rookFromCol;
+    if (rank[kingFrom] != s.king || rank[rookFrom] != s.rook) continue;
+    // Every square king or rook passes over or lands on is empty but for
+    // the two of them (the two stretches meet, as the rook lands beside the
+    // king's landing square).
+    const int lo = std::min({kingFrom, s.kingToCol, rookFrom, s.rookToCol});
+    const int hi = std::max({kingFrom, s.kingToCol, rookFrom, s.rookToCol});
+    bool clear = true;
+    for (int c = lo; c <= hi && clear; ++c)
+      if (c != kingFrom && c != rookFrom && rank[c] != '.') clear = false;
+    // The king stands, passes and lands on unattacked squares.
+    for (int c = std::min(kingFrom, s.kingToCol); c <= std::max(kingFrom, s.kingToCol) && clear; ++c)
+      if (enemy[s.row][c] != 0) clear = false;
+    if (!clear) continue;
+    Move* m = t.getCastle960(white, kingFrom, rookFrom);
+    // The rook may have shielded the king's landing square along the back
+    // rank (a queen on a1, the rook on b1, the king landing on c1): the map
+    // does not show that attack, the trial move does.
+    if (m == nullptr || checkAfterMove(m)) continue;
+    out[n++] = m;
+  }
+  return n;
+}
+
 int Chessboard::legalMoves(Move** list) {
   movecount = 0;
   const GateContext gate = lineGateContext();
@@ -412,6 +456,8 @@ bool Chessboard::isLegalMove(const Move* m) const {
   if (m == nullptr) return false;
   if ((m->piece > 'a') != wturn) return false;
   if (board[m->orow][m->ocol] != m->piece) return false;
+  // A Chess960 castling may end on a square its king or rook stands on.
+  if (m->chess960) return board[m->drow][m->rookFromCol] == (wturn ? 'r' : 'R');
   if (board[m->drow][m->dcol] == m->capture) return true;
   return m->enpassant;
 }

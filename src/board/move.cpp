@@ -10,7 +10,7 @@ std::string fileLetter(int col) {
 }  // namespace
 
 std::string Move::toString() const {
-  if (castle) return dcol == 4 ? "0-0-0" : "0-0";
+  if (castle) return dcol == castling_squares::LONG_KING_TO ? "0-0-0" : "0-0";
   std::string s;
   if (piece == 'p' || piece == 'P') {
     s += ' ';

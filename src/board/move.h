@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "util/castling_squares.h"
+
 namespace orv {
 
 // One move of one side. A board's MoveTable holds every move once, and the
@@ -29,7 +31,7 @@ struct Move {
   char promotion;   // new piece letter; ' ' (or '.' for en passant) when none
   bool enpassant;
   bool promote;
-  bool castle;      // given as the king's move; the rook's part is implied
+  bool castle;      // given as the king's move (to g or c); the rook's part is below
   // The squares again, for table lookups: grid index row * 12 + col of the
   // origin and the destination, and 64 x origin + destination square number.
   uint8_t from144;
@@ -39,13 +41,29 @@ struct Move {
   // number their moves alike, so one search thread can name a move to
   // another (the shared transposition table stores these numbers).
   uint16_t id = 0;
+  // For castling, the columns the rook leaves and lands on (0 otherwise).
+  // The king's move and the rook's may share squares: in Chess960 the king
+  // may stay where it is, land where its rook stood, or the rook may stand
+  // on its landing square already.
+  int8_t rookFromCol = 0;
+  int8_t rookToCol = 0;
+  // A Chess960 castling record: written as the king taking its rook (e1h1).
+  bool chess960 = false;
 
   Move(int orow, int ocol, int drow, int dcol, char piece, char capture, char promotion,
        bool enpassant, bool promote, bool castle)
       : orow(orow), ocol(ocol), drow(drow), dcol(dcol), capture(capture), piece(piece),
         promotion(promotion), enpassant(enpassant), promote(promote), castle(castle),
         from144(static_cast<uint8_t>(orow * 12 + ocol)), to144(static_cast<uint8_t>(drow * 12 + dcol)),
-        fromTo(static_cast<uint16_t>((8 * (orow - 2) + (ocol - 2)) * 64 + 8 * (drow - 2) + (dcol - 2))) {}
+        fromTo(static_cast<uint16_t>((8 * (orow - 2) + (ocol - 2)) * 64 + 8 * (drow - 2) + (dcol - 2))) {
+    if (castle) {
+      // Standard chess's rook; MoveTable names another for Chess960.
+      const bool shortSide = dcol == castling_squares::SHORT_KING_TO;
+      rookFromCol = static_cast<int8_t>(shortSide ? castling_squares::STANDARD_SHORT_ROOK_FROM
+                                                  : castling_squares::STANDARD_LONG_ROOK_FROM);
+      rookToCol = static_cast<int8_t>(castling_squares::rookTo(shortSide));
+    }
+  }
 
   // 1 if this score is greater, -1 if smaller, 0 if equal or either is NaN.
   [[nodiscard]] int compareTo(const Move& other) const {

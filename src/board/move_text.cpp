@@ -14,7 +14,8 @@ std::string coordinateText(const Move& m) {
   std::string s;
   s += static_cast<char>('a' + m.ocol - 2);
   s += static_cast<char>('0' + m.orow - 1);
-  s += static_cast<char>('a' + m.dcol - 2);
+  // Chess960 castling: the king takes its own rook.
+  s += static_cast<char>('a' + (m.chess960 ? m.rookFromCol : m.dcol) - 2);
   s += static_cast<char>('0' + m.drow - 1);
   if (m.promote) s += static_cast<char>(m.promotion >= 'A' && m.promotion <= 'Z' ? m.promotion - 'A' + 'a' : m.promotion);
   return s;
@@ -39,7 +40,9 @@ bool readCoordinates(std::string_view text, MoveCoordinates& out) {
 
 Move* findMove(Chessboard& cb, const MoveCoordinates& c, char promotionDefault) {
   for (Move* m : cb.legalMoves()) {
-    if (m->orow != c.orow || m->ocol != c.ocol || m->drow != c.drow || m->dcol != c.dcol) continue;
+    // A Chess960 castling is named by the king's square and its rook's.
+    const int dcol = m->chess960 ? m->rookFromCol : m->dcol;
+    if (m->orow != c.orow || m->ocol != c.ocol || m->drow != c.drow || dcol != c.dcol) continue;
     if (c.promotion) {
       if (upper(m->promotion) == upper(*c.promotion)) return m;
     } else if (!m->promote || promotionDefault == 0 || upper(m->promotion) == upper(promotionDefault)) {

@@ -1,7 +1,8 @@
 #pragma once
 // Coordinate move text, the form both protocols write and read: origin file
 // and rank, destination file and rank and, for a promotion, the new piece's
-// letter (e2e4, e7e8q). Castling is the king's two-square move (e1g1), en
+// letter (e2e4, e7e8q). Castling is the king's two-square move (e1g1), in a
+// Chess960 game the king taking its own rook (e1h1, b8a8), en
 // passant the pawn's move. The board's Move records are found from it by
 // their squares among the legal moves; nothing here prints.
 #include <optional>

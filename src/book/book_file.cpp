@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "movetables/move_table_file.h"
+#include "util/castling_squares.h"
 #include "util/data_file.h"
 
 namespace orv::bookfile {
@@ -94,9 +95,11 @@ bool isBoardMove(const Move& m) {
 
   const char type = static_cast<char>(white ? m.piece : m.piece - 'A' + 'a');
   if (m.castle) {
-    const int homeRow = white ? 2 : 9;
-    return type == 'k' && m.orow == homeRow && m.ocol == 6 && m.drow == homeRow &&
-           (m.dcol == 8 || m.dcol == 4) && m.capture == '.' && m.promotion == ' ';
+    // The book holds standard chess only.
+    namespace cs = castling_squares;
+    const int homeRow = white ? cs::WHITE_ROW : cs::BLACK_ROW;
+    return type == 'k' && m.orow == homeRow && m.ocol == cs::STANDARD_KING_FROM && m.drow == homeRow &&
+           (m.dcol == cs::SHORT_KING_TO || m.dcol == cs::LONG_KING_TO) && m.capture == '.' && m.promotion == ' ';
   }
   if (type == 'p') return isPawnMove(m, white);
   if (m.enpassant || m.promote || m.promotion != ' ') return false;

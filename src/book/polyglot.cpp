@@ -6,6 +6,7 @@
 
 #include "board/chessboard.h"
 #include "book/book_file.h"
+#include "util/castling_squares.h"
 
 namespace orv::polyglot {
 
@@ -101,12 +102,15 @@ Move* findBoardMove(const char grid[12][12], uint16_t move, Move* const* legal, 
   if (mc.orow == mc.drow && mc.ocol == mc.dcol) return nullptr;  // a1a1: no move
   const char mover = grid[mc.orow][mc.ocol];
   bool castle = false;
-  if ((mover == 'k' && mc.orow == 2) || (mover == 'K' && mc.orow == 9)) {
+  // Polyglot writes castling as the king taking its own rook in its corner.
+  namespace cs = castling_squares;
+  if ((mover == 'k' && mc.orow == cs::WHITE_ROW) || (mover == 'K' && mc.orow == cs::BLACK_ROW)) {
     const char ownRook = mover == 'k' ? 'r' : 'R';
-    if (mc.ocol == 6 && mc.drow == mc.orow && (mc.dcol == 9 || mc.dcol == 2) &&
+    if (mc.ocol == cs::STANDARD_KING_FROM && mc.drow == mc.orow &&
+        (mc.dcol == cs::STANDARD_SHORT_ROOK_FROM || mc.dcol == cs::STANDARD_LONG_ROOK_FROM) &&
         grid[mc.drow][mc.dcol] == ownRook) {
       castle = true;
-      mc.dcol = mc.dcol == 9 ? 8 : 4;
+      mc.dcol = cs::kingTo(mc.dcol == cs::STANDARD_SHORT_ROOK_FROM);
     }
   }
   for (int i = 0; i < count; ++i) {

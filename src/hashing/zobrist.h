@@ -58,10 +58,10 @@ inline constexpr auto PIECE_INDEX = [] {
   } else if (m.capture != '.') {
     key ^= ZOBRIST[pieceIndex(m.capture)][to];
   } else if (m.castle) {
-    // The rook jumps from its corner to the square the king crossed.
-    const bool shortSide = m.dcol != 4;
+    // The rook's part. Where king or rook stays put, or one lands where the
+    // other stood, the exclusive or still counts every square exactly.
     const int rook = pieceIndex(m.piece == 'k' ? 'r' : 'R');
-    key ^= ZOBRIST[rook][squareNumber(m.drow, shortSide ? 9 : 2)] ^ ZOBRIST[rook][squareNumber(m.drow, shortSide ? 7 : 5)];
+    key ^= ZOBRIST[rook][squareNumber(m.drow, m.rookFromCol)] ^ ZOBRIST[rook][squareNumber(m.drow, m.rookToCol)];
   }
   return key ^ WTURN;
 }

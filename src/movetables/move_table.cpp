@@ -80,6 +80,7 @@ MoveTable::MoveTable(const std::string& dir) {
   tableDir = dir;
   for (int i = 0; i < FILE_COUNT; ++i)
     if (loadFile(dir, i)) ++filesRead;
+  buildChess960Castlings();
 }
 
 MoveTable::MoveTable(BuiltIn) {
@@ -91,6 +92,7 @@ MoveTable::MoveTable(BuiltIn) {
     std::istringstream in(std::string(image.begin(), image.end()), std::ios::binary);
     if (loadStream(in, std::string("built-in ") + movefile::FILES[i].name, i)) ++filesRead;
   }
+  buildChess960Castlings();
 }
 
 MoveTable::MoveTable(const MoveTable& original, InMemoryCopy) : storage(original.storage) {
@@ -120,6 +122,7 @@ MoveTable::MoveTable(const MoveTable& original, InMemoryCopy) : storage(original
   remap(&original.bPromotions, &bPromotions, sizeof bPromotions / sizeof(Move*));
   remap(&original.wEnPassant, &wEnPassant, sizeof wEnPassant / sizeof(Move*));
   remap(&original.bEnPassant, &bEnPassant, sizeof bEnPassant / sizeof(Move*));
+  remap(&original.castles960, &castles960, sizeof castles960 / sizeof(Move*));
   Move* const castles[] = {original.wsc, original.wlc, original.bsc, original.blc};
   Move* castlesHere[4];
   remap(&castles, &castlesHere, 4);
@@ -145,11 +148,28 @@ Move* MoveTable::make(int orow, int ocol, int drow, int dcol, char piece, char c
   return m;
 }
 
+void MoveTable::buildChess960Castlings() {
+  namespace cs = castling_squares;
+  for (const bool white : {true, false}) {
+    const int row = white ? cs::WHITE_ROW : cs::BLACK_ROW;
+    for (int king = 2; king <= 9; ++king)
+      for (int rook = 2; rook <= 9; ++rook) {
+        if (king == rook) continue;
+        const bool shortSide = rook > king;
+        Move* m = make(row, king, row, cs::kingTo(shortSide), white ? 'k' : 'K', '.', ' ', false, false, true);
+        m->rookFromCol = static_cast<int8_t>(rook);
+        m->chess960 = true;
+        castles960[white ? 0 : 1][king - 2][rook - 2] = m;
+      }
+  }
+}
+
 void MoveTable::buildComputedMoves() {
-  wsc = make(2, 6, 2, 8, 'k', '.', ' ', false, false, true);
-  wlc = make(2, 6, 2, 4, 'k', '.', ' ', false, false, true);
-  bsc = make(9, 6, 9, 8, 'K', '.', ' ', false, false, true);
-  blc = make(9, 6, 9, 4, 'K', '.', ' ', false, false, true);
+  namespace cs = castling_squares;
+  wsc = make(cs::WHITE_ROW, cs::STANDARD_KING_FROM, cs::WHITE_ROW, cs::SHORT_KING_TO, 'k', '.', ' ', false, false, true);
+  wlc = make(cs::WHITE_ROW, cs::STANDARD_KING_FROM, cs::WHITE_ROW, cs::LONG_KING_TO, 'k', '.', ' ', false, false, true);
+  bsc = make(cs::BLACK_ROW, cs::STANDARD_KING_FROM, cs::BLACK_ROW, cs::SHORT_KING_TO, 'K', '.', ' ', false, false, true);
+  blc = make(cs::BLACK_ROW, cs::STANDARD_KING_FROM, cs::BLACK_ROW, cs::LONG_KING_TO, 'K', '.', ' ', false, false, true);
 
   for (int r = 3; r <= 7; ++r)
     for (int c = 2; c <= 9; ++c) {

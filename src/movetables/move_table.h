@@ -80,6 +80,12 @@ class MoveTable {
   Move* getCastle(bool white, bool kingside) const {
     return white ? (kingside ? wsc : wlc) : (kingside ? bsc : blc);
   }
+  // The Chess960 castling of the king on column kingCol with the rook on
+  // rookCol (columns 2..9 of the back rank; short when the rook stands on
+  // the king's right); null for kingCol == rookCol.
+  Move* getCastle960(bool white, int kingCol, int rookCol) const {
+    return castles960[white ? 0 : 1][kingCol - 2][rookCol - 2];
+  }
 
   // Capture slot of a letter of either case, -1 for anything else (king included).
   [[nodiscard]] static int captureSlot(char c);
@@ -102,6 +108,8 @@ class MoveTable {
   Move* wlc = nullptr;
   Move* bsc = nullptr;
   Move* blc = nullptr;
+  // [White 0, Black 1][king file][rook file]; Move::chess960 set on each.
+  Move* castles960[2][8][8] = {};
 
   // Every move made or read, in creation order (stable addresses).
   [[nodiscard]] const std::deque<Move>& allMoves() const { return storage; }
@@ -142,6 +150,9 @@ class MoveTable {
   Move* make(int orow, int ocol, int drow, int dcol, char piece, char capture, char promotion,
              bool enpassant, bool promote, bool castle);
   void buildComputedMoves();
+  // The Chess960 castlings, numbered after every other move so that the
+  // numbers of those stay what they were.
+  void buildChess960Castlings();
 
   std::deque<Move> storage;
   std::string tableDir;

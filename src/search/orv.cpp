@@ -273,7 +273,8 @@ HelperTask Orv::helperTask() const {
 // root moves allowed, more than one.
 bool Orv::answeredAtRoot(Move** list, int& legal) {
   Chessboard& b = *cb;
-  if (conf.useBook && b.movenr <= Book::LAST_MOVENR && rootMoveCount == 0) {
+  // The book holds standard chess only: none in a Chess960 game.
+  if (conf.useBook && !b.chess960 && b.movenr <= Book::LAST_MOVENR && rootMoveCount == 0) {
     if (Book::Hit hit = book.probe(b, generator)) {
       bestSoFar = hit.move;
       poseval = 0.0f;

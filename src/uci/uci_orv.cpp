@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "board/move_text.h"
+#include "board/perft.h"
 #include "search/search_params.h"
 #include "search/time_manager.h"
 #include "util/numbers.h"
@@ -129,6 +130,7 @@ void UCIOrv::handshake() {
             " max " + std::to_string(MAX_ELO));
   printLine("option name Skill Level type spin default " + std::to_string(skillLevel_) + " min 0 max " +
             std::to_string(FULL_STRENGTH));
+  printLine(std::string("option name UCI_Chess960 type check default ") + check(cb.chess960));
   printLine(std::string("option name OwnBook type check default ") + check(orv.conf.useBook));
   printLine("option name BookFile type string default " + (bookFile_.empty() ? std::string("<empty>") : bookFile_));
   printLine("option name Contempt type spin default " +
@@ -226,6 +228,16 @@ void UCIOrv::setOption(const std::string& line) {
     if (intValue(MIN_ELO, MAX_ELO, elo_)) applyStrength();
   } else if (name == "skill level") {
     if (intValue(0, FULL_STRENGTH, skillLevel_)) applyStrength();
+  } else if (name == "uci_chess960") {
+    // Castling as Chess960 has it from the next position on (the king
+    // taking its rook, FEN rights in X-FEN or Shredder-FEN); the book stays
+    // out of such games.
+    bool on = cb.chess960;
+    boolValue(on);
+    if (on != cb.chess960) {
+      cb.chess960 = on;
+      cb.reset();
+    }
   } else if (name == "ownbook") {
     boolValue(orv.conf.useBook);
     if (orv.conf.useBook) loadBook();
@@ -337,7 +349,33 @@ void UCIOrv::setPosition(Words words) {
 // Searching
 // ---------------------------------------------------------------------------
 
+void UCIOrv::perft(Words words) {
+  int64_t depth = 0;
+  const std::string_view text = words.next();
+  if (readInteger(text, depth, Overflow::Refuse) != NumberRead::Ok || depth < 1 || depth > MAX_PERFT_DEPTH) {
+    printLine("info string go perft needs a depth from 1 to " + std::to_string(MAX_PERFT_DEPTH) + ", not \"" +
+              std::string(text) + "\"");
+    return;
+  }
+  if (cycle_.positionRefused()) {
+    printLine("info string no position to count from: the last position command was refused");
+    return;
+  }
+  // One line per root move, then the total, as other engines print them
+  // (as info strings: nothing but UCI lines reaches the GUI).
+  uint64_t nodes = 0;
+  for (Move* m : cb.legalMoves()) {
+    if (!cb.doMove(m)) continue;
+    const uint64_t n = orv::perft(cb, static_cast<int>(depth) - 1);
+    cb.undoMove();
+    nodes += n;
+    printLine("info string " + coordinateText(*m) + ": " + std::to_string(n));
+  }
+  printLine("info string Nodes searched: " + std::to_string(nodes));
+}
+
 void UCIOrv::go(std::string_view parameters) {
+  if (Words words(parameters); words.next() == "perft") return perft(words);
   const GoParams p = parseGo(parameters);
   search_ = Search{};
   if (cycle_.positionRefused()) {

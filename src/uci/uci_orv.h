@@ -104,6 +104,9 @@ class UCIOrv {
   // "go" is answered "bestmove 0000" (cycle_.positionRefused()).
   void refusePosition(const std::string& why);
   void go(std::string_view parameters);
+  // go perft DEPTH: the leaf counts of the legal-move tree per root move.
+  void perft(Words words);
+  static constexpr int MAX_PERFT_DEPTH = 20;
   // Looks at a running search: front-end deadline, end of the search.
   void pollSearch();
   // Handles a line that arrives during a search; Quit ends the process.

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <vector>
 
+#include "board/castling.h"
 #include "board/move_text.h"
 #include "util/output.h"
 
@@ -19,7 +20,32 @@ int fileInt(char letter, const std::string& cmd) {
   return -1;
 }
 
+namespace {
+// A Chess960 game's castling as xboard sends it, O-O or O-O-O (0-0, 0-0-0
+// too): the legal castling of that side, or null.
+Move* findCastlingText(Chessboard& cb, const std::string& line) {
+  if (line != "O-O" && line != "O-O-O" && line != "0-0" && line != "0-0-0") return nullptr;
+  const bool longSide = line.size() == 5;
+  for (Move* m : cb.legalMoves())
+    if (m->castle && isLongCastling(*m) == longSide) return m;
+  return nullptr;
+}
+
+bool playParsed(Chessboard& cb, Move* m) {
+  if (m == nullptr) return false;
+  if (cb.movenr >= MAX_GAME_MOVENR) {
+    printLine("Error: the game is too long, no further moves accepted");
+    return false;
+  }
+  return cb.doMove(m);
+}
+}  // namespace
+
 bool parse_move(Chessboard& cb, const std::string& line) {
+  if (cb.chess960 && (line.starts_with("O-O") || line.starts_with("0-0"))) {
+    printLine(line);
+    return playParsed(cb, findCastlingText(cb, line));
+  }
   if (line.size() < 4) return false;
   // The echo is for the log only; xboard takes any line of ours that begins
   // with "move " for the engine's move, so such a line is not repeated.
@@ -44,17 +70,11 @@ bool parse_move(Chessboard& cb, const std::string& line) {
   // a letter a promotion is the first of the list.
   MoveCoordinates squares{orow, ocol, drow, dcol, std::nullopt};
   if (line.size() == 5) squares.promotion = line[4];
-  Move* m = findMove(cb, squares, 0);
-  if (m == nullptr) return false;
-  if (cb.movenr >= MAX_GAME_MOVENR) {
-    printLine("Error: the game is too long, no further moves accepted");
-    return false;
-  }
-  return cb.doMove(m);
+  return playParsed(cb, findMove(cb, squares, 0));
 }
 
 std::string toWBMove(const Move& move) {
-  if (move.castle) return move.dcol == 4 ? "O-O-O" : "O-O";
+  if (move.castle) return isLongCastling(move) ? "O-O-O" : "O-O";
   return coordinateText(move);
 }
 

@@ -114,6 +114,7 @@ std::optional<size_t> lineGivenWayTo(const std::deque<std::string>& waiting) {
 void WBOrv::init_xboard() {
   SIDE = 0;
   OSIDE = 1;
+  cb.chess960 = false;  // "new" starts a game of standard chess; "variant" may follow
   resetBoard();
 }
 
@@ -344,6 +345,17 @@ WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
                                 : first == "memory" ? setMemory(orv, rest)
                                                     : setCores(orv, cb, rest);
     if (!message.empty()) printLine(message);
+    return Outcome::Continue;
+  }
+  if (first == "variant") {
+    // Sent after "new", before any set-up: the board's castling rules.
+    const std::string name = args.empty() ? "" : args[0];
+    if (name == "fischerandom" || name == "normal") {
+      cb.chess960 = name == "fischerandom";
+      resetBoard();
+    } else {
+      printError("variant " + name + " is not played, standard chess kept");
+    }
     return Outcome::Continue;
   }
   if (first == "setboard") {

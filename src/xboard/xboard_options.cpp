@@ -44,6 +44,7 @@ std::vector<std::string> optionFeatures(const Orv& orv) {
   const Settings& conf = orv.conf;
   return {
       "feature ping=1 setboard=1 memory=1 smp=1",
+      "feature variants=\"normal,fischerandom\"",
       combo("Search", {"classic", "strong"}, searchKindName(conf.searchKind)),
       combo("Weights", {"auto", "original", "tuned"}, weightsChoiceName(conf.weightsChoice)),
       "feature option=\"Contempt -spin " + std::to_string(std::lround(orv.contemptBase * 100.0f)) + " " +

@@ -339,7 +339,7 @@ TEST(CommandLine, HelpVersionAndWrongArguments) {
       {"orv", {"-h"}, 0, "usage: orv [-ics] [--data DIR]"},
       {"orv", {"--version"}, 0, "Orv v1.06"},
       {"orv", {"-v"}, 0, "Orv v1.06"},
-      {"orv-perft", {"--help"}, 0, "usage: orv-perft [--divide] [--data DIR] DEPTH [FEN]"},
+      {"orv-perft", {"--help"}, 0, "usage: orv-perft [--divide] [--chess960] [--data DIR] DEPTH [FEN]"},
       {"orv-bench", {"-h"}, 0, "usage: orv-bench [--data DIR] [--threads N] [DEPTH]"},
       {"orv-book", {"--help"}, 0, "usage: orv-book [--data DIR] POLYGLOT_FILE OUT_FILE [TABLE_DIR]"},
       {"orv-tables", {"--help"}, 0, "usage: orv-tables [--data] DIR"},

@@ -46,6 +46,7 @@ std::vector<std::string> expectedFeatures(const std::string& search, const std::
   };
   auto check = [](const std::string& name, int v) { return "feature option=\"" + name + " -check " + std::to_string(v) + "\""; };
   return {"feature ping=1 setboard=1 memory=1 smp=1",
+          "feature variants=\"normal,fischerandom\"",
           combo("Search", {"classic", "strong"}, search),
           combo("Weights", {"auto", "original", "tuned"}, weights),
           "feature option=\"Contempt -spin " + std::to_string(contempt) + " -500 500\"",

@@ -29,6 +29,7 @@ const std::string ANY_MOVE = "move *";
 // The answer to "protover": the features Orv offers, then the closing line.
 const std::vector<std::string> HANDSHAKE = {
     "feature ping=1 setboard=1 memory=1 smp=1",
+    "feature variants=\"normal,fischerandom\"",
     "feature option=\"Search -combo *classic /// strong\"",
     "feature option=\"Weights -combo *auto /// original /// tuned\"",
     "feature option=\"Contempt -spin 75 -500 500\"",
