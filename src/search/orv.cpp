@@ -694,7 +694,7 @@ static_assert(StrongSearch::MAX_LINES == Orv::MAX_LINES);
 StrongSearch& Orv::strongSearch() {
   if (!strong)
     strong = std::make_unique<StrongSearch>(SearchContext{
-        searchLimits(), cb, weights, contemptBase, nodes, qnodes, deepestPly,
+        searchLimits(), cb, weights, conf.strongEval, contemptBase, nodes, qnodes, deepestPly,
         publishedNodes, helpers, stop, timer, clock, timedGame, maximumTime, listener,
         postThinking, afterIteration, beforeRootMove, bestSoFar, computers_move, poseval, thinkingLine});
   return *strong;

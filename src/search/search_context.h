@@ -38,6 +38,8 @@ struct SearchContext {
   // The weights the search's own evaluator reads (the engine's, as they
   // stand at each search: tuned ones are put in place there).
   const EvalWeights& weights;
+  // The evaluation the strong search plays with (the settings' strongEval).
+  const EvaluatorKind& strongEval;
   const float& contemptBase;
 
   // --- counters ---

@@ -59,7 +59,7 @@ bool hasPieces(const Chessboard& b, bool white) {
 }  // namespace
 
 StrongSearch::StrongSearch(const SearchContext& context)
-    : ctx(context), evaluator(makeEvaluator(EvaluatorKind::Classic, context.weights)) {}
+    : ctx(context), evaluator(makeEvaluator(context.strongEval, context.weights)), evaluatorKind(context.strongEval) {}
 
 StrongSearch::~StrongSearch() = default;
 
@@ -109,9 +109,8 @@ int StrongSearch::scoreFromTable(int s, int ply) {
 
 int StrongSearch::evaluate() {
   Chessboard& b = *ctx.cb;
-  const float v = evaluator->evaluate(b);
-  const long cp = std::lround(v * 100.0f);
-  return static_cast<int>(std::clamp<long>(cp, -(MATE_BOUND - 1), MATE_BOUND - 1));
+  const int cp = evaluator->evaluateCentipawns(b);
+  return std::clamp(cp, -(MATE_BOUND - 1), MATE_BOUND - 1);
 }
 
 // Repetition of a position since the last capture or pawn move (the draw is
@@ -600,6 +599,11 @@ void StrongSearch::startSearch() {
   pvLineLength = 0;
   for (auto& p : plies) p = PlyState{};
   engineWhite = ctx.cb->wturn;
+  // The evaluation chosen may have changed since the last search (made here, outside the tree).
+  if (evaluatorKind != ctx.strongEval) {
+    evaluator = makeEvaluator(ctx.strongEval, ctx.weights);
+    evaluatorKind = ctx.strongEval;
+  }
   evaluator->startSearch(*ctx.cb);
   // The statistics carry over from move to move, at half weight.
   for (auto& r : history)
