@@ -66,24 +66,36 @@ constexpr int KING_STEPS[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1,
 constexpr std::array<Bits, 64> KNIGHT_ATTACKS = stepTable(KNIGHT_STEPS);
 constexpr std::array<Bits, 64> KING_ATTACKS = stepTable(KING_STEPS);
 
-Bits slide(int sq, Bits occupied, const int (&dirs)[4][2]) {
-  Bits a = 0;
-  for (const auto& d : dirs) {
-    int r = (sq >> 3) + d[0], f = (sq & 7) + d[1];
-    while (r >= 0 && r < 8 && f >= 0 && f < 8) {
-      const Bits b = bit(8 * r + f);
-      a |= b;
-      if (occupied & b) break;
-      r += d[0];
-      f += d[1];
+// Rays from each square in the eight directions, up to the edge. The first
+// four point to higher square numbers, the last four to lower ones.
+constexpr int RAY_STEPS[8][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}, {-1, 0}, {0, -1}, {-1, -1}, {-1, 1}};
+constexpr std::array<std::array<Bits, 64>, 8> RAYS = [] {
+  std::array<std::array<Bits, 64>, 8> t{};
+  for (int d = 0; d < 8; ++d)
+    for (int sq = 0; sq < 64; ++sq) {
+      int r = (sq >> 3) + RAY_STEPS[d][0], f = (sq & 7) + RAY_STEPS[d][1];
+      while (r >= 0 && r < 8 && f >= 0 && f < 8) {
+        t[static_cast<std::size_t>(d)][static_cast<std::size_t>(sq)] |= bit(8 * r + f);
+        r += RAY_STEPS[d][0];
+        f += RAY_STEPS[d][1];
+      }
     }
-  }
-  return a;
+  return t;
+}();
+// The ray in direction d up to and including its first occupied square.
+inline Bits ray(int d, int sq, Bits occupied) {
+  const Bits r = RAYS[static_cast<std::size_t>(d)][static_cast<std::size_t>(sq)];
+  const Bits blockers = r & occupied;
+  if (blockers == 0) return r;
+  const int first = d < 4 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+  return r ^ RAYS[static_cast<std::size_t>(d)][static_cast<std::size_t>(first)];
 }
-constexpr int DIAGONALS[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-constexpr int LINES[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-Bits bishopAttacks(int sq, Bits occupied) { return slide(sq, occupied, DIAGONALS); }
-Bits rookAttacks(int sq, Bits occupied) { return slide(sq, occupied, LINES); }
+inline Bits rookAttacks(int sq, Bits occupied) {
+  return ray(0, sq, occupied) | ray(1, sq, occupied) | ray(4, sq, occupied) | ray(5, sq, occupied);
+}
+inline Bits bishopAttacks(int sq, Bits occupied) {
+  return ray(2, sq, occupied) | ray(3, sq, occupied) | ray(6, sq, occupied) | ray(7, sq, occupied);
+}
 
 // A letter's colour and piece (-1: no piece).
 struct Letter {
@@ -168,6 +180,7 @@ void StrongEvaluator::startSearch(const Chessboard& root) {
 
 void StrongEvaluator::rebuild(const Chessboard& b) {
   grid.fill('.');
+  pieceBits = {};
   inc = Incremental{};
   for (int row = 2; row <= 9; ++row)
     for (int col = 2; col <= 9; ++col) setSquare(squareOf(row, col), b.board[row][col]);
@@ -186,7 +199,14 @@ void StrongEvaluator::setSquare(int sq, char c) {
   };
   account(grid[static_cast<std::size_t>(sq)], -1);
   account(c, 1);
+  flipBit(grid[static_cast<std::size_t>(sq)], sq);
+  flipBit(c, sq);
   grid[static_cast<std::size_t>(sq)] = c;
+}
+
+void StrongEvaluator::flipBit(char letter, int sq) {
+  const Letter l = letterOf(letter);
+  if (l.piece >= 0) pieceBits[static_cast<std::size_t>(l.colour)][static_cast<std::size_t>(l.piece)] ^= bit(sq);
 }
 
 void StrongEvaluator::afterMake(const Chessboard& b, const Move& m) {
@@ -215,6 +235,8 @@ void StrongEvaluator::afterUnmake(const Chessboard& b) {
   const Undo& u = (*undo)[static_cast<std::size_t>(b.movenr)];
   for (int i = u.count - 1; i >= 0; --i) {
     const Change& c = u.changes[static_cast<std::size_t>(i)];
+    flipBit(grid[static_cast<std::size_t>(c.square)], c.square);
+    flipBit(c.before, c.square);
     grid[static_cast<std::size_t>(c.square)] = c.before;
   }
   inc = u.state;
@@ -230,6 +252,10 @@ bool StrongEvaluator::incrementalAgrees(const Chessboard& b) const {
       const int sq = squareOf(row, col);
       if (grid[static_cast<std::size_t>(sq)] != b.board[row][col]) return false;
       const Letter l = letterOf(b.board[row][col]);
+      for (int c = 0; c < 2; ++c)
+        for (int p = 0; p < 6; ++p)
+          if (((pieceBits[static_cast<std::size_t>(c)][static_cast<std::size_t>(p)] >> sq) & 1) != (c == l.colour && p == l.piece))
+            return false;
       if (l.piece < 0) continue;
       const int side = l.colour == WHITE ? 1 : -1;
       if (l.piece != KING) fresh.psqt += w[static_cast<std::size_t>(term::MATERIAL + l.piece)] * side;
@@ -260,17 +286,16 @@ int StrongEvaluator::compute(const Chessboard& b, const Incremental& state, Stro
     if constexpr (Traced) trace->coef[static_cast<std::size_t>(t)] += signedN;
   };
 
-  // Step 1. Bitboards of the grid (and, traced, the material and piece-square counts).
-  std::array<std::array<Bits, 6>, 2> pieces{};
-  for (int sq = 0; sq < 64; ++sq) {
-    const Letter l = letterOf(grid[static_cast<std::size_t>(sq)]);
-    if (l.piece < 0) continue;
-    pieces[static_cast<std::size_t>(l.colour)][static_cast<std::size_t>(l.piece)] |= bit(sq);
-    if constexpr (Traced) {
-      const int s = l.colour == WHITE ? 1 : -1;
-      if (l.piece != KING) trace->coef[static_cast<std::size_t>(term::MATERIAL + l.piece)] += s;
-      trace->coef[static_cast<std::size_t>(pstTerm(l.colour, l.piece, sq))] += s;
-    }
+  // Step 1. The bitboards (and, traced, the material and piece-square counts).
+  const std::array<std::array<Bits, 6>, 2>& pieces = pieceBits;
+  if constexpr (Traced) {
+    for (int c = 0; c < 2; ++c)
+      for (int p = 0; p < 6; ++p)
+        for (Bits set = pieces[static_cast<std::size_t>(c)][static_cast<std::size_t>(p)]; set != 0; set &= set - 1) {
+          const int s = c == WHITE ? 1 : -1;
+          if (p != KING) trace->coef[static_cast<std::size_t>(term::MATERIAL + p)] += s;
+          trace->coef[static_cast<std::size_t>(pstTerm(c, p, std::countr_zero(set)))] += s;
+        }
   }
   std::array<Bits, 2> occ{};
   for (int c = 0; c < 2; ++c)

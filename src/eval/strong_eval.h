@@ -92,6 +92,10 @@ class StrongEvaluator final : public Evaluator {
 
   const StrongWeights& weights;
   std::array<char, 64> grid{};  // the evaluator's copy of the board's squares
+  // The same squares as bitboards (bit 8 x rank + file) by colour and piece
+  // (pawn, knight, bishop, rook, queen, king), kept with `grid`.
+  std::array<std::array<uint64_t, 6>, 2> pieceBits{};
+  void flipBit(char letter, int sq);
   Incremental inc;
   std::unique_ptr<std::array<Undo, Chessboard::MAX_GAME_LENGTH>> undo;
   std::unique_ptr<PawnEntry[]> pawnCache;
