@@ -6,10 +6,12 @@
 
 #include <array>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "board/chessboard.h"
+#include "board/fen_text.h"
 #include "eval/strong_eval.h"
 #include "eval/strong_weights.h"
 
@@ -124,7 +126,21 @@ TEST(StrongEval, TraceHoldsUnderOtherWeights) {
 
 TEST(StrongEval, MirrorScoresAlike) {
   std::vector<std::string> fens = FEATURE_POSITIONS;
-  for (const std::string& fen : perftSuite()) fens.push_back(fen);
+  // The suite's positions and some a few random moves on from each.
+  std::mt19937 gen(5);
+  for (const std::string& fen : perftSuite()) {
+    fens.push_back(fen);
+    for (int walk = 0; walk < 4; ++walk) {
+      Chessboard& b = boardAt(fen);
+      const int plies = 1 + static_cast<int>(gen() % 8);
+      for (int p = 0; p < plies; ++p) {
+        const std::vector<Move*> moves = b.legalMoves();
+        if (moves.empty()) break;
+        ASSERT_TRUE(b.doMove(moves[gen() % moves.size()]));
+      }
+      fens.push_back(fenText(b));
+    }
+  }
   StrongEvaluator e(StrongWeights::defaults());
   for (const std::string& fen : fens) {
     const int v = e.evaluateFresh(boardAt(fen), nullptr);
