@@ -35,6 +35,14 @@ constexpr int distance(int a, int b) {
   const int dr = (a >> 3) - (b >> 3), df = (a & 7) - (b & 7);
   return std::max(dr < 0 ? -dr : dr, df < 0 ? -df : df);
 }
+// Bits set, counted inline (the portable build has no popcount instruction,
+// and the library call costs more than this).
+constexpr int popCount(Bits b) {
+  b = b - ((b >> 1) & 0x5555555555555555ULL);
+  b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+  b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return static_cast<int>((b * 0x0101010101010101ULL) >> 56);
+}
 constexpr bool darkSquare(int sq) { return (((sq >> 3) + (sq & 7)) & 1) == 0; }
 
 constexpr Bits pawnAttacks(int colour, Bits pawns) {
@@ -179,6 +187,8 @@ void StrongEvaluator::startSearch(const Chessboard& root) {
 }
 
 void StrongEvaluator::rebuild(const Chessboard& b) {
+  // The weights may have changed since the last search: the piece-square sums anew.
+  fillPieceSquares();
   grid.fill('.');
   pieceBits = {};
   inc = Incremental{};
@@ -186,21 +196,31 @@ void StrongEvaluator::rebuild(const Chessboard& b) {
     for (int col = 2; col <= 9; ++col) setSquare(squareOf(row, col), b.board[row][col]);
 }
 
-void StrongEvaluator::setSquare(int sq, char c) {
+void StrongEvaluator::fillPieceSquares() {
   const auto& w = weights.w;
+  for (int colour = 0; colour < 2; ++colour)
+    for (int piece = 0; piece < 6; ++piece)
+      for (int sq = 0; sq < 64; ++sq) {
+        Score s = w[static_cast<std::size_t>(pstTerm(colour, piece, sq))];
+        if (piece != KING) s += w[static_cast<std::size_t>(term::MATERIAL + piece)];
+        pieceSquare[static_cast<std::size_t>(6 * colour + piece)][static_cast<std::size_t>(sq)] =
+            colour == WHITE ? s : s * -1;
+      }
+}
+
+void StrongEvaluator::setSquare(int sq, char c) {
   auto account = [&](char letter, int sign) {
     const Letter l = letterOf(letter);
     if (l.piece < 0) return;
-    const int side = l.colour == WHITE ? sign : -sign;
-    if (l.piece != KING) inc.psqt += w[static_cast<std::size_t>(term::MATERIAL + l.piece)] * side;
-    inc.psqt += w[static_cast<std::size_t>(pstTerm(l.colour, l.piece, sq))] * side;
+    const Score s = pieceSquare[static_cast<std::size_t>(6 * l.colour + l.piece)][static_cast<std::size_t>(sq)];
+    if (sign > 0) inc.psqt += s;
+    else inc.psqt -= s;
     inc.phase += PHASE_OF[l.piece] * sign;
     if (l.piece == PAWN) inc.pawnKey ^= PAWN_KEYS[static_cast<std::size_t>(64 * l.colour + sq)];
+    pieceBits[static_cast<std::size_t>(l.colour)][static_cast<std::size_t>(l.piece)] ^= bit(sq);
   };
   account(grid[static_cast<std::size_t>(sq)], -1);
   account(c, 1);
-  flipBit(grid[static_cast<std::size_t>(sq)], sq);
-  flipBit(c, sq);
   grid[static_cast<std::size_t>(sq)] = c;
 }
 
@@ -404,12 +424,12 @@ int StrongEvaluator::compute(const Chessboard& b, const Incremental& state, Stro
         twice[cs] |= attacked[cs] & a;
         attacked[cs] |= a;
         attacks[cs][static_cast<std::size_t>(p)] |= a;
-        const int mobility = std::popcount(a & mobilityArea);
+        const int mobility = popCount(a & mobilityArea);
         add(mobilityStart[p] + mobility, c, 1);
         if (a & enemyZone) {
           ++attackers[cs];
           ++attackersByPiece[cs][static_cast<std::size_t>(p - 1)];
-          zoneAttacks[cs] += std::popcount(a & enemyZone);
+          zoneAttacks[cs] += popCount(a & enemyZone);
         }
         const int rr = relativeRank(c, sq);
         const int file = sq & 7;
@@ -458,15 +478,15 @@ int StrongEvaluator::compute(const Chessboard& b, const Incremental& state, Stro
       for (int k = 0; k < 4; ++k) add(term::KING_ATTACKER + k, c, attackersByPiece[cs][static_cast<std::size_t>(k)]);
       add(term::KING_ZONE_ATTACKS, c, zoneAttacks[cs]);
       const Bits weak = enemyZone & attacked[cs] & (~attacked[ts] | (attacks[ts][KING] & ~twice[ts]));
-      add(term::KING_WEAK_SQUARES, c, std::popcount(weak));
+      add(term::KING_WEAK_SQUARES, c, popCount(weak));
     }
     const int ks = kingSq[ts];
     const Bits safe = ~occ[cs] & ~attacked[ts];
     const Bits diagonal = bishopAttacks(ks, all), straight = rookAttacks(ks, all);
-    add(term::SAFE_CHECK + 0, c, std::popcount(KNIGHT_ATTACKS[static_cast<std::size_t>(ks)] & attacks[cs][KNIGHT] & safe));
-    add(term::SAFE_CHECK + 1, c, std::popcount(diagonal & attacks[cs][BISHOP] & safe));
-    add(term::SAFE_CHECK + 2, c, std::popcount(straight & attacks[cs][ROOK] & safe));
-    add(term::SAFE_CHECK + 3, c, std::popcount((diagonal | straight) & attacks[cs][QUEEN] & safe));
+    add(term::SAFE_CHECK + 0, c, popCount(KNIGHT_ATTACKS[static_cast<std::size_t>(ks)] & attacks[cs][KNIGHT] & safe));
+    add(term::SAFE_CHECK + 1, c, popCount(diagonal & attacks[cs][BISHOP] & safe));
+    add(term::SAFE_CHECK + 2, c, popCount(straight & attacks[cs][ROOK] & safe));
+    add(term::SAFE_CHECK + 3, c, popCount((diagonal | straight) & attacks[cs][QUEEN] & safe));
 
     // Shelter and storm for c's own king, on its file and the two beside it
     // (an edge king counts the b- or g-file group).
@@ -512,14 +532,14 @@ int StrongEvaluator::compute(const Chessboard& b, const Incremental& state, Stro
   for (int c = 0; c < 2; ++c) {
     const int them = 1 - c;
     const std::size_t cs = static_cast<std::size_t>(c), ts = static_cast<std::size_t>(them);
-    if (std::popcount(P(c, BISHOP)) >= 2) add(term::BISHOP_PAIR, c, 1);
+    if (popCount(P(c, BISHOP)) >= 2) add(term::BISHOP_PAIR, c, 1);
     const Bits theirPieces = P(them, KNIGHT) | P(them, BISHOP) | P(them, ROOK) | P(them, QUEEN);
-    add(term::THREAT_BY_PAWN, c, std::popcount(pawnAtt[cs] & theirPieces));
+    add(term::THREAT_BY_PAWN, c, popCount(pawnAtt[cs] & theirPieces));
     const Bits minors = attacks[cs][KNIGHT] | attacks[cs][BISHOP];
-    add(term::THREAT_MINOR_ON_ROOK, c, std::popcount(minors & P(them, ROOK)));
-    add(term::THREAT_MINOR_ON_QUEEN, c, std::popcount(minors & P(them, QUEEN)));
-    add(term::THREAT_ROOK_ON_QUEEN, c, std::popcount(attacks[cs][ROOK] & P(them, QUEEN)));
-    add(term::HANGING, c, std::popcount(attacked[cs] & ~attacked[ts] & theirPieces));
+    add(term::THREAT_MINOR_ON_ROOK, c, popCount(minors & P(them, ROOK)));
+    add(term::THREAT_MINOR_ON_QUEEN, c, popCount(minors & P(them, QUEEN)));
+    add(term::THREAT_ROOK_ON_QUEEN, c, popCount(attacks[cs][ROOK] & P(them, QUEEN)));
+    add(term::HANGING, c, popCount(attacked[cs] & ~attacked[ts] & theirPieces));
   }
   add(term::TEMPO, b.wturn ? WHITE : BLACK, 1);
 
@@ -528,25 +548,25 @@ int StrongEvaluator::compute(const Chessboard& b, const Incremental& state, Stro
   int scale = FULL_SCALE;
   if (score.eg != 0) {
     const int strong = score.eg > 0 ? WHITE : BLACK, weak = 1 - strong;
-    auto minorMaterial = [&](int c) { return 3 * std::popcount(P(c, KNIGHT) | P(c, BISHOP)); };
+    auto minorMaterial = [&](int c) { return 3 * popCount(P(c, KNIGHT) | P(c, BISHOP)); };
     auto material = [&](int c) {
-      return minorMaterial(c) + 5 * std::popcount(P(c, ROOK)) + 9 * std::popcount(P(c, QUEEN));
+      return minorMaterial(c) + 5 * popCount(P(c, ROOK)) + 9 * popCount(P(c, QUEEN));
     };
     const int strongPieces = material(strong), weakPieces = material(weak);
     const Bits strongPawns = P(strong, PAWN);
     const bool onlyKnights = P(strong, BISHOP) == 0 && P(strong, ROOK) == 0 && P(strong, QUEEN) == 0;
-    if (strongPawns == 0 && (strongPieces <= 3 || (onlyKnights && std::popcount(P(strong, KNIGHT)) <= 2))) {
+    if (strongPawns == 0 && (strongPieces <= 3 || (onlyKnights && popCount(P(strong, KNIGHT)) <= 2))) {
       scale = 0;  // a lone minor or two knights cannot force mate
     } else if (strongPawns == 0 && strongPieces - weakPieces <= 3) {
       scale = 16;  // a minor piece up at most, no pawns: R+minor v R, B+N v B...
-    } else if (std::popcount(P(WHITE, BISHOP)) == 1 && std::popcount(P(BLACK, BISHOP)) == 1 &&
+    } else if (popCount(P(WHITE, BISHOP)) == 1 && popCount(P(BLACK, BISHOP)) == 1 &&
                darkSquare(std::countr_zero(P(WHITE, BISHOP))) != darkSquare(std::countr_zero(P(BLACK, BISHOP)))) {
       const bool bishopsAlone = minorMaterial(WHITE) == 3 && minorMaterial(BLACK) == 3 &&
                                 material(WHITE) == 3 && material(BLACK) == 3;
       scale = bishopsAlone ? 22 : 46;
     }
     // A rook's pawn the bishop cannot help to queen, with the defending king in the corner.
-    if (scale == FULL_SCALE && strongPieces == 3 && std::popcount(P(strong, BISHOP)) == 1 && strongPawns != 0 &&
+    if (scale == FULL_SCALE && strongPieces == 3 && popCount(P(strong, BISHOP)) == 1 && strongPawns != 0 &&
         ((strongPawns & ~FILE_A) == 0 || (strongPawns & ~FILE_H) == 0)) {
       const int file = (strongPawns & FILE_A) ? 0 : 7;
       const int queening = strong == WHITE ? 56 + file : file;

@@ -96,6 +96,10 @@ class StrongEvaluator final : public Evaluator {
   // (pawn, knight, bishop, rook, queen, king), kept with `grid`.
   std::array<std::array<uint64_t, 6>, 2> pieceBits{};
   void flipBit(char letter, int sq);
+  // Material plus piece-square value of each piece (colour x 6 + piece) on
+  // each square, signed for White's view: what setSquare adds and takes away.
+  std::array<std::array<Score, 64>, 12> pieceSquare{};
+  void fillPieceSquares();
   Incremental inc;
   std::unique_ptr<std::array<Undo, Chessboard::MAX_GAME_LENGTH>> undo;
   std::unique_ptr<PawnEntry[]> pawnCache;
