@@ -2,7 +2,7 @@
 #
 #   make install PREFIX=P                builds the installables target (no tests), then:
 #   cmake --install build --prefix P     P/bin: orv and the tools
-#                                        P/share/orv: move tables, book, settings.ini, weights-tuned.txt
+#                                        P/share/orv: move tables, book, settings.ini, weights-tuned.txt, strong-weights.txt
 #                                        P/share/man/man6/orv.6.gz, P/share/doc/orv/README.md and docs/
 #   cpack -G DEB (make deb)              the same layout under /usr
 #
@@ -30,7 +30,8 @@ foreach(tool orv-bench orv-book orv-tune)
     list(APPEND ORV_PROGRAMS ${tool})
   endif()
 endforeach()
-set(ORV_DATA_FILES ${ORV_TABLE_FILES} ${ORV_RUN_DIR}/settings.ini ${ORV_RUN_DIR}/weights-tuned.txt)
+set(ORV_DATA_FILES ${ORV_TABLE_FILES} ${ORV_RUN_DIR}/settings.ini ${ORV_RUN_DIR}/weights-tuned.txt
+  ${ORV_RUN_DIR}/strong-weights.txt)
 if(TARGET openingbook)
   list(APPEND ORV_DATA_FILES ${ORV_BOOK_FILE})
 endif()

@@ -2,6 +2,9 @@
 //
 //   orv-tune [--data DIR] [--threads N] [--held-every K] [--held FILE]
 //            [--rounds N] [--passes N] [--start FILE] --out FILE DATAFILE...
+//   orv-tune --strong [--epochs N] [--batch N] [--rate X] [--checkpoint FILE]
+//            [--data DIR] [--held-every K] [--held FILE] [--start FILE]
+//            --out FILE DATAFILE...
 //
 // Reads the positions, resolves each to its quiet leaf once, fits K, then
 // descends weight by weight, in rounds, and writes the weight file. The report goes to
@@ -9,12 +12,17 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "board/chessboard.h"
+#include "eval/strong_weights.h"
 #include "eval/weight_file.h"
 #include "frontend/data_dir.h"
+#include "tune/strong_tuner.h"
 #include "tune/tune_data.h"
 #include "tune/tuner.h"
 #include "util/numbers.h"
@@ -43,6 +51,14 @@ constexpr const char* USAGE =
     "  --passes N       passes over the weights in a round, at most (default 40)\n"
     "  --start FILE     start from this weight file (default: the original weights)\n"
     "  --out FILE       the weight file to write\n"
+    "  --strong         fit the strong evaluation's weights (strong-weights.txt)\n"
+    "                   instead, from each position's trace, by Adam over\n"
+    "                   mini-batches; --start then names a strong weight file\n"
+    "  --epochs N       (with --strong) epochs to run in all (default 10)\n"
+    "  --batch N        (with --strong) positions per step (default 16384)\n"
+    "  --rate X         (with --strong) Adam's step size in centipawns (default 0.5)\n"
+    "  --checkpoint F   (with --strong) the state after every epoch goes to F;\n"
+    "                   a run finding F goes on from it\n"
     "  -h, --help       print this text";
 
 int usageError(const std::string& what) { return orv::usageError("orv-tune", what, USAGE); }
@@ -65,15 +81,98 @@ int fail(const std::string& what) {
   return 1;
 }
 
+// The strong evaluation's fit: trace, K, Adam epochs with a checkpoint after each, the weight file.
+int fitStrong(orv::Chessboard& board, const std::vector<orv::Leaf>& train, const std::vector<orv::Leaf>& held,
+              const orv::StrongWeights& start, const std::string& checkpoint, const std::string& out, int epochs,
+              int batch, double rate) {
+  const orv::StrongTraceSet fit = orv::traceLeaves(train, board, start);
+  const orv::StrongTraceSet measured = orv::traceLeaves(held, board, start);
+  orv::AdamState state;
+  bool resumed = false;
+  if (!checkpoint.empty()) {
+    std::ifstream in(checkpoint, std::ios::binary);
+    if (in.is_open()) {
+      std::ostringstream text;
+      text << in.rdbuf();
+      std::string error;
+      if (!orv::parseCheckpoint(text.str(), state, error)) return fail("checkpoint " + checkpoint + " refused: " + error);
+      resumed = true;
+      orv::printLine("going on from " + checkpoint + " after epoch " + std::to_string(state.epoch));
+    }
+  }
+  const orv::StrongParams startParams = orv::paramsOf(start);
+  if (!resumed) {
+    state.params = startParams;
+    state.k = orv::fitTracedK(fit, state.params);
+  }
+  orv::printLine("K: " + fixed(state.k, 6));
+  const double fitBefore = orv::tracedError(fit, startParams, state.k);
+  const double heldBefore = orv::tracedError(measured, startParams, state.k);
+  orv::printLine("error at the start weights: " + fixed(fitBefore, 8) + " fitted, " + fixed(heldBefore, 8) +
+                 " held out");
+  orv::AdamOptions options;
+  options.epochs = epochs;
+  options.batch = static_cast<std::size_t>(batch);
+  options.rate = rate;
+  std::string saveError;
+  options.afterEpoch = [&](const orv::AdamState& s, double fitted, double heldOut) {
+    orv::printLine("epoch " + std::to_string(s.epoch) + ": error " + fixed(fitted, 8) + " fitted, " +
+                   fixed(heldOut, 8) + " held out");
+    if (checkpoint.empty()) return;
+    std::ofstream o(checkpoint, std::ios::binary | std::ios::trunc);
+    o << orv::checkpointText(s);
+    if (!o) saveError = "cannot write the checkpoint " + checkpoint;
+  };
+  orv::adamFit(fit, measured, state, options);
+  if (!saveError.empty()) return fail(saveError);
+  const orv::StrongWeights result = orv::weightsOf(state.params);
+  const std::string remark = "Tuned by orv-tune --strong on " + std::to_string(fit.size()) + " positions (" +
+                             std::to_string(measured.size()) + " held out), K " + fixed(state.k, 6) + ", " +
+                             std::to_string(state.epoch) + " epochs\nerror " + fixed(fitBefore, 8) + " -> " +
+                             fixed(orv::tracedError(fit, state.params, state.k), 8) + " fitted, " +
+                             fixed(heldBefore, 8) + " -> " +
+                             fixed(orv::tracedError(measured, state.params, state.k), 8) + " held out";
+  std::ofstream o(out, std::ios::binary | std::ios::trunc);
+  o << orv::strongWeightsText(result, remark);
+  if (!o) return fail("cannot write " + out);
+  orv::printLine("wrote " + out);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dataDir, out, start;
-  int threads = 2, heldEvery = -1, rounds = 12, passes = 40;
+  std::string dataDir, out, start, checkpoint;
+  int threads = 2, heldEvery = -1, rounds = 12, passes = 40, epochs = 10, batch = 16384;
+  double rate = 0.5;
+  bool strong = false;
   std::vector<std::string> files, heldFiles;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") return orv::printUsage(USAGE);
+    if (arg == "--strong") {
+      strong = true;
+      continue;
+    }
+    if (arg == "--epochs" || arg == "--batch" || arg == "--rate" || arg == "--checkpoint") {
+      if (i + 1 >= argc) return usageError(arg + " needs a value");
+      const std::string value = argv[++i];
+      if (arg == "--checkpoint") {
+        checkpoint = value;
+      } else if (arg == "--epochs") {
+        if (!parseCount(value, 1, 100000, epochs))
+          return usageError("the epochs must be a whole number from 1 to 100000, not '" + value + "'");
+      } else if (arg == "--batch") {
+        if (!parseCount(value, 1, 100000000, batch))
+          return usageError("the batch must be a whole number from 1 to 100000000, not '" + value + "'");
+      } else {
+        char* end = nullptr;
+        rate = std::strtod(value.c_str(), &end);
+        if (value.empty() || end != value.c_str() + value.size() || !(rate > 0.0) || rate > 1000.0)
+          return usageError("the rate must be a number above 0 and at most 1000, not '" + value + "'");
+      }
+      continue;
+    }
     if (arg == "--data" || arg == "--threads" || arg == "--held-every" || arg == "--passes" || arg == "--rounds" ||
         arg == "--held" || arg == "--start" ||
         arg == "--out") {
@@ -112,7 +211,12 @@ int main(int argc, char** argv) {
                 "; write them with orv-tables and name their directory with --data DIR or ORV_DATA");
 
   orv::EvalWeights startWeights;
-  if (!start.empty()) {
+  orv::StrongWeights strongStart = orv::StrongWeights::defaults();
+  if (strong && !start.empty()) {
+    std::string error;
+    if (orv::readStrongWeightFile(start, strongStart, error) != orv::StrongWeightRead::Ok)
+      return fail("start weights refused: " + error);
+  } else if (!start.empty()) {
     std::string error;
     if (orv::readWeightFile(start, startWeights, error) != orv::WeightFileRead::Ok)
       return fail("start weights refused: " + error);
@@ -151,6 +255,8 @@ int main(int argc, char** argv) {
   all.shrink_to_fit();
   if (train.empty()) return fail("no position left to fit");
   orv::printLine("fitted on: " + std::to_string(train.size()) + ", held out: " + std::to_string(held.size()));
+
+  if (strong) return fitStrong(board, train, held, strongStart, checkpoint, out, epochs, batch, rate);
 
   orv::ErrorMeter meter(board.movetable, threads);
   const double k = orv::fitK(meter, train, startWeights);

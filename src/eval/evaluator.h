@@ -32,14 +32,19 @@ class Evaluator {
   virtual void afterUnmake(const Chessboard& b) = 0;
   // The score of the position on b, in pawns, from the side to move's view.
   [[nodiscard]] virtual float evaluate(const Chessboard& b) = 0;
+  // The same score in whole centipawns (the strong search's unit): an
+  // evaluation counted in centipawns gives it exactly, another rounds.
+  [[nodiscard]] virtual int evaluateCentipawns(const Chessboard& b);
 };
 
 enum class EvaluatorKind {
   Classic,  // ClassicEvaluator: the engine's own evaluation (classic_evaluator.h)
+  Strong,   // StrongEvaluator: the strong search's evaluation (strong_eval.h)
 };
 
 // An evaluator of `kind` reading `weights` (which must outlive it; they are
-// read at every evaluation, so a change between searches takes effect).
+// read at every evaluation, so a change between searches takes effect). The
+// strong evaluator reads the playing strong weights (strong_weights.h) instead.
 [[nodiscard]] std::unique_ptr<Evaluator> makeEvaluator(EvaluatorKind kind, const EvalWeights& weights);
 
 }  // namespace orv

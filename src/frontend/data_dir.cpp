@@ -125,6 +125,25 @@ std::string bookFileFor(const Settings& conf, const DataFiles& data) {
   return found;
 }
 
+StrongWeights strongWeightsFor(const DataFiles& data) {
+  const std::string file = (fs::path(data.tableDir) / STRONG_WEIGHTS_FILE).string();
+  StrongWeights w = StrongWeights::defaults();
+  std::string error;
+  switch (readStrongWeightFile(file, w, error)) {
+    case StrongWeightRead::Ok:
+      return w;
+    case StrongWeightRead::Missing:
+      break;
+    case StrongWeightRead::Unreadable:
+      printError("strong evaluation weights passed over: " + error + "; playing with the built-in ones");
+      break;
+    case StrongWeightRead::Damaged:
+      printError("strong evaluation weights refused: " + error + "; playing with the built-in ones");
+      break;
+  }
+  return StrongWeights::defaults();
+}
+
 std::optional<EvalWeights> tunedWeightsFor(const Settings& conf, const DataFiles& data, std::string_view builtIn) {
   // The weights belong to the move tables they ship with: read from beside
   // them, not from whatever the working directory holds.

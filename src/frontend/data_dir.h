@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "eval/strong_weights.h"
 #include "eval/weights.h"
 #include "search/settings.h"
 
@@ -81,6 +82,10 @@ struct DataFiles {
 // Either way the engine then plays the original weights. `builtIn`, when
 // not empty, is a weight file's text that a build carrying its own data
 // plays when no file is there.
+// The strong evaluation's weights from strong-weights.txt beside the move
+// tables; the compiled-in defaults (the same numbers) when it is missing, or
+// when it is unreadable or damaged (said in an error line).
+[[nodiscard]] StrongWeights strongWeightsFor(const DataFiles& data);
 [[nodiscard]] std::optional<EvalWeights> tunedWeightsFor(const Settings& conf, const DataFiles& data,
                                                          std::string_view builtIn = {});
 

@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
   conf.book = orv::bookFileFor(conf, data);
   static orv::Orv engine(conf);
   engine.tunedWeights = orv::tunedWeightsFor(conf, data, builtInWeights());
+  orv::setPlayingStrongWeights(orv::strongWeightsFor(data));
   orv::Chessboard& cb = boardFor(data);
   // Without every move of every piece the engine cannot play legal chess:
   // tell the user in a dialog where the tables were sought, and stop before

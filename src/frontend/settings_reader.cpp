@@ -116,7 +116,7 @@ Settings readSettings(const std::string& path) {
       {"hashsize=", Kind::Int},    {"contempt=", Kind::Float},   {"useNullMove=", Kind::Bool},
       {"useBook=", Kind::Bool},    {"postThinking=", Kind::Bool}, {"bookFile=", Kind::Text},
       {"useFutility=", Kind::Bool}, {"useLMR=", Kind::Bool},  {"threads=", Kind::Int},
-      {"search=", Kind::Text},     {"weights=", Kind::Text},
+      {"search=", Kind::Text},     {"weights=", Kind::Text},     {"strongEval=", Kind::Text},
   };
 
   std::string line;
@@ -180,6 +180,11 @@ Settings readSettings(const std::string& path) {
           if (!searchKindNamed(value, conf.searchKind))
             return fail(where + ": search must be classic or strong, not " + value);
           conf.searchKindGiven = true;
+          break;
+        }
+        if (name == "strongEval=") {
+          if (!strongEvalNamed(value, conf.strongEval))
+            return fail(where + ": strongEval must be modern or classic, not " + value);
           break;
         }
         if (name == "weights=") {

@@ -245,6 +245,7 @@ SearchLimits Orv::searchLimits() const {
   l.lines = multiPV;
   l.keptDepth = strongPlays() ? 1 : keptDepth;
   l.weights = weightsInPlay;
+  l.evaluation = conf.strongEval;
   l.sort = &sort;
   l.contempt = contempt;
   l.contemptBase = contemptBase;

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "board/move.h"
+#include "eval/evaluator.h"
 
 namespace orv {
 
@@ -34,8 +35,10 @@ struct SearchLimits {
   int32_t keptDepth = 0;
 
   // --- what it plays with: the engine's, for this search (they outlive it) ---
-  // The evaluation weights in play.
+  // The evaluation weights in play, and the evaluation the strong search
+  // plays with (the settings' strongEval; the classic one reads the weights).
   const EvalWeights* weights = nullptr;
+  EvaluatorKind evaluation = EvaluatorKind::Strong;
   // The classic search's move-ordering weights.
   const std::array<float, 16>* sort = nullptr;
   // A draw's score against the engine: the classic search's contempt for

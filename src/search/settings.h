@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "board/chessboard.h"
+#include "eval/evaluator.h"
 
 namespace orv {
 
@@ -18,7 +19,7 @@ inline constexpr int32_t MAX_HASHSIZE = 1 << 26;
 inline constexpr int MAX_GAME_MOVENR = Chessboard::MAX_GAME_LENGTH - 300;
 
 // Which search plays: the classic one, or the strong one with modern
-// pruning over the same evaluation (search= in settings.ini, the UCI option
+// pruning and its own evaluation (search= in settings.ini, the UCI option
 // Search, orv-bench --search).
 enum class SearchKind { Classic, Strong };
 
@@ -30,6 +31,16 @@ inline bool searchKindNamed(std::string_view name, SearchKind& kind) {
   return true;
 }
 inline const char* searchKindName(SearchKind kind) { return kind == SearchKind::Strong ? "strong" : "classic"; }
+
+// The evaluation the strong search plays with (strongEval= in settings.ini,
+// the options StrongEval): its own (modern, the default) or the classic
+// evaluation, for comparison.
+inline bool strongEvalNamed(std::string_view name, EvaluatorKind& kind) {
+  if (name != "modern" && name != "classic") return false;
+  kind = name == "classic" ? EvaluatorKind::Classic : EvaluatorKind::Strong;
+  return true;
+}
+inline const char* strongEvalName(EvaluatorKind kind) { return kind == EvaluatorKind::Classic ? "classic" : "modern"; }
 
 // Which evaluation weights play (weights= in settings.ini, the UCI option
 // Weights): the tuned vector of weights-tuned.txt with the strong search
@@ -66,6 +77,7 @@ struct Settings {
   SearchKind searchKind = SearchKind::Classic;
   bool searchKindGiven = false;  // a search= line was read
   WeightsChoice weightsChoice = WeightsChoice::Auto;
+  EvaluatorKind strongEval = EvaluatorKind::Strong;
 };
 
 }  // namespace orv

@@ -78,10 +78,13 @@ Move* StrongSearch::tableMove(Chessboard& board) {
   return nullptr;
 }
 
+// Made between searches, outside the tree: a new one only when the
+// evaluation chosen or its weights changed.
 void StrongSearch::useWeightsInPlay() {
-  if (evaluator && evaluatorWeights == ctx.limits.weights) return;
-  evaluator = makeEvaluator(EvaluatorKind::Classic, *ctx.limits.weights);
+  if (evaluator && evaluatorWeights == ctx.limits.weights && evaluatorKind == ctx.limits.evaluation) return;
+  evaluator = makeEvaluator(ctx.limits.evaluation, *ctx.limits.weights);
   evaluatorWeights = ctx.limits.weights;
+  evaluatorKind = ctx.limits.evaluation;
 }
 
 int StrongSearch::pieceIndex(char c) {
@@ -114,9 +117,8 @@ int StrongSearch::scoreFromTable(int s, int ply) {
 
 int StrongSearch::evaluate() {
   Chessboard& b = *ctx.cb;
-  const float v = evaluator->evaluate(b);
-  const long cp = std::lround(v * 100.0f);
-  return static_cast<int>(std::clamp<long>(cp, -(MATE_BOUND - 1), MATE_BOUND - 1));
+  const int cp = evaluator->evaluateCentipawns(b);
+  return std::clamp(cp, -(MATE_BOUND - 1), MATE_BOUND - 1);
 }
 
 // Repetition of a position since the last capture or pawn move (the draw is

@@ -1,7 +1,8 @@
 #pragma once
 // StrongSearch: the second search, chosen with search=strong (settings.ini),
 // the UCI option Search or orv-bench --search strong. It plays on the same
-// board, move generation and evaluation as the classic search, driven by
+// board and move generation as the classic search, with its own evaluation
+// (strong_eval.h; strongEval=classic gives it the classic one), driven by
 // the same engine object (set, setTime, run, stop, bestSoFar, done), which
 // hands it a SearchContext; it owns its search functions, move ordering,
 // table and time use.
@@ -141,6 +142,7 @@ class StrongSearch {
   // new one.
   std::unique_ptr<Evaluator> evaluator;
   const EvalWeights* evaluatorWeights = nullptr;
+  EvaluatorKind evaluatorKind = EvaluatorKind::Classic;
   void useWeightsInPlay();
   bool engineWhite = true;  // the side to move at the root is White (draws count against it)
   std::unique_ptr<StrongTable> ownTable;  // the main thread's

@@ -8,6 +8,7 @@
 
 #include "board/move_text.h"
 #include "board/perft.h"
+#include "eval/strong_eval.h"
 #include "search/search_params.h"
 #include "search/time_manager.h"
 #include "util/numbers.h"
@@ -142,6 +143,8 @@ void UCIOrv::handshake() {
             searchKindName(orv.conf.searchKind) + " var classic var strong");
   printLine(std::string("option name Weights type combo default ") + weightsChoiceName(orv.conf.weightsChoice) +
             " var auto var original var tuned");
+  printLine(std::string("option name StrongEval type combo default ") + strongEvalName(orv.conf.strongEval) +
+            " var modern var classic");
   // A tuning build offers the strong search's margins, after every other option.
   if (TUNING_BUILD)
     for (int i = 0; i < SEARCH_PARAM_COUNT; ++i) {
@@ -262,6 +265,9 @@ void UCIOrv::setOption(const std::string& line) {
       orv.chooseSearch(kind);
     else
       printLine("info string option search needs classic or strong, not \"" + value + "\"");
+  } else if (name == "strongeval") {
+    if (!strongEvalNamed(lower(value), orv.conf.strongEval))
+      printLine("info string option strongeval needs modern or classic, not \"" + value + "\"");
   } else if (name == "weights") {
     if (!weightsChoiceNamed(lower(value), orv.conf.weightsChoice))
       printLine("info string option weights needs auto, original or tuned, not \"" + value + "\"");
@@ -558,6 +564,9 @@ UCIOrv::Outcome UCIOrv::handleLine(const std::string& line) {
     go(words.rest());
   } else if (first == "bench") {
     bench(words);
+  } else if (first == "eval") {
+    // The strong evaluation of the position, term by term.
+    for (const std::string& text : strongEvalListing(cb, playingStrongWeights())) printLine("info string " + text);
   } else if (first == "quit") {
     return Outcome::Quit;
   }

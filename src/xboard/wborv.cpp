@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/move_text.h"
+#include "eval/strong_eval.h"
 #include "search/time_manager.h"
 #include "xboard/game_over.h"
 #include "xboard/notation.h"
@@ -368,6 +369,12 @@ WBOrv::Outcome WBOrv::handleCommand(const std::string& line) {
 
   if (cycle.positionRefused()) {
     handleWithoutPosition(line, first);
+    return Outcome::Continue;
+  }
+
+  // The strong evaluation of the position, term by term, as remarks.
+  if (line == "eval") {
+    for (const std::string& text : strongEvalListing(cb, playingStrongWeights())) printLine("# " + text);
     return Outcome::Continue;
   }
 

@@ -182,6 +182,32 @@ TEST(SettingsReader, WeightsChoice) {
   }
 }
 
+// strongEval= takes modern or classic exactly; anything else is a bad line.
+TEST(SettingsReader, StrongEval) {
+  struct Case {
+    const char* file;
+    bool failure;
+    EvaluatorKind kind;
+    bool useLMR;
+  };
+  const Case cases[] = {
+      {"strongEval=classic\nuseLMR=false\n", false, EvaluatorKind::Classic, false},
+      {"strongEval=modern\n", false, EvaluatorKind::Strong, true},
+      {"strongEval=classic\nstrongEval=modern\n", false, EvaluatorKind::Strong, true},
+      {"strongEval=Classic\nuseLMR=false\n", true, EvaluatorKind::Strong, true},
+      {"strongEval=strong\nuseLMR=false\n", true, EvaluatorKind::Strong, true},
+      {"strongEval=\nuseLMR=false\n", true, EvaluatorKind::Strong, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Read r = readFrom(std::string(c.file));
+    EXPECT_EQ(r.out, c.failure ? MESSAGE : "");
+    EXPECT_EQ(r.err.empty(), !c.failure) << r.err;
+    EXPECT_EQ(r.conf.strongEval, c.kind);
+    EXPECT_EQ(r.conf.useLMR, c.useLMR);
+  }
+}
+
 // The settings.ini that the build puts in its run directory and the install
 // ships: the defaults, each key once under a remark line, read without any
 // message. Changing a default means changing that file too.
@@ -202,12 +228,13 @@ TEST(SettingsReader, ShippedFileHoldsTheDefaults) {
   EXPECT_EQ(r.conf.useLMR, d.useLMR);
   EXPECT_EQ(r.conf.postThinking, d.postThinking);
   EXPECT_EQ(r.conf.weightsChoice, d.weightsChoice);
+  EXPECT_EQ(r.conf.strongEval, d.strongEval);
 
   std::vector<std::string> lines;
   std::istringstream split(text);
   for (std::string l; std::getline(split, l);) lines.push_back(l);
   for (const char* key : {"hashsize=", "contempt=", "bookFile=", "useBook=", "postThinking=", "useNullMove=",
-                          "useFutility=", "useLMR=", "weights="}) {
+                          "useFutility=", "useLMR=", "weights=", "strongEval="}) {
     SCOPED_TRACE(key);
     int count = 0;
     for (size_t i = 0; i < lines.size(); ++i) {

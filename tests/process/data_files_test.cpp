@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -74,6 +75,8 @@ TEST(DataFiles, NamedPipesAreRefusedWithoutWaiting) {
       {"weights-tuned.txt", "useBook=false\n", "",
        R"(tuned weights passed over: /.*/weights-tuned\.txt is a named pipe, not a regular file; playing with the original weights)"},
       {"book64d104.bin", "useBook=true\n", "", R"(\./book64d104\.bin is a named pipe, not a regular file)"},
+      {"strong-weights.txt", "useBook=false\n", "",
+       R"(strong evaluation weights passed over: /.*/strong-weights\.txt is a named pipe, not a regular file; playing with the built-in ones)"},
   };
   for (const Case& c : cases) {
     for (const std::string* input : {&XBOARD, &UCI}) {
@@ -91,6 +94,51 @@ TEST(DataFiles, NamedPipesAreRefusedWithoutWaiting) {
       }
       expectSafeForXboard(run.err);
     }
+  }
+}
+
+// strong-weights.txt beside the move tables sets the strong evaluation's
+// weights; a damaged one is named on standard error and the built-in ones
+// play (the eval command's score shows which).
+TEST(DataFiles, StrongWeightsAreReadOrRefused) {
+  const std::string input = "uci\nposition startpos\neval\nisready\nquit\n";
+  auto lastScore = [](const std::string& out) {
+    const std::string mark = "info string evaluation ";
+    const std::size_t at = out.rfind(mark);
+    return at == std::string::npos ? std::string() : out.substr(at + mark.size(), out.find(' ', at + mark.size()) - at - mark.size());
+  };
+  std::string shipped;
+  {
+    std::ifstream in(std::string(ORV_SOURCE_DIR) + "/data/strong-weights.txt");
+    shipped.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_NE(shipped.find("\nTEMPO 15 5\n"), std::string::npos);
+  std::string bigTempo = shipped;
+  bigTempo.replace(bigTempo.find("\nTEMPO 15 5\n"), 13, "\nTEMPO 115 5\n");
+  std::string damaged = shipped;
+  damaged.replace(damaged.find("\nTEMPO 15 5\n"), 13, "\nTEMPO 15\n");
+  struct Case {
+    const std::string* file;  // null: none
+    const char* score;        // the start position's, for White to move
+    std::string err;
+  };
+  const Case cases[] = {
+      {nullptr, "15", ""},
+      {&shipped, "15", ""},
+      {&bigTempo, "115", ""},
+      {&damaged, "15", "strong evaluation weights refused: .*/strong-weights\\.txt line [0-9]+: two values wanted for TEMPO; playing with the built-in ones\n"},
+  };
+  for (const Case& c : cases) {
+    TableDir dir;
+    dir.write("settings.ini", "useBook=false\n");
+    if (c.file) dir.write("strong-weights.txt", *c.file);
+    const ProgramRun run = runInDirectory(dir.path, ENGINE, {}, input, {"ORV_DATA"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(lastScore(run.out), c.score) << run.out;
+    if (c.err.empty()) EXPECT_EQ(run.err, "");
+    else EXPECT_TRUE(std::regex_match(run.err, std::regex(c.err))) << run.err;
+    expectSafeForXboard(run.err);
   }
 }
 

@@ -119,8 +119,10 @@ const char* const SETTLED[] = {
 };
 const char* const CHANGING[] = {
     "r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 3 9",
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r1bqkbnr/pp3ppp/2n1p3/2pp4/2PP4/P3PN2/1P3PPP/RNBQKB1R b KQkq - 0 5",
 };
+// A sharp middlegame with many captures.
+const char* const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
 // Each iteration uses a tenth of the soft limit (a quarter of a tenth more,
 // so no reading falls on a threshold). A move that stays the same is played
@@ -298,10 +300,10 @@ struct LongMate {
 };
 const LongMate LONG_MATES[] = {
     {"8/8/8/8/8/k7/8/KR6 w - - 0 1", 8, 9},
-    {"8/8/8/8/8/8/4k3/KR6 w - - 0 1", 10, 11},
+    {"8/8/8/8/8/8/4k3/KR6 w - - 0 1", 10, 10},
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_UNDEFINED__)
     // The longer ones only in the faster builds.
-    {"7R/8/8/5k2/8/3K4/8/8 w - - 0 1", 12, 13},
+    {"7R/8/8/5k2/8/3K4/8/8 w - - 0 1", 12, 14},
     {"8/8/8/4k3/8/8/8/K1R5 w - - 0 1", 15, 17},
 #endif
 };
@@ -374,7 +376,9 @@ TEST(StrongPinsMates, TheTableCarriesMateDistancesToLaterPositions) {
 // per iteration: where every line's score moved by a tenth of a pawn or
 // less, each iteration makes one pass over the root per line. And lines far
 // below line 1 (a queen to take against the rest) are not searched as if
-// near it: the passes stay within twice the lines per iteration.
+// near it: the passes stay within twice the lines per iteration. The
+// windows are the search's: they are pinned over the classic evaluation,
+// whose scores these positions were chosen for.
 TEST(StrongPinsLines, EachLineIsSearchedAroundItsOwnScore) {
   struct Case {
     const char* fen;
@@ -393,6 +397,7 @@ TEST(StrongPinsLines, EachLineIsSearchedAroundItsOwnScore) {
     SCOPED_TRACE(c.fen);
     Reports reports;
     auto e = reportingEngine(reports);
+    e->conf.strongEval = EvaluatorKind::Classic;
     e->multiPV = c.lines;
     e->set(boardAt(c.fen), c.depth);
     e->run();
@@ -429,8 +434,8 @@ TEST(StrongPinsLines, ARankedSearchIsPinned) {
     int64_t nodes;
   };
   const Case cases[] = {
-      {CHANGING[0], 3, 8, {25, 16, 15}, 14103},
-      {CHANGING[1], 4, 7, {-27, -158, -176, -177}, 42824},
+      {CHANGING[0], 3, 8, {43, 35, 24}, 17696},
+      {KIWIPETE, 4, 7, {-31, -105, -162, -250}, 56093},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);

@@ -158,9 +158,11 @@ TEST(StrongSearch, MovesAndLinesAreLegalInRandomPositions) {
 
 std::map<std::string, long long> signature() { return testing::readSignature("tests/strong/strong_bench_signature.txt"); }
 
-long long benchNodes(int depth) {
+long long benchNodes(int depth, EvaluatorKind evaluation = EvaluatorKind::Strong) {
   Chessboard b(".");
-  Orv e(strongSettings());
+  Settings s = strongSettings();
+  s.strongEval = evaluation;
+  Orv e(s);
   e.setPost(false);
   return runBench(e, b, depth).nodes;
 }
@@ -174,6 +176,15 @@ TEST(StrongSearch, BenchSignatureMatchesTheCheckedInNumbers) {
   ASSERT_TRUE(numbers.count("default-depth") && numbers.count("default-nodes"));
   EXPECT_EQ(benchNodes(static_cast<int>(numbers["default-depth"])), numbers["default-nodes"])
       << "update tests/strong/strong_bench_signature.txt only for an intended change of the strong search";
+#endif
+}
+
+// Over the classic evaluation the strong search is the one it was before it
+// had its own: the bench gives the signature of that time.
+TEST(StrongSearch, OverTheClassicEvaluationItKeepsItsFormerSignature) {
+  EXPECT_EQ(benchNodes(6, EvaluatorKind::Classic), 58094);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_UNDEFINED__)
+  EXPECT_EQ(benchNodes(10, EvaluatorKind::Classic), 704677);
 #endif
 }
 

@@ -159,17 +159,23 @@ TEST(WeightsChoice, UciOption) {
       {{"setoption name Search value strong", "setoption name Weights value original"}, false},
       {{"setoption name Search value strong", "setoption name Weights value auto"}, true},
   };
+  // The weights are the classic evaluation's: the strong search reads them
+  // over that evaluation, and its own ignores them.
+  const std::string strongClassic = "setoption name StrongEval value classic";
   std::string classicOriginal = original, strongOriginal;
   {
-    EngineProcess q(std::string("useBook=false\nsearch=strong\nweights=original\n"), {"--data", data.path});
+    EngineProcess q(std::string("useBook=false\nsearch=strong\nstrongEval=classic\nweights=original\n"),
+                    {"--data", data.path});
     q.send("uci");
     ASSERT_TRUE(q.readUntil([](const std::string& l) { return l == "uciok"; }));
     strongOriginal = uciScore(q, {});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options[0] + ", " + c.options[1]);
-    const std::string score = uciScore(p, c.options);
     const bool strong = c.options[0].find("strong") != std::string::npos;
+    std::vector<std::string> options = c.options;
+    if (strong) options.push_back(strongClassic);
+    const std::string score = uciScore(p, options);
     const std::string& plain = strong ? strongOriginal : classicOriginal;
     if (c.tuned) {
       EXPECT_NE(score, plain);
@@ -177,6 +183,10 @@ TEST(WeightsChoice, UciOption) {
       EXPECT_EQ(score, plain);
     }
   }
+  const std::string modern = uciScore(p, {"setoption name StrongEval value modern", "setoption name Weights value original"});
+  EXPECT_EQ(uciScore(p, {"setoption name Weights value tuned"}), modern);
+  p.send("setoption name StrongEval value best");
+  EXPECT_EQ(p.readLine(), "info string option strongeval needs modern or classic, not \"best\"");
   p.send("setoption name Weights value best");
   EXPECT_EQ(p.readLine(), "info string option weights needs auto, original or tuned, not \"best\"");
   p.send("quit");
@@ -220,8 +230,13 @@ TEST(WeightsChoice, XboardSettingsKey) {
   EXPECT_EQ(err, "");
   EXPECT_EQ(xboardScore("useBook=false\nweights=original\n", data.path), plain);
   EXPECT_NE(xboardScore("useBook=false\nweights=tuned\n", data.path), plain);
-  const std::string strongPlain = xboardScore("useBook=false\nsearch=strong\nweights=original\n", data.path);
-  EXPECT_NE(xboardScore("useBook=false\nsearch=strong\n", data.path), strongPlain);
+  // The weights are the classic evaluation's: they tell only when the
+  // strong search plays over it, and its own evaluation ignores them.
+  const std::string strongPlain =
+      xboardScore("useBook=false\nsearch=strong\nstrongEval=classic\nweights=original\n", data.path);
+  EXPECT_NE(xboardScore("useBook=false\nsearch=strong\nstrongEval=classic\n", data.path), strongPlain);
+  const std::string modern = xboardScore("useBook=false\nsearch=strong\nweights=original\n", data.path);
+  EXPECT_EQ(xboardScore("useBook=false\nsearch=strong\n", data.path), modern);
 }
 
 // A damaged file is refused in one line on standard error and the

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "eval/strong_weights.h"
 #include "eval/weight_file.h"
 #include "support/engine_process.h"
 
@@ -138,6 +139,35 @@ TEST(OrvTune, RefusalsAreErrorExits) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("w.txt")));
   }
+}
+
+// --strong: the strong evaluation's weights, epoch by epoch, with a
+// checkpoint a second run goes on from; the file written reads back.
+TEST(OrvTune, StrongFitResumesFromItsCheckpoint) {
+  TempDir dir;
+  const std::string data = dir.file("data.txt");
+  writeData(data);
+  const std::string checkpoint = dir.file("state.txt");
+  const ProgramRun first = tune({"--strong", "--epochs", "2", "--batch", "16", "--checkpoint", checkpoint, "--out",
+                                 dir.file("a.txt"), data});
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.err;
+  for (const char* part : {"K: ", "error at the start weights: ", "epoch 1: error ", "epoch 2: error ", "wrote "})
+    EXPECT_NE(first.out.find(part), std::string::npos) << part << "\n" << first.out;
+  const ProgramRun second = tune({"--strong", "--epochs", "3", "--batch", "16", "--checkpoint", checkpoint, "--out",
+                                  dir.file("b.txt"), data});
+  ASSERT_TRUE(second.exited && second.exitStatus == 0) << second.err;
+  EXPECT_NE(second.out.find("going on from " + checkpoint + " after epoch 2"), std::string::npos) << second.out;
+  EXPECT_EQ(second.out.find("epoch 2: error "), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("epoch 3: error "), std::string::npos) << second.out;
+  StrongWeights w;
+  std::string error;
+  EXPECT_EQ(readStrongWeightFile(dir.file("b.txt"), w, error), StrongWeightRead::Ok) << error;
+  // A damaged checkpoint is refused with an error exit, not a crash.
+  std::ofstream(checkpoint) << "orv-strong-tune 1\nepoch x\n";
+  const ProgramRun refused = tune({"--strong", "--checkpoint", checkpoint, "--out", dir.file("c.txt"), data});
+  ASSERT_TRUE(refused.exited) << refused.err;
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_NE(refused.err.find("checkpoint " + checkpoint + " refused: damaged header"), std::string::npos) << refused.err;
 }
 
 }  // namespace
