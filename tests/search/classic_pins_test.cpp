@@ -244,7 +244,7 @@ TEST(ClassicPins, TheOwnWeightsPlayAgainAfterSeveralTunedSearches) {
       {"one strong search, then classic", SearchKind::Strong, WeightsChoice::Auto, 1, Then::Classic},
       {"two strong searches, then classic", SearchKind::Strong, WeightsChoice::Auto, 2, Then::Classic},
       {"four strong searches, then classic", SearchKind::Strong, WeightsChoice::Auto, 4, Then::Classic},
-      {"three strong searches, then a weakened level", SearchKind::Strong, WeightsChoice::Auto, 3, Then::Weakened},
+      {"three strong searches, then a classic level", SearchKind::Strong, WeightsChoice::Auto, 3, Then::Weakened},
       {"three tuned classic searches, then original", SearchKind::Classic, WeightsChoice::Tuned, 3, Then::Original},
   };
   // The engine's own weights (set by a caller) and a tuned vector, both
@@ -261,7 +261,7 @@ TEST(ClassicPins, TheOwnWeightsPlayAgainAfterSeveralTunedSearches) {
   // The search after the tuned ones.
   auto searchWithOwn = [&](Orv& e, Then then) {
     e.levelGenerator.seed(11);
-    if (then == Then::Weakened) e.setStrengthLevel(12);
+    if (then == Then::Weakened) e.setStrengthLevel(FIRST_STRONG_LEVEL - 1);
     testing::search(e, boardAt(fen), DEPTH);
   };
   for (const Case& c : cases) {
