@@ -37,36 +37,39 @@ struct StrengthLevel {
 // itself, with no cap, no extra lines and no error.
 inline constexpr int FULL_STRENGTH = 20;
 
-// The ratings are the scale UCI_Elo speaks, a rating list's: each measured
-// level is placed by matches at 10 s + 0.1 s against engines of known
-// rating (Fairy-Max 1860, Phalanx 2610, Stockfish's own UCI_Elo levels;
-// tools/calibrate.sh, the intervals in docs/levels.md), the levels between
-// two measured ones evenly.
-inline constexpr int32_t FULL_STRENGTH_ELO = 2700;
+// The ratings are the scale UCI_Elo speaks, a rating list's blitz scale:
+// levels 0, 2, 4, 6, 7, 8, 9, 12, 14, 16, 19 and the full engine were placed
+// by 20 to 30 games each at 10 s + 0.1 s against engines of known rating
+// (Fairy-Max 1860, Phalanx 2610, Stockfish at its own UCI_Elo 1350;
+// tools/calibrate.sh), the levels between them evenly (the strong ones in
+// the logarithm of their nodes). Levels 16 and 19 measured alike, the clock
+// ending those searches before the cap, and share one rating spread by 5 a
+// level. docs/levels.md has each measurement with its 95 % interval.
+inline constexpr int32_t FULL_STRENGTH_ELO = 2699;
 
 // clang-format off
 inline constexpr std::array<StrengthLevel, FULL_STRENGTH> STRENGTH_LEVELS = {{
     // search              depth  nodes lines error   elo
-    {SearchKind::Classic, 2,    20000, 8, 4.00f,  800},   // 0
-    {SearchKind::Classic, 2,    25000, 7, 2.90f,  900},
-    {SearchKind::Classic, 3,    30000, 6, 2.10f, 1000},
-    {SearchKind::Classic, 3,    50000, 6, 1.50f, 1100},
-    {SearchKind::Classic, 4,    80000, 5, 1.05f, 1200},
-    {SearchKind::Classic, 5,   120000, 4, 0.75f, 1300},   // 5
-    {SearchKind::Classic, 5,   200000, 4, 0.50f, 1400},
-    {SearchKind::Classic, 6,   300000, 3, 0.32f, 1500},
-    {SearchKind::Classic, 6,   400000, 3, 0.25f, 1600},
-    {SearchKind::Classic, 7,   700000, 3, 0.14f, 1700},
-    {SearchKind::Classic, 8,  1500000, 2, 0.06f, 1800},   // 10
-    {SearchKind::Strong,  0,    40000, 1, 0.00f, 1900},
-    {SearchKind::Strong,  0,    56000, 1, 0.00f, 2000},
-    {SearchKind::Strong,  0,    80000, 1, 0.00f, 2100},
-    {SearchKind::Strong,  0,   112000, 1, 0.00f, 2200},
-    {SearchKind::Strong,  0,   160000, 1, 0.00f, 2300},   // 15
-    {SearchKind::Strong,  0,   224000, 1, 0.00f, 2400},
-    {SearchKind::Strong,  0,   320000, 1, 0.00f, 2500},
-    {SearchKind::Strong,  0,   450000, 1, 0.00f, 2550},
-    {SearchKind::Strong,  0,   640000, 1, 0.00f, 2600},   // 19
+    {SearchKind::Classic, 2,    20000, 8, 4.00f, 1049},   // 0
+    {SearchKind::Classic, 2,    25000, 7, 2.90f, 1200},
+    {SearchKind::Classic, 3,    30000, 6, 2.10f, 1350},
+    {SearchKind::Classic, 4,    60000, 5, 1.25f, 1454},
+    {SearchKind::Classic, 5,   120000, 4, 0.75f, 1557},
+    {SearchKind::Classic, 6,   250000, 4, 0.40f, 1680},   // 5
+    {SearchKind::Classic, 7,   500000, 3, 0.19f, 1802},
+    {SearchKind::Classic, 8,  1500000, 2, 0.06f, 1848},
+    {SearchKind::Strong,  0,     8000, 1, 0.00f, 1918},
+    {SearchKind::Strong,  0,    12000, 1, 0.00f, 1968},
+    {SearchKind::Strong,  0,    16000, 1, 0.00f, 2004},   // 10
+    {SearchKind::Strong,  0,    24000, 1, 0.00f, 2056},
+    {SearchKind::Strong,  0,    40000, 1, 0.00f, 2120},
+    {SearchKind::Strong,  0,    56000, 1, 0.00f, 2265},
+    {SearchKind::Strong,  0,    80000, 1, 0.00f, 2419},
+    {SearchKind::Strong,  0,   112000, 1, 0.00f, 2532},   // 15
+    {SearchKind::Strong,  0,   160000, 1, 0.00f, 2651},
+    {SearchKind::Strong,  0,   224000, 1, 0.00f, 2656},
+    {SearchKind::Strong,  0,   320000, 1, 0.00f, 2661},
+    {SearchKind::Strong,  0,   512000, 1, 0.00f, 2666},   // 19
 }};
 // clang-format on
 

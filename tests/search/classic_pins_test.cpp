@@ -159,8 +159,9 @@ TEST(ClassicPins, ALevelUnderANodeLimitSearchesAtMostIt) {
   const Case cases[] = {
       {0, 1500, 1500},
       {4, STRENGTH_LEVELS[4].nodes - 1, STRENGTH_LEVELS[4].nodes - 1},
-      {10, 50000, 50000},
+      {FIRST_STRONG_LEVEL - 1, 50000, 50000},
       {19, 200000, 200000},
+      {FIRST_STRONG_LEVEL, STRENGTH_LEVELS[FIRST_STRONG_LEVEL].nodes + 5000, STRENGTH_LEVELS[FIRST_STRONG_LEVEL].nodes},
       {4, STRENGTH_LEVELS[4].nodes + 10000, STRENGTH_LEVELS[4].nodes},
   };
   for (const Case& c : cases) {
