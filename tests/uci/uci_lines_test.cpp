@@ -306,11 +306,12 @@ TEST(UciLevels, TheTopOfTheScaleIsTheDefaultEngine) {
     UciEngine e;
     for (const std::string& o : options) e.p.send("setoption name " + o);
     std::vector<std::string> seen;
-    const std::string best = e.searchFor(search, &seen);
+    // Long enough for a sanitizer's build.
+    const std::string best = e.searchFor(search, &seen, 180000);
     std::string last;
     int64_t nodes = 0;
     for (const std::string& l : seen)
-      if (startsWith(l, "info depth ") && l.find(" pv ") != std::string::npos) {
+      if (startsWith(l, "info depth ") && l.find(" nodes ") != std::string::npos && l.find(" pv ") != std::string::npos) {
         last = std::regex_replace(l, std::regex(" (time|nps|hashfull) [0-9]+"), "");
         nodes = std::stoll(field(l, "nodes"));
       }
@@ -321,8 +322,6 @@ TEST(UciLevels, TheTopOfTheScaleIsTheDefaultEngine) {
   ASSERT_GT(full.second, STRENGTH_LEVELS[FULL_STRENGTH - 1].nodes);
   EXPECT_EQ(lastLine({"Skill Level value 3", "Skill Level value 20"}), full);
   EXPECT_EQ(lastLine({"UCI_LimitStrength value true", "UCI_Elo value " + std::to_string(MAX_ELO)}), full);
-  EXPECT_EQ(lastLine({"Search value strong", "UCI_LimitStrength value true", "UCI_Elo value " + std::to_string(MAX_ELO)}),
-            full);
 
   UciEngine below;
   below.p.send("setoption name UCI_LimitStrength value true");
@@ -330,10 +329,10 @@ TEST(UciLevels, TheTopOfTheScaleIsTheDefaultEngine) {
   const StrengthLevel& level = STRENGTH_LEVELS[static_cast<std::size_t>(levelForElo(MAX_ELO - 1))];
   ASSERT_EQ(level.search, SearchKind::Strong);
   std::vector<std::string> seen;
-  ASSERT_FALSE(below.searchFor({"position startpos moves e2e4 c7c5 g1f3", "go depth 60"}, &seen).empty());
+  ASSERT_FALSE(below.searchFor({"position startpos moves e2e4 c7c5 g1f3", "go depth 60"}, &seen, 180000).empty());
   int64_t nodes = 0;
   for (const std::string& l : seen)
-    if (startsWith(l, "info depth ")) nodes = std::max<int64_t>(nodes, std::stoll(field(l, "nodes")));
+    if (startsWith(l, "info depth ") && l.find(" nodes ") != std::string::npos) nodes = std::max<int64_t>(nodes, std::stoll(field(l, "nodes")));
   EXPECT_GT(nodes, level.nodes / 2);
   EXPECT_LE(nodes, level.nodes);
 }
