@@ -38,13 +38,14 @@ struct StrengthLevel {
 inline constexpr int FULL_STRENGTH = 20;
 
 // The ratings are the scale UCI_Elo speaks, a rating list's blitz scale:
-// levels 0, 2, 4, 6, 7, 8, 9, 12, 14, 16, 19 and the full engine were placed
-// by 20 to 30 games each at 10 s + 0.1 s against engines of known rating
-// (Fairy-Max 1860, Phalanx 2610, Stockfish at its own UCI_Elo 1350;
-// tools/calibrate.sh), the levels between them evenly (the strong ones in
-// the logarithm of their nodes). Levels 16 and 19 measured alike, the clock
-// ending those searches before the cap, and share one rating spread by 5 a
-// level. docs/levels.md has each measurement with its 95 % interval.
+// levels 0, 2, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 16, 19 and the full engine
+// were placed by 20 to 30 games each at 10 s + 0.1 s against engines of
+// known rating (Fairy-Max 1860, Phalanx 2610, Stockfish at its own UCI_Elo
+// 1350; tools/calibrate.sh), the levels between them evenly (the strong
+// ones in the logarithm of their nodes). Where a level measured above the
+// next measured one (13 over 14; 16 over 19, the clock ending those
+// searches before the cap), the two share their mean, spread by 5 a level.
+// docs/levels.md has each measurement with its 95 % interval.
 inline constexpr int32_t FULL_STRENGTH_ELO = 2699;
 
 // clang-format off
@@ -55,17 +56,17 @@ inline constexpr std::array<StrengthLevel, FULL_STRENGTH> STRENGTH_LEVELS = {{
     {SearchKind::Classic, 3,    30000, 6, 2.10f, 1350},
     {SearchKind::Classic, 4,    60000, 5, 1.25f, 1454},
     {SearchKind::Classic, 5,   120000, 4, 0.75f, 1557},
-    {SearchKind::Classic, 6,   250000, 4, 0.40f, 1680},   // 5
+    {SearchKind::Classic, 6,   250000, 4, 0.40f, 1591},   // 5
     {SearchKind::Classic, 7,   500000, 3, 0.19f, 1802},
     {SearchKind::Classic, 8,  1500000, 2, 0.06f, 1848},
     {SearchKind::Strong,  0,     8000, 1, 0.00f, 1918},
     {SearchKind::Strong,  0,    12000, 1, 0.00f, 1968},
-    {SearchKind::Strong,  0,    16000, 1, 0.00f, 2004},   // 10
-    {SearchKind::Strong,  0,    24000, 1, 0.00f, 2056},
+    {SearchKind::Strong,  0,    16000, 1, 0.00f, 2075},   // 10
+    {SearchKind::Strong,  0,    24000, 1, 0.00f, 2095},
     {SearchKind::Strong,  0,    40000, 1, 0.00f, 2120},
-    {SearchKind::Strong,  0,    56000, 1, 0.00f, 2265},
-    {SearchKind::Strong,  0,    80000, 1, 0.00f, 2419},
-    {SearchKind::Strong,  0,   112000, 1, 0.00f, 2532},   // 15
+    {SearchKind::Strong,  0,    56000, 1, 0.00f, 2470},
+    {SearchKind::Strong,  0,    80000, 1, 0.00f, 2475},
+    {SearchKind::Strong,  0,   112000, 1, 0.00f, 2558},   // 15
     {SearchKind::Strong,  0,   160000, 1, 0.00f, 2651},
     {SearchKind::Strong,  0,   224000, 1, 0.00f, 2656},
     {SearchKind::Strong,  0,   320000, 1, 0.00f, 2661},
