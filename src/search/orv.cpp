@@ -83,8 +83,9 @@ void Orv::setStrengthLevel(int32_t level) {
 }
 
 void Orv::resolvePlayingSearch() {
-  playing = conf.searchKind == SearchKind::Strong && playingLevel >= FULL_STRENGTH ? SearchKind::Strong
-                                                                                   : SearchKind::Classic;
+  // A weakened level plays its own search, whichever is chosen.
+  const StrengthLevel* level = weakenedLevel(playingLevel);
+  playing = level != nullptr ? level->search : conf.searchKind;
   weightsInPlay = tunedWeightsPlay() ? &*tunedWeights : &weights;
 }
 
@@ -186,7 +187,9 @@ float Orv::evaluation() { return classicEvaluator.evaluation(*cb); }
 // ---------------------------------------------------------------------------
 
 bool Orv::tunedWeightsPlay() const {
-  if (playingLevel < FULL_STRENGTH || !tunedWeights) return false;
+  // A classic level plays the weights its ratings were measured with.
+  const StrengthLevel* level = weakenedLevel(playingLevel);
+  if ((level != nullptr && level->search == SearchKind::Classic) || !tunedWeights) return false;
   switch (conf.weightsChoice) {
     case WeightsChoice::Original: return false;
     case WeightsChoice::Tuned: return true;
@@ -238,8 +241,11 @@ void Orv::recoverFromFailure(const char* what) {
 
 SearchLimits Orv::searchLimits() const {
   SearchLimits l;
-  l.depth = depthAsked;
+  l.depth = strongDepth();
   l.nodes = nodeLimit;
+  // A strong level: the strong search cut at its nodes (and depth).
+  if (const StrengthLevel* level = weakenedLevel(playingLevel); level != nullptr && strongPlays())
+    l.nodes = nodeLimit > 0 ? std::min(nodeLimit, level->nodes) : level->nodes;
   l.moveTimeMs = moveTimeLimit;
   l.rootMoves = allowedRoot();
   l.lines = multiPV;
@@ -252,13 +258,19 @@ SearchLimits Orv::searchLimits() const {
   return l;
 }
 
+std::optional<int32_t> Orv::strongDepth() const {
+  const StrengthLevel* level = weakenedLevel(playingLevel);
+  if (level == nullptr || level->depth <= 0 || !strongPlays()) return depthAsked;
+  return depthAsked ? std::min(*depthAsked, level->depth) : level->depth;
+}
+
 HelperTask Orv::helperTask() const {
   HelperTask t;
   t.search = playing;
   t.root = cb;
   // What plays and what is searched, without the main thread's own limits.
   t.limits = searchLimits();
-  t.limits.depth = t.search == SearchKind::Strong ? depthAsked : std::optional<int32_t>(depthLimit);
+  t.limits.depth = t.search == SearchKind::Strong ? strongDepth() : std::optional<int32_t>(depthLimit);
   t.limits.nodes = 0;
   t.limits.moveTimeMs = 0;
   t.limits.lines = 1;
@@ -368,7 +380,7 @@ Move* Orv::getMove() {
     ~HelperRun() { main.helpers.stop(); }
   } helperRun{*this};
   // Several root lines, or a weakened level: the ranked search, beside this one.
-  if (multiPV > 1 || playingLevel < FULL_STRENGTH) return searchLines(rootList, legal, firstLegal);
+  if (multiPV > 1 || weakenedLevel(playingLevel) != nullptr) return searchLines(rootList, legal, firstLegal);
   helpers.start(helperTask());
 
   const int lastDepth = depthLimit < 2 ? 2 : (depthLimit > MAX_PLY ? MAX_PLY : depthLimit);
@@ -420,8 +432,8 @@ Move* Orv::getMove() {
 // as the single-line search keeps a cut iteration's move.
 Move* Orv::searchLines(Move** rootList, int legal, Move* firstLegal) {
   Chessboard& b = *cb;
-  const StrengthLevel* level =
-      playingLevel >= 0 && playingLevel < FULL_STRENGTH ? &STRENGTH_LEVELS[playingLevel] : nullptr;
+  // Only a classic level reaches here: the strong ones play the strong search.
+  const StrengthLevel* level = weakenedLevel(playingLevel);
   // The root list is the first row of the move lists, which every line's
   // search rewrites: keep the allowed moves, and the caller's limits that
   // the lines and the level change for this search only.

@@ -113,14 +113,14 @@ class Orv {
   // searches; the constructor takes the settings' choice.
   void chooseSearch(SearchKind kind);
   // 0 .. FULL_STRENGTH (strength.h), between searches: below full strength
-  // the search is capped by the level's depth and nodes, ranks at least its
-  // number of lines (reporting only the first multiPV of them) and plays
-  // the line that chooseLine draws from the last complete ranking.
+  // the level's own search plays, capped by the level's depth and nodes; a
+  // classic level ranks at least its number of lines (reporting only the
+  // first multiPV of them) and plays the line that chooseLine draws from
+  // the last complete ranking, a strong level plays its best line.
   void setStrengthLevel(int32_t level);
   [[nodiscard]] int32_t strengthLevel() const { return playingLevel; }
-  // The search that plays: the chosen one at full strength; a weakened
-  // level plays with the classic search, on which the levels' table was
-  // measured.
+  // The search that plays: the chosen one at full strength, the level's own
+  // below it (the searches the levels' ratings were measured with).
   [[nodiscard]] SearchKind playingSearch() const { return playing; }
   [[nodiscard]] bool strongPlays() const { return playing == SearchKind::Strong; }
   // The tuned evaluation weights (weights-tuned.txt, read once at start),
@@ -129,7 +129,7 @@ class Orv {
   std::optional<EvalWeights> tunedWeights;
   // Whether the next search plays the tuned weights: with weights=tuned,
   // and with weights=auto while the strong search plays; never at a
-  // weakened level, and not when no tuned weights were read.
+  // classic level, and not when no tuned weights were read.
   [[nodiscard]] bool tunedWeightsPlay() const;
   // The weights the search plays with: the tuned ones when they play, else
   // the engine's own (`weights`: the original defaults unless a caller set
@@ -372,6 +372,8 @@ class Orv {
 
   // The limits of the next search, as its search takes them.
   [[nodiscard]] SearchLimits searchLimits() const;
+  // The strong search's depth: the one asked for, within a strong level's cap.
+  [[nodiscard]] std::optional<int32_t> strongDepth() const;
 
   // Called after every completed iteration with its depth (tools and tests).
   std::function<void(int)> afterIteration;

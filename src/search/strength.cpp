@@ -12,6 +12,10 @@ int levelForElo(int64_t elo) {
   return level;
 }
 
+const StrengthLevel* weakenedLevel(int32_t level) {
+  return level >= 0 && level < FULL_STRENGTH ? &STRENGTH_LEVELS[static_cast<std::size_t>(level)] : nullptr;
+}
+
 int chooseLine(std::span<const float> scores, float error, std::mt19937& generator) {
   constexpr float MATE = std::numeric_limits<float>::max();
   std::uniform_real_distribution<float> draw(0.0f, error > 0.0f ? error : 0.0f);

@@ -1,70 +1,86 @@
 #pragma once
-// Playing strength below the full engine: the one table that says what each
-// level may search and how carelessly it chooses.
+// Playing strength below the full engine: the one table that says which
+// search each level plays, what it may search and how carelessly it
+// chooses.
 //
-// A weakened level plays worse moves, not only quicker ones: its search is
-// cut at a depth and a node count, it searches several root lines (MultiPV)
-// even when only one is shown, and it plays the line whose score is best
-// after each line's score has a random error added, drawn anew for every
-// move from a generator seeded with the clock. The lower the level, the
-// shallower the search, the more lines it chooses from and the larger the
-// error, so a low level walks into tactics it cannot see and sometimes
-// prefers a clearly worse move to the best one. A line whose score is a
-// mate keeps it whatever the error: a level never plays into a mate it has
-// seen, and plays a mate it has seen.
+// The ladder climbs through both searches. A classic level plays worse
+// moves, not only quicker ones: its search is cut at a depth and a node
+// count, it searches several root lines (MultiPV) even when only one is
+// shown, and it plays the line whose score is best after each line's score
+// has a random error added, drawn anew for every move from a generator
+// seeded with the clock. The lower the level, the shallower the search, the
+// more lines it chooses from and the larger the error, so a low level walks
+// into tactics it cannot see and sometimes prefers a clearly worse move to
+// the best one. A line whose score is a mate keeps it whatever the error: a
+// level never plays into a mate it has seen, and plays a mate it has seen.
+// A strong level is the strong search itself cut at a node count per move
+// (every thread's): it plays its best line, only seen less far.
 #include <array>
 #include <cstdint>
 #include <random>
 #include <span>
 
+#include "search/settings.h"
+
 namespace orv {
 
 struct StrengthLevel {
-  int32_t depth;   // deepest iteration searched
-  int64_t nodes;   // nodes per move (every thread's), at most
-  int32_t lines;   // root lines searched to choose from
-  float error;     // largest score error in pawns added to a line's score
-  int32_t elo;     // the rating the level is meant to play at (UCI_Elo)
+  SearchKind search;  // the search the level plays
+  int32_t depth;      // deepest iteration searched (0: the search's own limit)
+  int64_t nodes;      // nodes per move (every thread's), at most
+  int32_t lines;      // root lines searched to choose from (1: the best line is played)
+  float error;        // largest score error in pawns added to a line's score
+  int32_t elo;        // the rating the level plays at (UCI_Elo)
 };
 
 // Levels 0 .. FULL_STRENGTH - 1 are weakened; FULL_STRENGTH is the engine
 // itself, with no cap, no extra lines and no error.
 inline constexpr int FULL_STRENGTH = 20;
 
-// The ratings are the scale UCI_Elo speaks: FULL_STRENGTH_ELO for the full
-// engine and, below it, the level ladder. Levels 10, 15 and the full engine
-// are placed by short matches against Fairy-Max taken as 1900 (tools/
-// calibrate.sh; the README has the scores), the levels between them evenly;
-// below level 10, where Fairy-Max wins every game, the ladder goes on at 76
-// points a level down to 800, an extrapolation that a longer calibration
-// against weaker opponents should replace.
-inline constexpr int32_t FULL_STRENGTH_ELO = 2000;
+// The ratings are the scale UCI_Elo speaks, a rating list's blitz scale:
+// levels 0, 2, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 16, 19 and the full engine
+// were placed by 20 to 30 games each at 10 s + 0.1 s against engines of
+// known rating (Fairy-Max 1860, Phalanx 2610, Stockfish at its own UCI_Elo
+// 1350; tools/calibrate.sh), the levels between them evenly (the strong
+// ones in the logarithm of their nodes). Where a level measured above the
+// next measured one (13 over 14; 16 over 19, the clock ending those
+// searches before the cap), the two share their mean, spread by 5 a level.
+// docs/levels.md has each measurement with its 95 % interval.
+inline constexpr int32_t FULL_STRENGTH_ELO = 2699;
 
 // clang-format off
 inline constexpr std::array<StrengthLevel, FULL_STRENGTH> STRENGTH_LEVELS = {{
-    // depth    nodes lines error   elo
-    {2,    20000, 8, 4.00f,  800},   // 0
-    {2,    20000, 8, 3.40f,  876},
-    {2,    25000, 7, 2.90f,  952},
-    {2,    30000, 7, 2.50f, 1028},
-    {3,    30000, 6, 2.10f, 1104},
-    {3,    40000, 6, 1.80f, 1180},   // 5
-    {3,    50000, 6, 1.50f, 1256},
-    {4,    60000, 5, 1.25f, 1332},
-    {4,    80000, 5, 1.05f, 1408},
-    {4,   100000, 5, 0.90f, 1484},
-    {5,   120000, 4, 0.75f, 1560},   // 10
-    {5,   150000, 4, 0.62f, 1604},
-    {5,   200000, 4, 0.50f, 1648},
-    {6,   250000, 4, 0.40f, 1692},
-    {6,   300000, 3, 0.32f, 1736},
-    {6,   400000, 3, 0.25f, 1780},   // 15
-    {7,   500000, 3, 0.19f, 1824},
-    {7,   700000, 3, 0.14f, 1868},
-    {8,  1000000, 2, 0.10f, 1912},
-    {8,  1500000, 2, 0.06f, 1956},   // 19
+    // search              depth  nodes lines error   elo
+    {SearchKind::Classic, 2,    20000, 8, 4.00f, 1049},   // 0
+    {SearchKind::Classic, 2,    25000, 7, 2.90f, 1200},
+    {SearchKind::Classic, 3,    30000, 6, 2.10f, 1350},
+    {SearchKind::Classic, 4,    60000, 5, 1.25f, 1454},
+    {SearchKind::Classic, 5,   120000, 4, 0.75f, 1557},
+    {SearchKind::Classic, 6,   250000, 4, 0.40f, 1591},   // 5
+    {SearchKind::Classic, 7,   500000, 3, 0.19f, 1802},
+    {SearchKind::Classic, 8,  1500000, 2, 0.06f, 1848},
+    {SearchKind::Strong,  0,     8000, 1, 0.00f, 1918},
+    {SearchKind::Strong,  0,    12000, 1, 0.00f, 1968},
+    {SearchKind::Strong,  0,    16000, 1, 0.00f, 2075},   // 10
+    {SearchKind::Strong,  0,    24000, 1, 0.00f, 2095},
+    {SearchKind::Strong,  0,    40000, 1, 0.00f, 2120},
+    {SearchKind::Strong,  0,    56000, 1, 0.00f, 2470},
+    {SearchKind::Strong,  0,    80000, 1, 0.00f, 2475},
+    {SearchKind::Strong,  0,   112000, 1, 0.00f, 2558},   // 15
+    {SearchKind::Strong,  0,   160000, 1, 0.00f, 2651},
+    {SearchKind::Strong,  0,   224000, 1, 0.00f, 2656},
+    {SearchKind::Strong,  0,   320000, 1, 0.00f, 2661},
+    {SearchKind::Strong,  0,   512000, 1, 0.00f, 2666},   // 19
 }};
 // clang-format on
+
+// The first level that plays the strong search; the levels below it play
+// the classic one.
+inline constexpr int FIRST_STRONG_LEVEL = [] {
+  int i = 0;
+  while (i < FULL_STRENGTH && STRENGTH_LEVELS[static_cast<std::size_t>(i)].search == SearchKind::Classic) ++i;
+  return i;
+}();
 
 // The UCI_Elo option's range.
 inline constexpr int32_t MIN_ELO = STRENGTH_LEVELS[0].elo;
@@ -73,6 +89,9 @@ inline constexpr int32_t MAX_ELO = FULL_STRENGTH_ELO;
 // The strongest level whose rating is at most `elo` (level 0 below the
 // ladder, FULL_STRENGTH from FULL_STRENGTH_ELO on).
 [[nodiscard]] int levelForElo(int64_t elo);
+
+// The level `level` (0 .. FULL_STRENGTH), or none at full strength.
+[[nodiscard]] const StrengthLevel* weakenedLevel(int32_t level);
 
 // The line a weakened level plays: each score (best line first, side to
 // move's view, +-the largest float for a mate) gets an error drawn

@@ -58,7 +58,7 @@ TEST(Allocation, NoneDuringRankedOrWeakenedSearches) {
     const char* name;
     int multiPV, level;
   };
-  const Case cases[] = {{"three lines", 3, FULL_STRENGTH}, {"level 0", 1, 0}, {"level 12 with four lines", 4, 12}};
+  const Case cases[] = {{"three lines", 3, FULL_STRENGTH}, {"level 0", 1, 0}, {"the top classic level with four lines", 4, FIRST_STRONG_LEVEL - 1}};
   const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
   for (const Case& c : cases) {
     auto e = quietEngine();

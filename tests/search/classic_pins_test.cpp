@@ -159,8 +159,9 @@ TEST(ClassicPins, ALevelUnderANodeLimitSearchesAtMostIt) {
   const Case cases[] = {
       {0, 1500, 1500},
       {4, STRENGTH_LEVELS[4].nodes - 1, STRENGTH_LEVELS[4].nodes - 1},
-      {10, 50000, 50000},
+      {FIRST_STRONG_LEVEL - 1, 50000, 50000},
       {19, 200000, 200000},
+      {FIRST_STRONG_LEVEL, STRENGTH_LEVELS[FIRST_STRONG_LEVEL].nodes + 5000, STRENGTH_LEVELS[FIRST_STRONG_LEVEL].nodes},
       {4, STRENGTH_LEVELS[4].nodes + 10000, STRENGTH_LEVELS[4].nodes},
   };
   for (const Case& c : cases) {
@@ -244,7 +245,7 @@ TEST(ClassicPins, TheOwnWeightsPlayAgainAfterSeveralTunedSearches) {
       {"one strong search, then classic", SearchKind::Strong, WeightsChoice::Auto, 1, Then::Classic},
       {"two strong searches, then classic", SearchKind::Strong, WeightsChoice::Auto, 2, Then::Classic},
       {"four strong searches, then classic", SearchKind::Strong, WeightsChoice::Auto, 4, Then::Classic},
-      {"three strong searches, then a weakened level", SearchKind::Strong, WeightsChoice::Auto, 3, Then::Weakened},
+      {"three strong searches, then a classic level", SearchKind::Strong, WeightsChoice::Auto, 3, Then::Weakened},
       {"three tuned classic searches, then original", SearchKind::Classic, WeightsChoice::Tuned, 3, Then::Original},
   };
   // The engine's own weights (set by a caller) and a tuned vector, both
@@ -261,7 +262,7 @@ TEST(ClassicPins, TheOwnWeightsPlayAgainAfterSeveralTunedSearches) {
   // The search after the tuned ones.
   auto searchWithOwn = [&](Orv& e, Then then) {
     e.levelGenerator.seed(11);
-    if (then == Then::Weakened) e.setStrengthLevel(12);
+    if (then == Then::Weakened) e.setStrengthLevel(FIRST_STRONG_LEVEL - 1);
     testing::search(e, boardAt(fen), DEPTH);
   };
   for (const Case& c : cases) {

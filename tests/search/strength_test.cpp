@@ -25,25 +25,111 @@ using testing::quietEngine;
 constexpr float MATE = Orv::INFINITE;
 const std::string MIDDLEGAME = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
-// Stronger levels search deeper and longer, choose among fewer lines with a
-// smaller error, and are rated higher; all stay below the full engine.
+// The ladder climbs through both searches: classic levels first, each
+// searching deeper and longer and choosing among fewer lines with a smaller
+// error; then strong levels, each the strong search with more nodes and
+// neither extra lines nor error. The ratings climb with the levels and all
+// stay below the full engine's.
 TEST(StrengthLevels, TheLadderClimbs) {
+  ASSERT_GT(FIRST_STRONG_LEVEL, 0);
+  ASSERT_LT(FIRST_STRONG_LEVEL, FULL_STRENGTH);
   for (int i = 0; i < FULL_STRENGTH; ++i) {
     SCOPED_TRACE(i);
     const StrengthLevel& l = STRENGTH_LEVELS[static_cast<std::size_t>(i)];
-    EXPECT_GE(l.depth, 2);
-    EXPECT_LE(l.depth, Orv::MAX_DEPTH);
-    EXPECT_GE(l.lines, 2);
-    EXPECT_LE(l.lines, Orv::MAX_LINES);
-    EXPECT_GT(l.error, 0.0f);
+    EXPECT_EQ(l.search, i < FIRST_STRONG_LEVEL ? SearchKind::Classic : SearchKind::Strong);
+    EXPECT_GT(l.nodes, 0);
     EXPECT_LT(l.elo, FULL_STRENGTH_ELO);
+    if (l.search == SearchKind::Classic) {
+      EXPECT_GE(l.depth, 2);
+      EXPECT_LE(l.depth, Orv::MAX_DEPTH);
+      EXPECT_GE(l.lines, 2);
+      EXPECT_LE(l.lines, Orv::MAX_LINES);
+      EXPECT_GT(l.error, 0.0f);
+    } else {
+      EXPECT_EQ(l.depth, 0);
+      EXPECT_EQ(l.lines, 1);
+      EXPECT_EQ(l.error, 0.0f);
+    }
     if (i == 0) continue;
     const StrengthLevel& below = STRENGTH_LEVELS[static_cast<std::size_t>(i - 1)];
+    EXPECT_GT(l.elo, below.elo);
+    if (l.search != below.search) continue;
+    EXPECT_GT(l.nodes, below.nodes);
+    if (l.search == SearchKind::Strong) continue;
     EXPECT_GE(l.depth, below.depth);
-    EXPECT_GE(l.nodes, below.nodes);
     EXPECT_LE(l.lines, below.lines);
     EXPECT_LT(l.error, below.error);
-    EXPECT_GT(l.elo, below.elo);
+  }
+}
+
+// Every UCI_Elo from below the ladder to above the full engine names a level
+// at least as strong as the Elo below it, and the top of the range is the
+// full engine.
+TEST(StrengthLevels, EloClimbsToTheFullEngine) {
+  int previous = 0;
+  for (int64_t elo = MIN_ELO - 200; elo <= MAX_ELO + 200; ++elo) {
+    const int level = levelForElo(elo);
+    ASSERT_GE(level, previous) << elo;
+    if (level < FULL_STRENGTH) {
+      EXPECT_LE(STRENGTH_LEVELS[static_cast<std::size_t>(level)].elo, std::max<int64_t>(elo, MIN_ELO));
+    }
+    previous = level;
+  }
+  EXPECT_EQ(MAX_ELO, FULL_STRENGTH_ELO);
+  EXPECT_EQ(levelForElo(MAX_ELO), FULL_STRENGTH);
+  EXPECT_LT(levelForElo(MAX_ELO - 1), FULL_STRENGTH);
+  EXPECT_EQ(weakenedLevel(FULL_STRENGTH), nullptr);
+  EXPECT_EQ(weakenedLevel(0), &STRENGTH_LEVELS[0]);
+}
+
+// Which search plays: a level's own, whichever is chosen; at full strength
+// the chosen one (the strong one in UCI, the classic one in xboard).
+TEST(StrengthLevels, EachLevelPlaysItsOwnSearch) {
+  for (const SearchKind chosen : {SearchKind::Classic, SearchKind::Strong}) {
+    Settings s = testing::quietSettings();
+    s.searchKind = chosen;
+    Orv e(s);
+    for (int level = 0; level <= FULL_STRENGTH; ++level) {
+      SCOPED_TRACE(level);
+      e.setStrengthLevel(level);
+      const SearchKind expected =
+          level == FULL_STRENGTH ? chosen : STRENGTH_LEVELS[static_cast<std::size_t>(level)].search;
+      EXPECT_EQ(e.playingSearch(), expected);
+      // Only a strong level cuts the strong search, at its nodes.
+      const SearchLimits limits = e.searchLimits();
+      EXPECT_EQ(limits.nodes, expected == SearchKind::Strong && level < FULL_STRENGTH
+                                  ? STRENGTH_LEVELS[static_cast<std::size_t>(level)].nodes
+                                  : 0);
+      EXPECT_FALSE(limits.depth.has_value());
+    }
+  }
+}
+
+// A strong level is the full strong search, only cut: at the node count of
+// a level the full engine asked for that many nodes plays the same move
+// after the same search; and the top level is the full engine itself.
+TEST(StrengthLevels, AStrongLevelIsTheStrongSearchCut) {
+  const std::string fens[] = {MIDDLEGAME, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"};
+  for (const int level : {FIRST_STRONG_LEVEL, FIRST_STRONG_LEVEL + 2}) {
+    for (const std::string& fen : fens) {
+      SCOPED_TRACE(std::to_string(level) + " " + fen);
+      const int64_t nodes = STRENGTH_LEVELS[static_cast<std::size_t>(level)].nodes;
+      auto run = [&](int strength, int64_t nodeLimit) {
+        Settings s = testing::quietSettings(20000);
+        s.searchKind = SearchKind::Strong;
+        auto e = std::make_unique<Orv>(s);
+        e->setPost(false);
+        e->setStrengthLevel(strength);
+        e->nodeLimit = nodeLimit;
+        testing::search(*e, boardAt(fen), Orv::MAX_DEPTH);
+        return std::pair{coordinateText(*e->bestSoFar), e->searchedNodes()};
+      };
+      const auto weak = run(level, 0);
+      EXPECT_EQ(weak, run(FULL_STRENGTH, nodes));
+      EXPECT_LE(weak.second, nodes);
+      // A caller's smaller node limit stands.
+      EXPECT_LE(run(level, nodes / 2).second, nodes / 2);
+    }
   }
 }
 
@@ -101,7 +187,7 @@ TEST(StrengthLevels, TheDrawAmongLines) {
 // search would go on (a busy middlegame, depth 20 asked), and plays a legal
 // move of the position.
 TEST(StrengthLevels, ALevelKeepsToItsCaps) {
-  for (int level : {0, 4, 10, 16}) {
+  for (int level : {0, 4, FIRST_STRONG_LEVEL - 1, FIRST_STRONG_LEVEL, FULL_STRENGTH - 1}) {
     SCOPED_TRACE(level);
     const StrengthLevel& l = STRENGTH_LEVELS[static_cast<std::size_t>(level)];
     auto e = quietEngine(20000);
@@ -113,7 +199,10 @@ TEST(StrengthLevels, ALevelKeepsToItsCaps) {
     testing::search(*e, b, Orv::MAX_DEPTH);
     before.expectSame(b);
     EXPECT_GE(deepest, 2);
-    EXPECT_LE(deepest, l.depth);
+    if (l.depth > 0) {
+      EXPECT_LE(deepest, l.depth);
+    }
+    EXPECT_EQ(e->playingSearch(), l.search);
     EXPECT_LE(e->searchedNodes(), l.nodes);
     EXPECT_TRUE(isLegalHere(b, e->bestSoFar));
     // The caps were the search's, not the engine's.

@@ -56,7 +56,9 @@ TEST(WeightsChoice, EachSearchAndChoicePlaysItsWeights) {
       {C, A, FULL_STRENGTH, true, false}, {S, A, FULL_STRENGTH, true, true},
       {C, O, FULL_STRENGTH, true, false}, {S, O, FULL_STRENGTH, true, false},
       {C, T, FULL_STRENGTH, true, true},  {S, T, FULL_STRENGTH, true, true},
-      {S, A, 10, true, false},            {S, T, 10, true, false},
+      {S, A, FIRST_STRONG_LEVEL - 1, true, false}, {S, T, FIRST_STRONG_LEVEL - 1, true, false},
+      // A strong level plays the strong search's weights, whichever search is chosen.
+      {C, A, FIRST_STRONG_LEVEL, true, true}, {S, O, FIRST_STRONG_LEVEL, true, false},
       {C, T, 0, true, false},             {S, A, FULL_STRENGTH, false, false},
       {S, T, FULL_STRENGTH, false, false}, {C, T, FULL_STRENGTH, false, false},
   };

@@ -267,7 +267,7 @@ TEST(UciLevels, TheOptionsChooseTheLevel) {
   const Case cases[] = {
       {"default: full strength", {}, asked},
       {"Skill Level 0", {"Skill Level value 0"}, STRENGTH_LEVELS[0].depth},
-      {"Skill Level 10", {"Skill Level value 10"}, STRENGTH_LEVELS[10].depth},
+      {"Skill Level 5", {"Skill Level value 5"}, STRENGTH_LEVELS[5].depth},
       {"Skill Level 20", {"Skill Level value 0", "Skill Level value 20"}, asked},
       {"Elo without UCI_LimitStrength", {"UCI_Elo value " + std::to_string(MIN_ELO)}, asked},
       {"lowest Elo", {"UCI_LimitStrength value true", "UCI_Elo value " + std::to_string(MIN_ELO)},
@@ -275,8 +275,8 @@ TEST(UciLevels, TheOptionsChooseTheLevel) {
       {"highest Elo", {"UCI_LimitStrength value true", "UCI_Elo value " + std::to_string(MAX_ELO)}, asked},
       {"UCI_LimitStrength off again",
        {"UCI_LimitStrength value true", "UCI_Elo value 1000", "UCI_LimitStrength value false"}, asked},
-      // A weakened level plays the classic search, on which it was measured.
-      {"strong search, Skill Level 10", {"Search value strong", "Skill Level value 10"}, STRENGTH_LEVELS[10].depth},
+      // A classic level plays the classic search, on which it was measured.
+      {"strong search, Skill Level 5", {"Search value strong", "Skill Level value 5"}, STRENGTH_LEVELS[5].depth},
       {"strong search, full strength", {"Search value strong"}, asked},
   };
   for (const Case& c : cases) {
@@ -291,6 +291,50 @@ TEST(UciLevels, TheOptionsChooseTheLevel) {
         deepest = std::max(deepest, std::stoi(field(l, "depth")));
     EXPECT_EQ(deepest, c.deepest);
   }
+}
+
+// The top of both scales is the default engine: Skill Level 20 (after a
+// weaker one) and UCI_Elo at its maximum under UCI_LimitStrength search
+// exactly as an engine left at its defaults, the strong search. One point
+// below the maximum is a strong level, whose nodes stop at its cap however
+// deep the search is asked to go.
+TEST(UciLevels, TheTopOfTheScaleIsTheDefaultEngine) {
+  // Deep enough to pass the strongest weakened level's node cap.
+  const std::vector<std::string> search = {"position startpos moves e2e4 c7c5 g1f3", "go depth 18"};
+  // The last iteration's line without its timing, and its nodes.
+  auto lastLine = [&](const std::vector<std::string>& options) {
+    UciEngine e;
+    for (const std::string& o : options) e.p.send("setoption name " + o);
+    std::vector<std::string> seen;
+    // Long enough for a sanitizer's build.
+    const std::string best = e.searchFor(search, &seen, 180000);
+    std::string last;
+    int64_t nodes = 0;
+    for (const std::string& l : seen)
+      if (startsWith(l, "info depth ") && l.find(" nodes ") != std::string::npos && l.find(" pv ") != std::string::npos) {
+        last = std::regex_replace(l, std::regex(" (time|nps|hashfull) [0-9]+"), "");
+        nodes = std::stoll(field(l, "nodes"));
+      }
+    return std::pair{last + " / " + best, nodes};
+  };
+  const auto full = lastLine({});
+  ASSERT_NE(full.first.find("bestmove"), std::string::npos);
+  ASSERT_GT(full.second, STRENGTH_LEVELS[FULL_STRENGTH - 1].nodes);
+  EXPECT_EQ(lastLine({"Skill Level value 3", "Skill Level value 20"}), full);
+  EXPECT_EQ(lastLine({"UCI_LimitStrength value true", "UCI_Elo value " + std::to_string(MAX_ELO)}), full);
+
+  UciEngine below;
+  below.p.send("setoption name UCI_LimitStrength value true");
+  below.p.send("setoption name UCI_Elo value " + std::to_string(MAX_ELO - 1));
+  const StrengthLevel& level = STRENGTH_LEVELS[static_cast<std::size_t>(levelForElo(MAX_ELO - 1))];
+  ASSERT_EQ(level.search, SearchKind::Strong);
+  std::vector<std::string> seen;
+  ASSERT_FALSE(below.searchFor({"position startpos moves e2e4 c7c5 g1f3", "go depth 60"}, &seen, 180000).empty());
+  int64_t nodes = 0;
+  for (const std::string& l : seen)
+    if (startsWith(l, "info depth ") && l.find(" nodes ") != std::string::npos) nodes = std::max<int64_t>(nodes, std::stoll(field(l, "nodes")));
+  EXPECT_GT(nodes, level.nodes / 2);
+  EXPECT_LE(nodes, level.nodes);
 }
 
 // The weakest level against the full engine, both in one process each: the
