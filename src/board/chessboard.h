@@ -144,6 +144,42 @@ class Chessboard {
   [[nodiscard]] static bool lesserValue(char attacker, char victim);
   [[nodiscard]] bool canCaptureAt(int row, int col) const;
 
+  // --- staged generation (the strong search's move picker) ---
+  // Pseudo-legal moves: right for the piece and its path, the king never
+  // stepping onto a square the opponent's map attacks, but a pinned piece
+  // or a king in check is not held to its king's safety. Null-terminated,
+  // no check flags, no allocation; listChecks and movecount are left alone.
+  // A list needs room for MAX_PSEUDO_MOVES + 1 entries.
+  static constexpr int MAX_PSEUDO_MOVES = 384;
+  // Captures (en passant among them) and promotions; with `underpromotions`
+  // false a pawn promotes to a queen only.
+  int captureMoves(Move** list, bool underpromotions);
+  // Every other move: pawn pushes short of the last rank, the pieces' quiet
+  // moves and castling (castlingMoves: legal as listed).
+  int quietMoves(Move** list);
+  // The castlings and the en passant captures the position allows, at most
+  // two each, in generation order.
+  int castlingMoves(Move** out) const;
+  int enPassantMoves(Move** out);
+  // Whether m (any table move, from any position: a table move, a killer)
+  // is pseudo-legal here, as the two lists above would give it.
+  [[nodiscard]] bool isPseudoLegal(const Move* m);
+  // Whether the pseudo-legal m leaves the mover's king out of check (the
+  // gate's test: cheap unless a king is in check or the piece may be pinned).
+  [[nodiscard]] bool leavesKingSafe(Move* m) {
+    if (isCheck() || m->enpassant) return !checkAfterMove(m);
+    // Out of check only a piece pinned on the line it leaves exposes its
+    // king (a king steps only onto squares the map leaves unattacked).
+    const int orow = m->orow, ocol = m->ocol;
+    if ((wturn ? bthreats : wthreats)[orow][ocol] == 0) return true;
+    const int kr = wturn ? wkingrow : bkingrow, kc = wturn ? wkingcol : bkingcol;
+    if (kr != orow && kc != ocol && kr - kc != orow - ocol && kr + kc != orow + ocol) return true;
+    return !pinnedOnLine(kr, kc, orow, ocol) || onRayThrough(kr, kc, orow, ocol, m->drow, m->dcol);
+  }
+  // givesCheck with the gate's quick answer for the many moves that plainly
+  // cannot check.
+  [[nodiscard]] bool givesCheckQuick(const Move* m) const { return givesCheckGated(m, gateContext()); }
+
   // --- attack maps and legality ---
   void findThreats(int mode);
   static void addThreats2(const char grid[12][12], int row, int col, int32_t (*threats)[12], int dRow, int dCol);

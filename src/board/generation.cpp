@@ -7,6 +7,7 @@
 
 #include "board/chessboard.h"
 #include "board/directions.h"
+#include "board/rank_scan.h"
 #include "util/output.h"
 
 namespace orv {
@@ -14,21 +15,6 @@ namespace orv {
 using namespace directions;
 
 namespace {
-// One bit (the top bit of the file's byte) for every piece of one colour on
-// a rank, files a..h in ascending byte order, so walking the bits from the
-// lowest visits the squares in the generator's file order. Bytes are '.'
-// (0x2E), black letters (0x42..0x52) or white letters (0x62..0x72): adding
-// 0x1F sets the top bit of exactly the white ones, adding 0x3F that of every
-// letter, and no byte carries into the next.
-static_assert(std::endian::native == std::endian::little, "piecesOf reads a rank as a little-endian word");
-inline uint64_t piecesOf(const char* rank, bool white) {
-  uint64_t squares;
-  std::memcpy(&squares, rank + 2, sizeof squares);
-  const uint64_t top = 0x8080808080808080ULL;
-  const uint64_t whites = (squares + 0x1F1F1F1F1F1F1F1FULL) & top;
-  return white ? whites : (squares + 0x3F3F3F3F3F3F3F3FULL) & top & ~whites;
-}
-
 // Calls walk(rays) with the rays of a bishop, rook or queen, in generation
 // order (a queen walks the rook rays first, then the bishop rays).
 template <class Walk>
@@ -101,6 +87,12 @@ void Chessboard::enPassantCaptures(Sink&& add) {
   if (last->piece != pusher || last->orow != from || last->drow != to) return;
   if (board[to][last->dcol - 1] == taker) add(t.getEnPassant(white, last->dcol - 1, last->dcol));
   if (board[to][last->dcol + 1] == taker) add(t.getEnPassant(white, last->dcol + 1, last->dcol));
+}
+
+int Chessboard::enPassantMoves(Move** out) {
+  int n = 0;
+  enPassantCaptures([&](Move* m) { out[n++] = m; });
+  return n;
 }
 
 Chessboard::GateContext Chessboard::lineGateContext() const {
@@ -228,13 +220,12 @@ bool Chessboard::pinnedOnLine(int kr, int kc, int orow, int ocol) const {
   return kind == 'Q' || kind == (dr != 0 && dc != 0 ? 'B' : 'R');
 }
 
-template <class Sink>
-void Chessboard::generate(const GateContext& g, Sink&& add) {
+// The king may not stand in, pass through or land in check; the b-file
+// square must be empty but may be attacked.
+int Chessboard::castlingMoves(Move** out) const {
   const MoveTable& t = movetable;
-  // 1. En passant, right after the opponent's double push.
-  enPassantCaptures(add);
-  // 2. Castling: the king may not stand in, pass through or land in check;
-  // the b-file square must be empty but may be attacked.
+  int n = 0;
+  auto add = [&](Move* m) { out[n++] = m; };
   if (wturn) {
     if (wcastleshort && board[2][7] == '.' && board[2][8] == '.' && bthreats[2][6] == 0 && bthreats[2][7] == 0 &&
         bthreats[2][8] == 0 && board[2][6] == 'k')
@@ -250,6 +241,17 @@ void Chessboard::generate(const GateContext& g, Sink&& add) {
         wthreats[9][5] == 0 && wthreats[9][4] == 0 && board[9][6] == 'K')
       add(t.getCastle(false, false));
   }
+  return n;
+}
+
+template <class Sink>
+void Chessboard::generate(const GateContext& g, Sink&& add) {
+  const MoveTable& t = movetable;
+  // 1. En passant, right after the opponent's double push.
+  enPassantCaptures(add);
+  // 2. Castling, short before long.
+  Move* castlings[2];
+  for (int i = 0, n = castlingMoves(castlings); i < n; ++i) add(castlings[i]);
   // 3. Board scan, rank 1 to rank 8, file a to file h. Squares are walked
   // by flat index over the 144 cells (the frame ends every ray and catches
   // every jump) beside the square number that indexes the move tables. The
