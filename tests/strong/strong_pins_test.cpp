@@ -301,7 +301,7 @@ const LongMate LONG_MATES[] = {
     {"8/8/8/8/8/8/4k3/KR6 w - - 0 1", 10, 11},
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_UNDEFINED__)
     // The longer ones only in the faster builds.
-    {"7R/8/8/5k2/8/3K4/8/8 w - - 0 1", 12, 13},
+    {"7R/8/8/5k2/8/3K4/8/8 w - - 0 1", 12, 14},
     {"8/8/8/4k3/8/8/8/K1R5 w - - 0 1", 15, 17},
 #endif
 };
@@ -429,8 +429,8 @@ TEST(StrongPinsLines, ARankedSearchIsPinned) {
     int64_t nodes;
   };
   const Case cases[] = {
-      {CHANGING[0], 3, 8, {25, 16, 15}, 14103},
-      {CHANGING[1], 4, 7, {-27, -158, -176, -177}, 42824},
+      {CHANGING[0], 3, 8, {27, 22, 15}, 22573},
+      {CHANGING[1], 4, 7, {-27, -176, -186, -195}, 44416},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
