@@ -179,6 +179,35 @@ class Chessboard {
   // givesCheck with the gate's quick answer for the many moves that plainly
   // cannot check.
   [[nodiscard]] bool givesCheckQuick(const Move* m) const { return givesCheckGated(m, gateContext()); }
+  // For asking of many moves of one position whether they check: where a
+  // piece of ours would check the opponent's king from, and which of ours
+  // discover a check by leaving their line (the squares legalMoves sets its
+  // check flags from).
+  struct CheckSquares {
+    bool known = false;  // false: ask givesCheck (the opponent's king is in check already)
+    uint64_t pawn = 0, knight = 0, rook = 0, bishop = 0, discoverers = 0;
+    int ekr = 0, ekc = 0;
+  };
+  [[nodiscard]] CheckSquares checkSquares() const {
+    const GateContext g = lineGateContext();
+    return {g.lines, g.pawnChecks, g.knightChecks, g.rookChecks, g.bishopChecks, g.discoverers, g.ekr, g.ekc};
+  }
+  // Whether the legal move m checks, read from `cs` (of this position).
+  [[nodiscard]] bool givesCheckFrom(const Move* m, const CheckSquares& cs) const {
+    if (!cs.known || m->castle || m->enpassant || m->promote) return givesCheck(m);
+    uint64_t from;
+    switch (m->piece | 0x20) {
+      case 'p': from = cs.pawn; break;
+      case 'n': from = cs.knight; break;
+      case 'b': from = cs.bishop; break;
+      case 'r': from = cs.rook; break;
+      case 'q': from = cs.rook | cs.bishop; break;
+      default: from = 0; break;
+    }
+    const int to = 8 * m->drow + m->dcol - 18, origin = 8 * m->orow + m->ocol - 18;
+    return ((from >> to) & 1) != 0 ||
+           (((cs.discoverers >> origin) & 1) != 0 && !onRayThrough(cs.ekr, cs.ekc, m->orow, m->ocol, m->drow, m->dcol));
+  }
 
   // --- attack maps and legality ---
   void findThreats(int mode);

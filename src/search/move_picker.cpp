@@ -21,10 +21,12 @@ namespace {
 }
 
 // A capture or promotion that keeps its material: the attacker is worth no
-// more than the victim, it promotes, or the exchange on the square holds.
-[[nodiscard]] bool holdsExchange(const Chessboard& b, const Move* m) {
-  return exchangeValue(m->piece) <= (m->capture != '.' ? exchangeValue(m->capture) : 0) || m->promote ||
-         staticExchange(b, *m) >= 0;
+// more than the victim, it promotes, or the exchange on the square holds
+// (its value, when worked out, goes to `exchange`).
+[[nodiscard]] bool holdsExchange(const Chessboard& b, const Move* m, int32_t& exchange) {
+  if (exchangeValue(m->piece) <= (m->capture != '.' ? exchangeValue(m->capture) : 0) || m->promote) return true;
+  exchange = staticExchange(b, *m);
+  return exchange >= 0;
 }
 
 }  // namespace
@@ -42,6 +44,7 @@ void MovePicker::startSearch(Chessboard& b, const HistoryTable& h, const Hints& 
   stage = Stage::TableMove;
   quiescence = false;
   checksOnly = false;
+  checkSquaresKnown = false;
   counterGiven = false;
   current = nullptr;
   cursor = end = badCursor = badEnd = 0;
@@ -57,6 +60,7 @@ void MovePicker::startQuiescence(Chessboard& b, Move* tableMove) {
   stage = Stage::TableMove;
   quiescence = true;
   checksOnly = false;
+  checkSquaresKnown = false;
   counterGiven = false;
   current = nullptr;
   cursor = end = badCursor = badEnd = 0;
@@ -70,6 +74,7 @@ void MovePicker::startList(Chessboard& b, const HistoryTable& h, const Hints& gi
   stage = Stage::List;
   quiescence = inQuiescence;
   checksOnly = false;
+  checkSquaresKnown = false;
   counterGiven = false;
   current = nullptr;
   list = listMoves;
@@ -85,7 +90,7 @@ void MovePicker::startList(Chessboard& b, const HistoryTable& h, const Hints& gi
     } else if (m->capture != '.' || m->promote) {
       const int32_t order = victimThenAttacker(m);
       if (isUnderpromotion(m)) key = KEY_UNDERPROMOTION + (m->capture != '.' ? exchangeValue(m->capture) : 0);
-      else if (quiescence || holdsExchange(b, m)) key = KEY_GOOD_CAPTURE + order;
+      else if (int32_t unused = 0; quiescence || holdsExchange(b, m, unused)) key = KEY_GOOD_CAPTURE + order;
       else key = KEY_BAD_CAPTURE + order;
     } else if (m == hints.killer1) {
       key = KEY_KILLER_1;
@@ -117,15 +122,19 @@ void MovePicker::makeCaptures() {
               (m->piece > 'a' ? board->wthreats : board->bthreats)[m->drow][m->dcol])
         continue;
       moves[end] = m;
+      exchanges[end] = UNKNOWN_EXCHANGE;
       keys[end++] = order;
     } else if (isUnderpromotion(m)) {
       bad[badEnd] = m;
+      badExchanges[badEnd] = UNKNOWN_EXCHANGE;
       badKeys[badEnd++] = KEY_UNDERPROMOTION + (m->capture != '.' ? exchangeValue(m->capture) : 0);
-    } else if (holdsExchange(*board, m)) {
+    } else if (int32_t exchange = UNKNOWN_EXCHANGE; holdsExchange(*board, m, exchange)) {
       moves[end] = m;
+      exchanges[end] = exchange;
       keys[end++] = order;
     } else {
       bad[badEnd] = m;
+      badExchanges[badEnd] = exchange;
       badKeys[badEnd++] = KEY_BAD_CAPTURE + order;
     }
   }
@@ -156,6 +165,18 @@ Move* MovePicker::pickBest(Move** from, int32_t* order, int& at, int stop) {
   return from[at++];
 }
 
+Move* MovePicker::pickBest(Move** from, int32_t* order, int32_t* values, int& at, int stop) {
+  int best = at;
+  for (int j = at + 1; j < stop; ++j)
+    if (order[j] > order[best]) best = j;
+  if (best != at) {
+    std::swap(from[at], from[best]);
+    std::swap(order[at], order[best]);
+    std::swap(values[at], values[best]);
+  }
+  return from[at++];
+}
+
 bool MovePicker::usableHint(Move* m) {
   return m != nullptr && m->capture == '.' && !m->promote && board->isPseudoLegal(m) && wantedQuiet(m) &&
          board->leavesKingSafe(m);
@@ -178,8 +199,8 @@ Move* MovePicker::next() {
       case Stage::GoodCaptures:
       case Stage::QuiescenceCaptures:
         while (cursor < end) {
-          Move* m = pickBest(moves.data(), keys.data(), cursor, end);
-          if (board->leavesKingSafe(m)) return give(m);
+          Move* m = pickBest(moves.data(), keys.data(), exchanges.data(), cursor, end);
+          if (board->leavesKingSafe(m)) return give(m, exchanges[cursor - 1]);
         }
         if (stage == Stage::QuiescenceCaptures) {
           stage = Stage::Done;
@@ -217,8 +238,8 @@ Move* MovePicker::next() {
         break;
       case Stage::BadCaptures:
         while (badCursor < badEnd) {
-          Move* m = pickBest(bad.data(), badKeys.data(), badCursor, badEnd);
-          if (board->leavesKingSafe(m)) return give(m);
+          Move* m = pickBest(bad.data(), badKeys.data(), badExchanges.data(), badCursor, badEnd);
+          if (board->leavesKingSafe(m)) return give(m, badExchanges[badCursor - 1]);
         }
         stage = Stage::Done;
         break;
@@ -245,6 +266,11 @@ Move* MovePicker::next() {
         return nullptr;
     }
   }
+}
+
+int MovePicker::exchange() {
+  if (currentExchange == UNKNOWN_EXCHANGE) currentExchange = staticExchange(*board, *current);
+  return currentExchange;
 }
 
 bool MovePicker::givesCheck() {

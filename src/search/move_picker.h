@@ -82,6 +82,9 @@ class MovePicker {
   // here on (late-move and futility pruning hold once they hold). The
   // whole-list form is left as it is.
   void skipQuietsButChecks() { checksOnly = true; }
+  // staticExchange of the move next() last gave; the captures' come from
+  // their ordering, worked out once.
+  [[nodiscard]] int exchange();
 
  private:
   enum class Stage : uint8_t {
@@ -106,20 +109,28 @@ class MovePicker {
   void makeQuiets();
   // The best-keyed move of moves[cursor, end), swapped to the cursor and taken.
   Move* pickBest(Move** moves, int32_t* keys, int& cursor, int end);
+  // The same, carrying each move's exchange value along.
+  Move* pickBest(Move** moves, int32_t* keys, int32_t* exchanges, int& cursor, int end);
   // A hint that is playable here and not handed out already.
   [[nodiscard]] bool usableHint(Move* m);
   [[nodiscard]] bool isHint(const Move* m) const {
     return m == hints.tableMove || m == hints.killer1 || m == hints.killer2 || m == hints.counter;
   }
-  Move* give(Move* m) {
+  Move* give(Move* m, int exchangeValue = UNKNOWN_EXCHANGE) {
     current = m;
     checkKnown = false;
+    currentExchange = exchangeValue;
     return m;
   }
+  static constexpr int UNKNOWN_EXCHANGE = -1 << 30;
   // A quiet move the checks-only mode lets through: one that gives check.
   [[nodiscard]] bool wantedQuiet(const Move* m) {
     if (!checksOnly) return true;
-    checkValue = board->givesCheckQuick(m);
+    if (!checkSquaresKnown) {
+      checkSquares = board->checkSquares();
+      checkSquaresKnown = true;
+    }
+    checkValue = board->givesCheckFrom(m, checkSquares);
     return checkValue;
   }
   Move* giveQuiet(Move* m) {
@@ -135,6 +146,9 @@ class MovePicker {
   bool quiescence = false;
   bool counterGiven = false;
   bool checksOnly = false;
+  // The check squares of the node, once the checks-only mode asks for them.
+  bool checkSquaresKnown = false;
+  Chessboard::CheckSquares checkSquares;
   // Whether the move last handed out gives check, once worked out.
   bool checkKnown = false;
   bool checkValue = false;
@@ -145,9 +159,12 @@ class MovePicker {
   // set aside until the quiets are done.
   std::array<Move*, SIZE> moves{};
   std::array<int32_t, SIZE> keys{};
+  std::array<int32_t, SIZE> exchanges{};  // the captures' exchange values, if worked out
   int cursor = 0, end = 0;
   std::array<Move*, SIZE> bad{};
   std::array<int32_t, SIZE> badKeys{};
+  std::array<int32_t, SIZE> badExchanges{};
+  int currentExchange = UNKNOWN_EXCHANGE;
   int badCursor = 0, badEnd = 0;
   // The whole-list form's caller-owned list.
   Move** list = nullptr;

@@ -326,12 +326,18 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
           picker.skipQuietsButChecks();
           continue;
         }
-        if (lmrDepth <= SEE_QUIET_MAX_DEPTH && staticExchange(b, *m) < -SEE_QUIET_MARGIN * lmrDepth * lmrDepth)
+        // A quiet move loses at most its piece: the exchange is worked out
+        // only where that could fall below the margin.
+        const int quietMargin = -SEE_QUIET_MARGIN * lmrDepth * lmrDepth;
+        if (lmrDepth <= SEE_QUIET_MAX_DEPTH && -exchangeValue(m->piece) < quietMargin &&
+            picker.exchange() < quietMargin)
           continue;
       } else if (!quiet && depth <= SEE_CAPTURE_MAX_DEPTH && !m->promote &&
-                 exchangeValue(m->piece) > exchangeValue(m->capture) &&
-                 staticExchange(b, *m) < -SEE_CAPTURE_MARGIN * depth) {
-        continue;
+                 exchangeValue(m->piece) > exchangeValue(m->capture)) {
+        // A capture wins at least its victim less its piece.
+        const int captureMargin = -SEE_CAPTURE_MARGIN * depth;
+        if (exchangeValue(m->capture) - exchangeValue(m->piece) < captureMargin && picker.exchange() < captureMargin)
+          continue;
       }
     }
 
