@@ -16,6 +16,12 @@ using namespace directions;
 
 namespace {
 
+// The QUEEN_RAYS entry of the opposite direction.
+constexpr int OPPOSITE_RAY[8] = {1, 0, 3, 2, 7, 6, 5, 4};
+static_assert(QUEEN_RAYS[4][0] == -QUEEN_RAYS[7][0] && QUEEN_RAYS[4][1] == -QUEEN_RAYS[7][1] &&
+              QUEEN_RAYS[5][0] == -QUEEN_RAYS[6][0] && QUEEN_RAYS[5][1] == -QUEEN_RAYS[6][1] &&
+              QUEEN_RAYS[0][0] == -QUEEN_RAYS[1][0] && QUEEN_RAYS[2][1] == -QUEEN_RAYS[3][1]);
+
 constexpr char WHITE_PROMOTIONS[4] = {'q', 'r', 'n', 'b'};
 constexpr char BLACK_PROMOTIONS[4] = {'Q', 'R', 'N', 'B'};
 
@@ -83,17 +89,22 @@ int Chessboard::captureMoves(Move** list, bool underpromotions) {
           --attackers;
         }
       }
+      // The slider-ray map says along which rays a slider reaches the
+      // victim; the slider is then the first piece back along the ray.
+      const unsigned arriving = sliderRays[movenr][r][c];
       for (int d = 0; d < 8 && attackers > 0; ++d) {
         const int step = RAY_STEP[d];
-        int from = at + step;
-        while (cells[from] == '.') from += step;
-        const char p = cells[from];
-        if (p == queen || p == (d < 4 ? rook : bishop)) {
-          capture(from, at, p, victim);
-          --attackers;
-        } else if (p == king && from == at + step) {
+        if (((arriving >> OPPOSITE_RAY[d]) & 1) != 0) {
+          int from = at + step;
+          while (cells[from] == '.') from += step;
+          const char p = cells[from];
+          if (p == queen || p == (d < 4 ? rook : bishop)) {
+            capture(from, at, p, victim);
+            --attackers;
+          }
+        } else if (cells[at + step] == king) {
           // The king takes only what the opponent does not defend.
-          if (enemy[at] == 0) capture(from, at, king, victim);
+          if (enemy[at] == 0) capture(at + step, at, king, victim);
           --attackers;
         }
       }

@@ -10,6 +10,9 @@ namespace orv {
 
 namespace {
 
+// The QUEEN_RAYS entry of the opposite direction.
+constexpr int OPPOSITE_RAY[8] = {1, 0, 3, 2, 7, 6, 5, 4};
+
 bool isWhite(char c) { return c > 'a'; }
 bool isBlack(char c) { return c > '.' && c < 'a'; }
 
@@ -21,10 +24,24 @@ bool isBlack(char c) { return c > '.' && c < 'a'; }
 class Exchange {
  public:
   // `skip1`, `skip2`: the cells the move itself empties (the origin and, en
-  // passant, the taken pawn's square; -1 for none).
-  Exchange(const char* cells, int target, int skip1, int skip2)
-      : cells(cells), target(target), skip1(skip1), skip2(skip2) {
-    for (int d = 0; d < 8; ++d) fronts[d] = nextPiece(target, directions::RAY_STEP[d]);
+  // passant, the taken pawn's square; -1 for none). The board's slider-ray
+  // map says along which rays a slider reaches the square; along any other
+  // the nearest piece attacks only as a pawn or king next to it, and a
+  // nearer piece that does not attack is never taken away, so the ray is
+  // closed for good unless it runs through a square the move empties.
+  Exchange(const Chessboard& b, int target, int skip1, int skip2)
+      : cells(&b.board[0][0]), target(target), skip1(skip1), skip2(skip2) {
+    const unsigned arriving = (&b.sliderRays[b.movenr][0][0])[target];
+    const int open1 = rayTowards(skip1), open2 = rayTowards(skip2);
+    for (int d = 0; d < 8; ++d) {
+      const int step = directions::RAY_STEP[d];
+      if (((arriving >> OPPOSITE_RAY[d]) & 1) != 0 || d == open1 || d == open2) {
+        fronts[d] = nextPiece(target, step);
+      } else {
+        const char next = static_cast<char>(cells[target + step] | 0x20);
+        fronts[d] = next == 'p' || next == 'k' ? target + step : -1;
+      }
+    }
     for (const auto& j : directions::KNIGHT_JUMPS) {
       const int at = target + j[0] * 12 + j[1];
       if ((cells[at] | 0x20) == 'n' && at != skip1) knight[knights++] = static_cast<uint8_t>(at);
@@ -80,6 +97,16 @@ class Exchange {
     return cells[at] == '+' ? -1 : at;
   }
   [[nodiscard]] int front(int d) const { return fronts[d]; }
+  // The ray from the square through `cell`, or -1 when it is on none.
+  [[nodiscard]] int rayTowards(int cell) const {
+    if (cell < 0) return -1;
+    const int dr = cell / 12 - target / 12, dc = cell % 12 - target % 12;
+    if (dr != 0 && dc != 0 && dr != dc && dr != -dc) return -1;
+    const int sr = (dr > 0) - (dr < 0), sc = (dc > 0) - (dc < 0);
+    for (int d = 0; d < 8; ++d)
+      if (directions::QUEEN_RAYS[d][0] == sr && directions::QUEEN_RAYS[d][1] == sc) return d;
+    return -1;
+  }
   char take(int d) {
     const int at = fronts[d];
     fronts[d] = nextPiece(at, directions::RAY_STEP[d]);
@@ -112,7 +139,7 @@ int staticExchange(const Chessboard& b, const Move& m) {
   if (!m.enpassant && enemy[target] == 0 && (enemy[m.from144] == 0 || (m.piece | 0x20) == 'n')) return first;
 
   // En passant: the taken pawn stands beside the destination, on the mover's row.
-  Exchange exchange(&b.board[0][0], target, m.from144, m.enpassant ? m.orow * 12 + m.dcol : -1);
+  Exchange exchange(b, target, m.from144, m.enpassant ? m.orow * 12 + m.dcol : -1);
   std::array<int, 40> gain;
   gain[0] = first;
   bool white = !moverWhite;  // the side to recapture
