@@ -1,7 +1,8 @@
 // The strong search's staged generators against the board's legal list: at
 // every node of perft trees the captures and the quiet moves, each kept when
-// it leaves the king safe, are the legal moves exactly, with the same check
-// flags, and count the published leaves; and near the roots every stored
+// it leaves the king safe, are the legal moves exactly, the one-move check
+// tests agree with the list's check flags, and the leaves are the published
+// counts; and near the roots every stored
 // move is pseudo-legal and safe exactly when it is one of the legal moves
 // (the test a table move or a killer passes before it is searched).
 #include <algorithm>
@@ -57,11 +58,15 @@ uint64_t stagedPerft(Chessboard& b, int depth, int storedMoveDepth, int& faults)
     ADD_FAILURE() << "staged moves differ from the legal ones" << b.toString();
     ++faults;
   }
-  for (int i = 0; i < n; ++i)
-    if (b.givesCheckQuick(legal[static_cast<std::size_t>(i)]) != b.listChecks[static_cast<std::size_t>(i)]) {
-      ADD_FAILURE() << "check flag of " << legal[static_cast<std::size_t>(i)]->toString() << b.toString();
+  const Chessboard::CheckSquares squares = b.checkSquares();
+  for (int i = 0; i < n; ++i) {
+    Move* m = legal[static_cast<std::size_t>(i)];
+    const bool flag = b.listChecks[static_cast<std::size_t>(i)];
+    if (b.givesCheckQuick(m) != flag || b.givesCheckFrom(m, squares) != flag) {
+      ADD_FAILURE() << "check flag of " << m->toString() << b.toString();
       ++faults;
     }
+  }
   if (depth >= storedMoveDepth)
     for (const Move& stored : b.movetable.allMoves()) {
       Move* m = const_cast<Move*>(&stored);
