@@ -262,8 +262,9 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
   if ((pvNode || cutNode) && depth >= IIR_MIN_DEPTH && ttMove == nullptr) --depth;
 
   // Step 9. The moves: at the root the whole legal list (restricted, and
-  // less the lines ranked already), elsewhere staged, each generated only
-  // when the moves before it have not ended the node.
+  // less the lines ranked already) and in check the evasions, elsewhere
+  // staged, each stage generated only when the moves before it have not
+  // ended the node. No legal move: mate or stalemate (step 14).
   MoveRow& row = rows[ply];
   MovePicker& picker = pickers[ply];
   const Move* previous = ply > 0 ? plies[ply - 1].move : nullptr;

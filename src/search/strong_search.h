@@ -15,10 +15,11 @@
 // principal-variation search; check extension, null move, reverse futility,
 // late-move reductions from a table, late-move, futility and exchange
 // pruning, internal iterative reduction; a quiescence search over the
-// board's good captures minus those that lose material by exchange (every
-// evasion when in check). Ordering: the table move, winning captures by
-// victim and attacker, killers, the counter-move, history by piece and
-// square. The margins and reductions are one table, search/search_params.h.
+// captures minus those that lose material by exchange (every evasion when
+// in check). Ordering, staged by MovePicker (search/move_picker.h): the
+// table move, winning captures by victim and attacker, killers, the
+// counter-move, history by piece and square, losing captures. The margins
+// and reductions are one table, search/search_params.h.
 #include <array>
 #include <cstdint>
 #include <memory>
