@@ -3,6 +3,7 @@
 // does it keep its king safe. The strong search's picker lists a half only
 // when the moves before it have not already ended the node, and works out
 // legality and check for the move it is about to search, not for the list.
+#include <array>
 #include <bit>
 #include <cassert>
 
@@ -15,6 +16,16 @@ namespace orv {
 using namespace directions;
 
 namespace {
+
+// The square number of each cell of the grid (frame cells: -1).
+constexpr auto CELL_SQUARE = [] {
+  std::array<int8_t, 144> t{};
+  for (int cell = 0; cell < 144; ++cell) {
+    const int r = cell / 12, c = cell % 12;
+    t[static_cast<std::size_t>(cell)] = static_cast<int8_t>(r >= 2 && r <= 9 && c >= 2 && c <= 9 ? 8 * r + c - 18 : -1);
+  }
+  return t;
+}();
 
 // The QUEEN_RAYS entry of the opposite direction.
 constexpr int OPPOSITE_RAY[8] = {1, 0, 3, 2, 7, 6, 5, 4};
@@ -55,18 +66,17 @@ int Chessboard::captureMoves(Move** list, bool underpromotions) {
   auto push = [&](Move* m) {
     if (m != nullptr) list[n++] = m;
   };
-  // The capture by the piece on cell `from` of the victim on cell `to`.
-  auto capture = [&](int from, int to, char p, char victim) __attribute__((always_inline)) {
-    const int fr = from / 12, fc = from % 12, tr = to / 12, tc = to % 12;
+  // The capture by the piece on cell `from` of the victim on (tr, tc),
+  // square `to`, whose capture slot is `slot`.
+  auto capture = [&](int from, int tr, int tc, int to, char p, char victim, int slot) __attribute__((always_inline)) {
     if (p == pawn) {
+      const int fr = from / 12, fc = from % 12;
       if (tr != lastRow) push(t.getPawnMove(fr, fc, tr, tc, p, victim, '.'));
       else
         for (int k = 0; k < promotions; ++k) push(t.getPawnCaptureOrPromotion(fr, fc, tr, tc, p, victim, kinds[k]));
       return;
     }
-    const int slot = t.victimSlot(white, victim);
-    const int fromSquare = 8 * fr + fc - 18, toSquare = 8 * tr + tc - 18;
-    push(slot >= 0 ? t.captureRow(p, fromSquare)[toSquare][slot] : t.getMove(fr, fc, tr, tc, p, victim));
+    push(slot >= 0 ? t.captureRow(p, CELL_SQUARE[from])[to][slot] : t.getMove(from / 12, from % 12, tr, tc, p, victim));
   };
   for (int r = 2; r <= 9; ++r) {
     for (uint64_t theirs = piecesOf(board[r], !white); theirs != 0; theirs &= theirs - 1) {
@@ -75,17 +85,18 @@ int Chessboard::captureMoves(Move** list, bool underpromotions) {
       int attackers = own[at];
       if (attackers == 0) continue;
       const char victim = cells[at];
+      const int to = 8 * r + c - 18, slot = t.victimSlot(white, victim);
       for (int dc : {-1, 1}) {
         const int from = at + pawnBehind + dc;
         if (cells[from] == pawn) {
-          capture(from, at, pawn, victim);
+          capture(from, r, c, to, pawn, victim, slot);
           --attackers;
         }
       }
       for (int k = 0; k < 8 && attackers > 0; ++k) {
         const int from = at + KNIGHT_JUMPS[k][0] * 12 + KNIGHT_JUMPS[k][1];
         if (cells[from] == knight) {
-          capture(from, at, knight, victim);
+          capture(from, r, c, to, knight, victim, slot);
           --attackers;
         }
       }
@@ -99,12 +110,12 @@ int Chessboard::captureMoves(Move** list, bool underpromotions) {
           while (cells[from] == '.') from += step;
           const char p = cells[from];
           if (p == queen || p == (d < 4 ? rook : bishop)) {
-            capture(from, at, p, victim);
+            capture(from, r, c, to, p, victim, slot);
             --attackers;
           }
         } else if (cells[at + step] == king) {
           // The king takes only what the opponent does not defend.
-          if (enemy[at] == 0) capture(at + step, at, king, victim);
+          if (enemy[at] == 0) capture(at + step, r, c, to, king, victim, slot);
           --attackers;
         }
       }

@@ -8,8 +8,6 @@ namespace orv {
 
 namespace {
 
-[[nodiscard]] int toSquare(const Move* m) { return 8 * (m->drow - 2) + (m->dcol - 2); }
-
 [[nodiscard]] bool isUnderpromotion(const Move* m) { return m->promote && (m->promotion | 0x20) != 'q'; }
 
 // Victim first, then the cheaper attacker; a queen promotion counts as
@@ -99,7 +97,7 @@ void MovePicker::startList(Chessboard& b, const HistoryTable& h, const Hints& gi
     } else if (m == hints.counter) {
       key = KEY_COUNTER;
     } else {
-      key = h[historyPiece(m->piece)][toSquare(m)];
+      key = h[historyPiece(m->piece)][destinationSquare(m)];
     }
     keys[i] = key;
   }
@@ -149,7 +147,7 @@ void MovePicker::makeQuiets() {
     Move* m = moves[i];
     if (isHint(m)) continue;
     moves[end] = m;
-    keys[end++] = (*history)[historyPiece(m->piece)][toSquare(m)];
+    keys[end++] = (*history)[historyPiece(m->piece)][destinationSquare(m)];
   }
   cursor = 0;
 }

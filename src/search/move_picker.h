@@ -23,19 +23,26 @@
 namespace orv {
 
 // The history's row of a piece letter: pawn, knight, bishop, rook, queen,
-// king, white 0-5, black 6-11.
-[[nodiscard]] inline int historyPiece(char c) {
-  int i;
-  switch (c | 0x20) {
-    case 'p': i = 0; break;
-    case 'n': i = 1; break;
-    case 'b': i = 2; break;
-    case 'r': i = 3; break;
-    case 'q': i = 4; break;
-    default: i = 5; break;
+// king, white 0-5, black 6-11 (anything else counts as a king).
+inline constexpr std::array<uint8_t, 256> HISTORY_PIECE = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    int i;
+    switch (c | 0x20) {
+      case 'p': i = 0; break;
+      case 'n': i = 1; break;
+      case 'b': i = 2; break;
+      case 'r': i = 3; break;
+      case 'q': i = 4; break;
+      default: i = 5; break;
+    }
+    t[static_cast<std::size_t>(c)] = static_cast<uint8_t>(c > 'a' ? i : i + 6);
   }
-  return Chessboard::isWhitePiece(c) ? i : i + 6;
-}
+  return t;
+}();
+[[nodiscard]] inline int historyPiece(char c) { return HISTORY_PIECE[static_cast<unsigned char>(c)]; }
+// A move's destination square number, read from its packed squares.
+[[nodiscard]] inline int destinationSquare(const Move* m) { return m->fromTo & 63; }
 
 // History by moving piece (12) and destination square.
 using HistoryTable = std::array<std::array<int32_t, 64>, 12>;

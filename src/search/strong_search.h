@@ -132,7 +132,7 @@ class StrongSearch {
   void countPieces(const Move& m, int sign);
   [[nodiscard]] int historyOf(const Move* m) const;
   [[nodiscard]] static int pieceIndex(char c);
-  [[nodiscard]] static int toSquare(const Move* m) { return 8 * (m->drow - 2) + (m->dcol - 2); }
+  [[nodiscard]] static int toSquare(const Move* m) { return destinationSquare(m); }
   [[nodiscard]] static int scoreToTable(int s, int ply);
   [[nodiscard]] static int scoreFromTable(int s, int ply);
 
