@@ -13,8 +13,8 @@
 // out then, for that move only. The quiescence search takes the table move
 // if it is a capture and then the captures and queen promotions by victim
 // (it judges their exchanges itself). A list handed in whole (the root's,
-// the evasions in quiescence) is ordered by the same keys, picked from the
-// whole list.
+// and the evasions of a position in check, which the board's evasion gate
+// lists cheaply) is ordered by the same keys, picked from the whole list.
 #include <array>
 #include <cstdint>
 
