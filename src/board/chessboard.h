@@ -149,7 +149,10 @@ class Chessboard {
   // stepping onto a square the opponent's map attacks, but a pinned piece
   // or a king in check is not held to its king's safety. Null-terminated,
   // no check flags, no allocation; listChecks and movecount are left alone.
-  // A list needs room for MAX_PSEUDO_MOVES + 1 entries.
+  // A list needs room for MAX_PSEUDO_MOVES + 1 entries. The bound: with
+  // reachable material a side has at most a king (8 moves), nine queens
+  // (27 each), two rooks (14), two bishops (13) and two knights (8), and
+  // two castlings, 323 in all; a pawn moves less than the queen it could be.
   static constexpr int MAX_PSEUDO_MOVES = 384;
   // Captures (en passant among them) and promotions; with `underpromotions`
   // false a pawn promotes to a queen only.
