@@ -168,6 +168,73 @@ class Chessboard {
   [[nodiscard]] static bool lesserValue(char attacker, char victim);
   [[nodiscard]] bool canCaptureAt(int row, int col) const;
 
+  // --- staged generation (the strong search's move picker) ---
+  // Pseudo-legal moves: right for the piece and its path, the king never
+  // stepping onto a square the opponent's map attacks, but a pinned piece
+  // or a king in check is not held to its king's safety. Null-terminated,
+  // no check flags, no allocation; listChecks and movecount are left alone.
+  // A list needs room for MAX_PSEUDO_MOVES + 1 entries. The bound: with
+  // reachable material a side has at most a king (8 moves), nine queens
+  // (27 each), two rooks (14), two bishops (13) and two knights (8), and
+  // two castlings, 323 in all; a pawn moves less than the queen it could be.
+  static constexpr int MAX_PSEUDO_MOVES = 384;
+  // Captures (en passant among them) and promotions; with `underpromotions`
+  // false a pawn promotes to a queen only.
+  int captureMoves(Move** list, bool underpromotions);
+  // Every other move: pawn pushes short of the last rank, the pieces' quiet
+  // moves and castling (castlingMoves: legal as listed).
+  int quietMoves(Move** list);
+  // The en passant captures the position allows, at most two, in
+  // generation order (the castlings: castlingMoves above).
+  int enPassantMoves(Move** out);
+  // Whether m (any table move, from any position: a table move, a killer)
+  // is pseudo-legal here, as the two lists above would give it.
+  [[nodiscard]] bool isPseudoLegal(const Move* m);
+  // Whether the pseudo-legal m leaves the mover's king out of check (the
+  // gate's test: cheap unless a king is in check or the piece may be pinned).
+  [[nodiscard]] bool leavesKingSafe(Move* m) {
+    if (isCheck() || m->enpassant) return !checkAfterMove(m);
+    // Out of check only a piece pinned on the line it leaves exposes its
+    // king (a king steps only onto squares the map leaves unattacked).
+    const int orow = m->orow, ocol = m->ocol;
+    if ((wturn ? bthreats : wthreats)[orow][ocol] == 0) return true;
+    const int kr = wturn ? wkingrow : bkingrow, kc = wturn ? wkingcol : bkingcol;
+    if (kr != orow && kc != ocol && kr - kc != orow - ocol && kr + kc != orow + ocol) return true;
+    return !pinnedOnLine(kr, kc, orow, ocol) || onRayThrough(kr, kc, orow, ocol, m->drow, m->dcol);
+  }
+  // givesCheck with the gate's quick answer for the many moves that plainly
+  // cannot check.
+  [[nodiscard]] bool givesCheckQuick(const Move* m) const { return givesCheckGated(m, gateContext()); }
+  // For asking of many moves of one position whether they check: where a
+  // piece of ours would check the opponent's king from, and which of ours
+  // discover a check by leaving their line (the squares legalMoves sets its
+  // check flags from).
+  struct CheckSquares {
+    bool known = false;  // false: ask givesCheck (the opponent's king is in check already)
+    uint64_t pawn = 0, knight = 0, rook = 0, bishop = 0, discoverers = 0;
+    int ekr = 0, ekc = 0;
+  };
+  [[nodiscard]] CheckSquares checkSquares() const {
+    const GateContext g = lineGateContext();
+    return {g.lines, g.pawnChecks, g.knightChecks, g.rookChecks, g.bishopChecks, g.discoverers, g.ekr, g.ekc};
+  }
+  // Whether the legal move m checks, read from `cs` (of this position).
+  [[nodiscard]] bool givesCheckFrom(const Move* m, const CheckSquares& cs) const {
+    if (!cs.known || m->castle || m->enpassant || m->promote) return givesCheck(m);
+    uint64_t from;
+    switch (m->piece | 0x20) {
+      case 'p': from = cs.pawn; break;
+      case 'n': from = cs.knight; break;
+      case 'b': from = cs.bishop; break;
+      case 'r': from = cs.rook; break;
+      case 'q': from = cs.rook | cs.bishop; break;
+      default: from = 0; break;
+    }
+    const int to = 8 * m->drow + m->dcol - 18, origin = 8 * m->orow + m->ocol - 18;
+    return ((from >> to) & 1) != 0 ||
+           (((cs.discoverers >> origin) & 1) != 0 && !onRayThrough(cs.ekr, cs.ekc, m->orow, m->ocol, m->drow, m->dcol));
+  }
+
   // --- attack maps and legality ---
   void findThreats(int mode);
   static void addThreats2(const char grid[12][12], int row, int col, int32_t (*threats)[12], int dRow, int dCol);

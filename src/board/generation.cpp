@@ -8,6 +8,7 @@
 
 #include "board/chessboard.h"
 #include "board/directions.h"
+#include "board/rank_scan.h"
 #include "util/output.h"
 
 namespace orv {
@@ -15,21 +16,6 @@ namespace orv {
 using namespace directions;
 
 namespace {
-// One bit (the top bit of the file's byte) for every piece of one colour on
-// a rank, files a..h in ascending byte order, so walking the bits from the
-// lowest visits the squares in the generator's file order. Bytes are '.'
-// (0x2E), black letters (0x42..0x52) or white letters (0x62..0x72): adding
-// 0x1F sets the top bit of exactly the white ones, adding 0x3F that of every
-// letter, and no byte carries into the next.
-static_assert(std::endian::native == std::endian::little, "piecesOf reads a rank as a little-endian word");
-inline uint64_t piecesOf(const char* rank, bool white) {
-  uint64_t squares;
-  std::memcpy(&squares, rank + 2, sizeof squares);
-  const uint64_t top = 0x8080808080808080ULL;
-  const uint64_t whites = (squares + 0x1F1F1F1F1F1F1F1FULL) & top;
-  return white ? whites : (squares + 0x3F3F3F3F3F3F3F3FULL) & top & ~whites;
-}
-
 // Calls walk(rays) with the rays of a bishop, rook or queen, in generation
 // order (a queen walks the rook rays first, then the bishop rays).
 template <class Walk>
@@ -102,6 +88,12 @@ void Chessboard::enPassantCaptures(Sink&& add) {
   if (last->piece != pusher || last->orow != from || last->drow != to) return;
   if (board[to][last->dcol - 1] == taker) add(t.getEnPassant(white, last->dcol - 1, last->dcol));
   if (board[to][last->dcol + 1] == taker) add(t.getEnPassant(white, last->dcol + 1, last->dcol));
+}
+
+int Chessboard::enPassantMoves(Move** out) {
+  int n = 0;
+  enPassantCaptures([&](Move* m) { out[n++] = m; });
+  return n;
 }
 
 Chessboard::GateContext Chessboard::lineGateContext() const {
@@ -234,7 +226,7 @@ void Chessboard::generate(const GateContext& g, Sink&& add) {
   const MoveTable& t = movetable;
   // 1. En passant, right after the opponent's double push.
   enPassantCaptures(add);
-  // 2. Castling.
+  // 2. Castling, short before long.
   Move* castlings[2];
   for (int i = 0, n = castlingMoves(castlings); i < n; ++i) add(castlings[i]);
   // 3. Board scan, rank 1 to rank 8, file a to file h. Squares are walked

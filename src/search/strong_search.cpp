@@ -1,6 +1,7 @@
 #include "search/strong_search.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -28,15 +29,6 @@ constexpr int HISTORY_MAX = 16384;
 // A mate found is played once the search has looked this many plies past it.
 constexpr int MATE_CONFIRM_PLIES = 4;
 
-// Ordering keys, highest first.
-constexpr int32_t KEY_TABLE_MOVE = 1 << 30;
-constexpr int32_t KEY_GOOD_CAPTURE = 1 << 28;
-constexpr int32_t KEY_KILLER_1 = 1 << 27;
-constexpr int32_t KEY_KILLER_2 = (1 << 27) - 1;
-constexpr int32_t KEY_COUNTER = 1 << 26;
-constexpr int32_t KEY_BAD_CAPTURE = -(1 << 24);
-constexpr int32_t KEY_UNDERPROMOTION = -(1 << 25);
-
 // A mate in the reports' pawns, as the classic search scores it.
 constexpr float PAWNS_MATE = std::numeric_limits<float>::max();
 
@@ -45,8 +37,9 @@ constexpr int EVAL_NONE = std::numeric_limits<int16_t>::min();
 
 bool isPawn(char c) { return c == 'p' || c == 'P'; }
 
-// Whether the side has a knight, bishop, rook or queen.
-bool hasPieces(const Chessboard& b, bool white) {
+// Whether the side has a knight, bishop, rook or queen, from the grid (the
+// debug build's check of the search's running counts).
+[[maybe_unused]] bool hasPieces(const Chessboard& b, bool white) {
   for (int r = 2; r <= 9; ++r)
     for (int c = 2; c <= 9; ++c) {
       const char p = b.board[r][c];
@@ -87,18 +80,7 @@ void StrongSearch::useWeightsInPlay() {
   evaluatorKind = ctx.limits.evaluation;
 }
 
-int StrongSearch::pieceIndex(char c) {
-  int i;
-  switch (c | 0x20) {
-    case 'p': i = 0; break;
-    case 'n': i = 1; break;
-    case 'b': i = 2; break;
-    case 'r': i = 3; break;
-    case 'q': i = 4; break;
-    default: i = 5; break;
-  }
-  return Chessboard::isWhitePiece(c) ? i : i + 6;
-}
+int StrongSearch::pieceIndex(char c) { return historyPiece(c); }
 
 int StrongSearch::historyOf(const Move* m) const { return history[pieceIndex(m->piece)][toSquare(m)]; }
 
@@ -140,14 +122,23 @@ bool StrongSearch::repeated() const {
 [[gnu::always_inline]] inline bool StrongSearch::makeMove(Move* m) {
   Chessboard& b = *ctx.cb;
   if (!b.doMove(m)) return false;
+  countPieces(*m, -1);
   evaluator->afterMake(b, *m);
   return true;
 }
 
 [[gnu::always_inline]] inline void StrongSearch::unmakeMove() {
   Chessboard& b = *ctx.cb;
+  countPieces(*b.movelist.back(), 1);
   b.undoMove();
   evaluator->afterUnmake(b);
+}
+
+// A capture of a piece takes it from its side's count, a promotion adds one
+// to the mover's; `sign` -1 makes the move, 1 takes it back.
+[[gnu::always_inline]] inline void StrongSearch::countPieces(const Move& m, int sign) {
+  if (m.capture != '.' && !isPawn(m.capture)) pieces[Chessboard::isWhitePiece(m.capture)] += sign;
+  if (m.promote) pieces[Chessboard::isWhitePiece(m.piece)] -= sign;
 }
 
 bool StrongSearch::poll() {
@@ -162,51 +153,6 @@ bool StrongSearch::poll() {
 // ---------------------------------------------------------------------------
 // Ordering
 // ---------------------------------------------------------------------------
-
-void StrongSearch::scoreMoves(MoveRow& row, int n, int ply, Move* ttMove, bool quiescence) {
-  const PlyState& here = plies[ply];
-  const Move* previous = ply > 0 ? plies[ply - 1].move : nullptr;
-  const Move* counter = previous != nullptr ? counterMoves[pieceIndex(previous->piece)][toSquare(previous)] : nullptr;
-  const Chessboard& b = *ctx.cb;
-  for (int i = 0; i < n; ++i) {
-    Move* m = row.moves[i];
-    int32_t key;
-    if (m == ttMove) {
-      key = KEY_TABLE_MOVE;
-    } else if (m->capture != '.' || m->promote) {
-      const bool underpromotion = m->promote && (m->promotion | 0x20) != 'q';
-      const int victim = m->capture != '.' ? exchangeValue(m->capture) : 0;
-      const int gain = victim + (m->promote && !underpromotion ? 800 : 0);
-      const int mvvLva = gain * 16 - exchangeValue(m->piece) / 100;
-      if (underpromotion) key = KEY_UNDERPROMOTION + victim;
-      else if (quiescence || exchangeValue(m->piece) <= victim || m->promote || staticExchange(b, *m) >= 0)
-        key = KEY_GOOD_CAPTURE + mvvLva;
-      else
-        key = KEY_BAD_CAPTURE + mvvLva;
-    } else if (m == here.killers[0]) {
-      key = KEY_KILLER_1;
-    } else if (m == here.killers[1]) {
-      key = KEY_KILLER_2;
-    } else if (m == counter) {
-      key = KEY_COUNTER;
-    } else {
-      key = historyOf(m);
-    }
-    row.keys[i] = key;
-  }
-}
-
-Move* StrongSearch::pickMove(MoveRow& row, int n, int i) {
-  int best = i;
-  for (int j = i + 1; j < n; ++j)
-    if (row.keys[j] > row.keys[best]) best = j;
-  if (best != i) {
-    std::swap(row.moves[i], row.moves[best]);
-    std::swap(row.keys[i], row.keys[best]);
-    std::swap(row.checks[i], row.checks[best]);
-  }
-  return row.moves[i];
-}
 
 void StrongSearch::rewardQuiet(Move* m, int ply, int depth, MoveRow& row, int quietCount) {
   const int bonus = std::min(HISTORY_BONUS_CAP, HISTORY_BONUS_SCALE * depth * depth);
@@ -300,7 +246,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
     // move would too.
     const Move* last = ply > 0 ? plies[ply - 1].move : nullptr;
     if (depth >= NULL_MIN_DEPTH && estimate >= beta && last != nullptr && beta > -MATE_BOUND &&
-        hasPieces(b, b.wturn)) {
+        pieces[b.wturn] > 0) {
       const int r = NULL_BASE_R + depth / NULL_DEPTH_DIVISOR + std::min(NULL_EVAL_MAX_R, (estimate - beta) / NULL_EVAL_DIVISOR);
       const int64_t key = b.getHashKey();
       b.wturn = !b.wturn;
@@ -319,10 +265,22 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
   // ordering is a guess; search this node a ply shallower.
   if ((pvNode || cutNode) && depth >= IIR_MIN_DEPTH && ttMove == nullptr) --depth;
 
-  // Step 9. The moves; none is mate or stalemate.
+  // Step 9. The moves: at the root the whole legal list (restricted, and
+  // less the lines ranked already) and in check the evasions, elsewhere
+  // staged, each stage generated only when the moves before it have not
+  // ended the node. No legal move: mate or stalemate (step 14).
   MoveRow& row = rows[ply];
-  int n = b.legalMoves(row.moves.data());
-  std::copy_n(b.listChecks.begin(), n, row.checks.begin());
+  MovePicker& picker = pickers[ply];
+  const Move* previous = ply > 0 ? plies[ply - 1].move : nullptr;
+  const MovePicker::Hints hints{ttMove, here.killers[0], here.killers[1],
+                                previous != nullptr ? counterMoves[pieceIndex(previous->piece)][toSquare(previous)]
+                                                    : nullptr};
+  int n = 0;
+  if (root || inCheck) {
+    // In check the board's evasion gate lists the few legal moves at once.
+    n = b.legalMoves(row.moves.data());
+    std::copy_n(b.listChecks.begin(), n, row.checks.begin());
+  }
   if (root) {
     n = restrictRoot(row.moves.data(), row.checks.data(), n, ctx.limits.rootMoves);
     // A later line of a ranked iteration: the moves ranked before it are out.
@@ -338,18 +296,22 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
       n = kept;
     }
   }
-  if (n == 0) return inCheck ? -MATE + ply : 0;
-  scoreMoves(row, n, ply, ttMove, false);
+  if (root || inCheck) {
+    if (n == 0) return inCheck ? -MATE + ply : 0;
+    picker.startList(b, history, hints, row.moves.data(), row.checks.data(), n, false);
+  } else {
+    picker.startSearch(b, history, hints);
+  }
 
-  const bool piecesLeft = hasPieces(b, b.wturn);
+  assert((pieces[b.wturn] > 0) == hasPieces(b, b.wturn));
+  const bool piecesLeft = pieces[b.wturn] > 0;
   int best = -INFINITE_SCORE;
   Move* bestMove = nullptr;
   int moveCount = 0, quietCount = 0;
 
   // Step 10. The move loop.
-  for (int i = 0; i < n; ++i) {
-    Move* m = pickMove(row, n, i);
-    const bool givesCheck = row.checks[i];
+  while (Move* m = picker.next()) {
+    const bool givesCheck = picker.givesCheck();
     const bool quiet = m->capture == '.' && !m->promote;
     ++moveCount;
 
@@ -358,23 +320,35 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
     if (!root && best > -MATE_BOUND && piecesLeft) {
       if (quiet && !givesCheck) {
         const int lmpLimit = (LMP_BASE + depth * depth) / (improving ? 1 : 2);
-        if (depth <= LMP_MAX_DEPTH && quietCount >= lmpLimit) continue;
+        if (depth <= LMP_MAX_DEPTH && quietCount >= lmpLimit) {
+          picker.skipQuietsButChecks();
+          continue;
+        }
         const int lmrDepth = std::max(0, depth - 1 - lateMoveReductions[std::min(depth, 63)][std::min(moveCount, 63)]);
         if (!inCheck && lmrDepth <= FUTILITY_MAX_DEPTH &&
-            staticEval + FUTILITY_BASE + FUTILITY_PER_PLY * lmrDepth <= alpha)
+            staticEval + FUTILITY_BASE + FUTILITY_PER_PLY * lmrDepth <= alpha) {
+          // Later moves reduce as much or more, and alpha only rises.
+          picker.skipQuietsButChecks();
           continue;
-        if (lmrDepth <= SEE_QUIET_MAX_DEPTH && staticExchange(b, *m) < -SEE_QUIET_MARGIN * lmrDepth * lmrDepth)
+        }
+        // A quiet move loses at most its piece: the exchange is worked out
+        // only where that could fall below the margin.
+        const int quietMargin = -SEE_QUIET_MARGIN * lmrDepth * lmrDepth;
+        if (lmrDepth <= SEE_QUIET_MAX_DEPTH && -exchangeValue(m->piece) < quietMargin &&
+            picker.exchange() < quietMargin)
           continue;
       } else if (!quiet && depth <= SEE_CAPTURE_MAX_DEPTH && !m->promote &&
-                 exchangeValue(m->piece) > exchangeValue(m->capture) &&
-                 staticExchange(b, *m) < -SEE_CAPTURE_MARGIN * depth) {
-        continue;
+                 exchangeValue(m->piece) > exchangeValue(m->capture)) {
+        // A capture wins at least its victim less its piece.
+        const int captureMargin = -SEE_CAPTURE_MARGIN * depth;
+        if (exchangeValue(m->capture) - exchangeValue(m->piece) < captureMargin && picker.exchange() < captureMargin)
+          continue;
       }
     }
 
     if (root) {
-      if (ctx.beforeRootMove) ctx.beforeRootMove(rootDepth, i);
-      if (ctx.listener) ctx.listener->rootMove(rootDepth, *m, i, n);
+      if (ctx.beforeRootMove) ctx.beforeRootMove(rootDepth, moveCount - 1);
+      if (ctx.listener) ctx.listener->rootMove(rootDepth, *m, moveCount - 1, n);
     }
 
     // Step 12. Check extension, kept within twice the iteration's depth.
@@ -396,9 +370,7 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
       if (pvNode) --r;
       if (!improving) ++r;
       if (cutNode) ++r;
-      if (m == here.killers[0] || m == here.killers[1] ||
-          row.keys[i] == KEY_COUNTER)
-        --r;
+      if (m == here.killers[0] || m == here.killers[1] || picker.isCounter()) --r;
       if (givesCheck) --r;
       r -= historyOf(m) / LMR_HISTORY_DIVISOR;
       const int reduced = std::clamp(newDepth - r, 1, newDepth);
@@ -432,10 +404,10 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
                                                           : static_cast<float>(v) / 100.0f;
             const float whiteScore = b.wturn ? pawns : -pawns;
             if (ctx.listener)
-              ctx.listener->rootLead({rootDepth, whiteScore, ctx.searchedNodes(), ctx.timer.elapsed(), m, i + 1, n,
+              ctx.listener->rootLead({rootDepth, whiteScore, ctx.searchedNodes(), ctx.timer.elapsed(), m, moveCount, n,
                                       mateMoves(v)});
             else
-              printLine(rootProgressLine(rootDepth, whiteScore, ctx.timer.elapsed(), ctx.searchedNodes(), *m, i + 1, n));
+              printLine(rootProgressLine(rootDepth, whiteScore, ctx.timer.elapsed(), ctx.searchedNodes(), *m, moveCount, n));
           }
         }
         if (v >= beta) {
@@ -447,8 +419,10 @@ int StrongSearch::search(int alpha, int beta, int depth, int ply, bool cutNode) 
     }
   }
 
-  // Step 14. No move was searched: pruning waits until one has been, so
-  // only a full line (no move could be made) ends here; the node keeps alpha.
+  // Step 14. No legal move: mate or stalemate. Pruning waits until one move
+  // has been searched, so otherwise nothing was searched only on a full
+  // line (no move could be made); the node keeps alpha.
+  if (moveCount == 0) return inCheck ? -MATE + ply : 0;
   if (best == -INFINITE_SCORE) return alpha;
 
   // A later line's root result is not the root's: it leaves moves out.
@@ -497,16 +471,24 @@ int StrongSearch::quiescence(int alpha, int beta, int ply) {
     alpha = std::max(alpha, best);
   }
 
-  // In check every evasion, else the good captures and queen promotions.
-  MoveRow& row = rows[ply];
-  const int n = inCheck ? b.legalMoves(row.moves.data()) : b.goodCaptures(row.moves.data());
-  if (n == 0 && inCheck) return -MATE + ply;
-  std::copy_n(b.listChecks.begin(), n, row.checks.begin());
-  scoreMoves(row, n, ply, hit ? rec.move : nullptr, true);
+  // In check every evasion, else the captures and queen promotions.
+  MovePicker& picker = pickers[ply];
+  Move* tableMove = hit ? rec.move : nullptr;
+  if (inCheck) {
+    MoveRow& row = rows[ply];
+    const int n = b.legalMoves(row.moves.data());
+    if (n == 0) return -MATE + ply;
+    const Move* previous = ply > 0 ? plies[ply - 1].move : nullptr;
+    const MovePicker::Hints hints{tableMove, plies[ply].killers[0], plies[ply].killers[1],
+                                  previous != nullptr ? counterMoves[pieceIndex(previous->piece)][toSquare(previous)]
+                                                      : nullptr};
+    picker.startList(b, history, hints, row.moves.data(), row.checks.data(), n, true);
+  } else {
+    picker.startQuiescence(b, tableMove);
+  }
 
   Move* bestMove = nullptr;
-  for (int i = 0; i < n; ++i) {
-    Move* m = pickMove(row, n, i);
+  while (Move* m = picker.next()) {
     if (!inCheck && !m->promote) {
       // Delta: even the victim for free does not reach alpha.
       if (staticEval + exchangeValue(m->capture) + DELTA_MARGIN <= alpha) continue;
@@ -603,6 +585,12 @@ void StrongSearch::startSearch() {
   pvLineLength = 0;
   for (auto& p : plies) p = PlyState{};
   engineWhite = ctx.cb->wturn;
+  pieces = {0, 0};
+  for (int r = 2; r <= 9; ++r)
+    for (int c = 2; c <= 9; ++c) {
+      const char p = ctx.cb->board[r][c];
+      if (p != '.' && !isPawn(p) && (p | 0x20) != 'k') ++pieces[Chessboard::isWhitePiece(p)];
+    }
   evaluator->startSearch(*ctx.cb);
   // The statistics carry over from move to move, at half weight.
   for (auto& r : history)

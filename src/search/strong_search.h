@@ -16,10 +16,11 @@
 // principal-variation search; check extension, null move, reverse futility,
 // late-move reductions from a table, late-move, futility and exchange
 // pruning, internal iterative reduction; a quiescence search over the
-// board's good captures minus those that lose material by exchange (every
-// evasion when in check). Ordering: the table move, winning captures by
-// victim and attacker, killers, the counter-move, history by piece and
-// square. The margins and reductions are one table, search/search_params.h.
+// captures minus those that lose material by exchange (every evasion when
+// in check). Ordering, staged by MovePicker (search/move_picker.h): the
+// table move, winning captures by victim and attacker, killers, the
+// counter-move, history by piece and square, losing captures. The margins
+// and reductions are one table, search/search_params.h.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,7 @@
 
 #include "board/chessboard.h"
 #include "eval/evaluator.h"
+#include "search/move_picker.h"
 #include "search/root_lines.h"
 #include "search/search_context.h"
 #include "search/strong_table.h"
@@ -101,9 +103,10 @@ class StrongSearch {
     int length = 0;
     std::array<Move*, MAX_PLY + 1> moves{};
   };
+  // The whole lists of the root and of the evasions in quiescence, and the
+  // quiet moves a node searched (for the history).
   struct MoveRow {
     std::array<Move*, MAX_MOVES> moves;
-    std::array<int32_t, MAX_MOVES> keys;
     std::array<bool, MAX_MOVES> checks;
     std::array<Move*, 64> quietsTried;
   };
@@ -117,8 +120,6 @@ class StrongSearch {
   [[nodiscard]] int drawScore() const;
   bool poll();
   bool repeated() const;
-  void scoreMoves(MoveRow& row, int n, int ply, Move* ttMove, bool quiescence);
-  Move* pickMove(MoveRow& row, int n, int i);
   void rewardQuiet(Move* m, int ply, int depth, MoveRow& row, int quietCount);
   void report(int depth, int score, std::span<Move* const> line, int number);
   // The iterations of a search ranking `wanted` root lines; returns the best move.
@@ -130,9 +131,10 @@ class StrongSearch {
   // The search's make and take-back: the board's, then the evaluator's hook.
   bool makeMove(Move* m);
   void unmakeMove();
+  void countPieces(const Move& m, int sign);
   [[nodiscard]] int historyOf(const Move* m) const;
   [[nodiscard]] static int pieceIndex(char c);
-  [[nodiscard]] static int toSquare(const Move* m) { return 8 * (m->drow - 2) + (m->dcol - 2); }
+  [[nodiscard]] static int toSquare(const Move* m) { return destinationSquare(m); }
   [[nodiscard]] static int scoreToTable(int s, int ply);
   [[nodiscard]] static int scoreFromTable(int s, int ply);
 
@@ -151,15 +153,19 @@ class StrongSearch {
   // are plain members.
   std::array<PlyState, MAX_PLY + 4> plies{};
   std::array<MoveRow, MAX_PLY + 1> rows{};
+  std::array<MovePicker, MAX_PLY + 1> pickers{};
   std::array<std::array<Move*, MAX_PLY + 1>, MAX_PLY + 1> pvTable{};
   std::array<int, MAX_PLY + 1> pvLength{};
   std::array<Move*, MAX_PLY + 1> pvLine{};  // the last completed iteration's line
   int pvLineLength = 0;
   // History by moving piece (12) and destination square, and the reply
   // that refuted each piece's move to each square.
-  std::array<std::array<int32_t, 64>, 12> history{};
+  HistoryTable history{};
   std::array<std::array<Move*, 64>, 12> counterMoves{};
 
+  // Knights, bishops, rooks and queens of each side (index: is white) on
+  // the board of the line searched, kept by makeMove and unmakeMove.
+  std::array<int, 2> pieces{};
   int rootDepth = 0;
   int rootScore = 0;
   int32_t softMs = 0;             // 0: no soft limit

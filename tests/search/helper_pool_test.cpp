@@ -71,9 +71,10 @@ TEST(HelperPool, MakingSearchStoresTouchesOnlyWhatTheyUse) {
          EXPECT_TRUE(pool->resize(1, [&](int thread) { return Orv::makeHelper(b.movetable, helperSettings, thread); }));
          return pool;
        }},
-      // A strong helper: its board and the strong search's ply stack and
-      // move rows (about 0.65 MB), no engine.
-      {"strong helper of a pool", tableKb + 1024,
+      // A strong helper: its board, the strong search's ply stack and move
+      // rows (about 0.65 MB) and its evaluation's pawn cache (about 1.4 MB),
+      // no engine.
+      {"strong helper of a pool", tableKb + 2560,
        [&] {
          auto pool = std::make_shared<HelperPool>();
          EXPECT_TRUE(pool->resize(1, [&](int thread) {

@@ -300,10 +300,10 @@ struct LongMate {
 };
 const LongMate LONG_MATES[] = {
     {"8/8/8/8/8/k7/8/KR6 w - - 0 1", 8, 9},
-    {"8/8/8/8/8/8/4k3/KR6 w - - 0 1", 10, 10},
+    {"8/8/8/8/8/8/4k3/KR6 w - - 0 1", 10, 11},
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_UNDEFINED__)
     // The longer ones only in the faster builds.
-    {"7R/8/8/5k2/8/3K4/8/8 w - - 0 1", 12, 14},
+    {"7R/8/8/5k2/8/3K4/8/8 w - - 0 1", 12, 13},
     {"8/8/8/4k3/8/8/8/K1R5 w - - 0 1", 15, 17},
 #endif
 };
@@ -434,8 +434,8 @@ TEST(StrongPinsLines, ARankedSearchIsPinned) {
     int64_t nodes;
   };
   const Case cases[] = {
-      {CHANGING[0], 3, 8, {43, 35, 24}, 17696},
-      {KIWIPETE, 4, 7, {-31, -105, -162, -250}, 56093},
+      {CHANGING[0], 3, 8, {79, 61, -2}, 14735},
+      {KIWIPETE, 4, 7, {-31, -105, -162, -250}, 56300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);

@@ -180,11 +180,12 @@ TEST(StrongSearch, BenchSignatureMatchesTheCheckedInNumbers) {
 }
 
 // Over the classic evaluation the strong search is the one it was before it
-// had its own: the bench gives the signature of that time.
+// had its own (with the staged move picker's ordering): the bench gives the
+// signature of that search.
 TEST(StrongSearch, OverTheClassicEvaluationItKeepsItsFormerSignature) {
-  EXPECT_EQ(benchNodes(6, EvaluatorKind::Classic), 58094);
+  EXPECT_EQ(benchNodes(6, EvaluatorKind::Classic), 60351);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_UNDEFINED__)
-  EXPECT_EQ(benchNodes(10, EvaluatorKind::Classic), 704677);
+  EXPECT_EQ(benchNodes(10, EvaluatorKind::Classic), 712498);
 #endif
 }
 
