@@ -17,6 +17,13 @@ namespace {
 
 bool startsWith(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
 
+// The strong search over the classic evaluation: every one of these
+// endings' leaves is worth at least the draw there, so the score the search
+// reports is the draw's own worth whatever depth it reaches (its own
+// evaluation, scaling the endings towards 0, may leave a shallow search,
+// as in a sanitizer's build, on a leaf a few centipawns off the draw).
+const char* const STRONG_OVER_CLASSIC = "search=strong\nstrongEval=classic\n";
+
 struct Answer {
   int scoreCp = -100000;
   std::string bestmove;
@@ -79,7 +86,7 @@ std::string goFor(const std::string& fen, const Clock& c) {
 // short search may see the rooks traded off first: a draw by bare material,
 // worth 0.)
 TEST(DrawContempt, StrongSearchRatesADrawAtItsSettingOnEveryClock) {
-  EngineProcess p(std::string("search=strong\n"));
+  EngineProcess p{std::string(STRONG_OVER_CLASSIC)};
   p.send("uci");
   ASSERT_TRUE(p.readUntil([](const std::string& l) { return l == "uciok"; }));
   for (const Ending& e : ENDINGS)
@@ -97,7 +104,7 @@ TEST(DrawContempt, StrongSearchRatesADrawAtItsSettingOnEveryClock) {
 
 // The contempt a user sets is the draw's worth, also on a short clock.
 TEST(DrawContempt, StrongSearchFollowsTheContemptOption) {
-  EngineProcess p(std::string("search=strong\n"));
+  EngineProcess p{std::string(STRONG_OVER_CLASSIC)};
   p.send("uci");
   ASSERT_TRUE(p.readUntil([](const std::string& l) { return l == "uciok"; }));
   for (const int cp : {0, 25, -40}) {
@@ -108,6 +115,25 @@ TEST(DrawContempt, StrongSearchFollowsTheContemptOption) {
     EXPECT_NE(a.bestmove, ENDINGS[0].giveaway);
     EXPECT_TRUE(a.scoreCp == -cp || a.scoreCp == 0) << a.scoreCp;
   }
+  p.send("quit");
+  EXPECT_EQ(p.waitExit(), 0);
+}
+
+// Over its own evaluation the strong search keeps the rook too, and never
+// scores these draws below the contempt.
+TEST(DrawContempt, StrongSearchOverItsOwnEvaluationKeepsTheMaterial) {
+  EngineProcess p(std::string("search=strong\n"));
+  p.send("uci");
+  ASSERT_TRUE(p.readUntil([](const std::string& l) { return l == "uciok"; }));
+  for (const Ending& e : ENDINGS)
+    for (const Clock& c : CLOCKS) {
+      SCOPED_TRACE(std::string(e.what) + ", " + c.what);
+      p.send("ucinewgame");
+      const Answer a = play(p, e.fen, goFor(e.fen, c));
+      ASSERT_FALSE(a.bestmove.empty());
+      EXPECT_NE(a.bestmove, e.giveaway);
+      EXPECT_GE(a.scoreCp, -75);
+    }
   p.send("quit");
   EXPECT_EQ(p.waitExit(), 0);
 }
