@@ -38,15 +38,15 @@ struct StrengthLevel {
 inline constexpr int FULL_STRENGTH = 20;
 
 // The ratings are the scale UCI_Elo speaks, a rating list's blitz scale:
-// levels 0, 2, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 16, 19 and the full engine
-// were placed by 20 to 30 games each at 10 s + 0.1 s against engines of
-// known rating (Fairy-Max 1860, Phalanx 2610, Stockfish at its own UCI_Elo
-// 1350; tools/calibrate.sh), the levels between them evenly (the strong
-// ones in the logarithm of their nodes). Where a level measured above the
-// next measured one (13 over 14; 16 over 19, the clock ending those
-// searches before the cap), the two share their mean, spread by 5 a level.
+// levels 0, 2, 4, 5, 6, 7, 8, 9, 10, 12, 13, 16 and the full engine were
+// placed by 20 to 30 games each at 10 s + 0.1 s against engines of known
+// rating (Fairy-Max 1860, Phalanx 2610, Stockfish at its own UCI_Elo 1350;
+// tools/calibrate.sh), the levels between them evenly (the strong ones in
+// the logarithm of their nodes; 17 to 19, where the clock ends most
+// searches before the cap, close under the full engine). Levels 13 and up
+// were measured with the strong search's own evaluation, 8 to 12 before it.
 // docs/levels.md has each measurement with its 95 % interval.
-inline constexpr int32_t FULL_STRENGTH_ELO = 2699;
+inline constexpr int32_t FULL_STRENGTH_ELO = 2801;
 
 // clang-format off
 inline constexpr std::array<StrengthLevel, FULL_STRENGTH> STRENGTH_LEVELS = {{
@@ -64,13 +64,13 @@ inline constexpr std::array<StrengthLevel, FULL_STRENGTH> STRENGTH_LEVELS = {{
     {SearchKind::Strong,  0,    16000, 1, 0.00f, 2075},   // 10
     {SearchKind::Strong,  0,    24000, 1, 0.00f, 2095},
     {SearchKind::Strong,  0,    40000, 1, 0.00f, 2120},
-    {SearchKind::Strong,  0,    56000, 1, 0.00f, 2470},
-    {SearchKind::Strong,  0,    80000, 1, 0.00f, 2475},
-    {SearchKind::Strong,  0,   112000, 1, 0.00f, 2558},   // 15
-    {SearchKind::Strong,  0,   160000, 1, 0.00f, 2651},
-    {SearchKind::Strong,  0,   224000, 1, 0.00f, 2656},
-    {SearchKind::Strong,  0,   320000, 1, 0.00f, 2661},
-    {SearchKind::Strong,  0,   512000, 1, 0.00f, 2666},   // 19
+    {SearchKind::Strong,  0,    56000, 1, 0.00f, 2515},
+    {SearchKind::Strong,  0,    80000, 1, 0.00f, 2607},
+    {SearchKind::Strong,  0,   112000, 1, 0.00f, 2694},   // 15
+    {SearchKind::Strong,  0,   160000, 1, 0.00f, 2786},
+    {SearchKind::Strong,  0,   224000, 1, 0.00f, 2789},
+    {SearchKind::Strong,  0,   320000, 1, 0.00f, 2792},
+    {SearchKind::Strong,  0,   512000, 1, 0.00f, 2796},   // 19
 }};
 // clang-format on
 
