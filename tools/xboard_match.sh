@@ -29,7 +29,8 @@
 # every position twice, once with each colour (xboard's -lpi -2; default -1).
 # ARGS="..." passes further options to xboard (e.g. adjudication).
 # OPPONENT_OPTIONS="UCI_Elo=1800,..." sets those options of the opponent
-# (xboard's -secondOptions; with OPPONENT_UCI=1 polyglot hands them on).
+# (xboard's -secondOptions; with OPPONENT_UCI=1 polyglot hands them on: a
+# check option wants 1 or 0 there, since polyglot reads "true" as off).
 # OPPONENT_UCI=1 drives the opponent through polyglot too. GNU Chess plays
 # so (OPPONENT="/usr/games/gnuchess --uci"): in xboard mode it handles one
 # line per read of its input, and lines xboard sends together (time, otim,
@@ -60,7 +61,7 @@
 # refused) fails the run. Against Debian's stockfish at 1800 Elo:
 #   VARIANT=fischerandom FRC="0 518 959" OPPONENT=/usr/games/stockfish \
 #   OPPONENT_UCI=1 OPPONENT_NAME=Stockfish \
-#   OPPONENT_OPTIONS="UCI_LimitStrength=true,UCI_Elo=1800" \
+#   OPPONENT_OPTIONS="UCI_LimitStrength=1,UCI_Elo=1800" \
 #   ORV_SETTINGS=search=strong INC=0.05 tools/xboard_match.sh 6 0:05
 set -euo pipefail
 
