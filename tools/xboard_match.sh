@@ -28,6 +28,9 @@
 # file in Orv's working directory (the build's engine only). STEP=-2 plays
 # every position twice, once with each colour (xboard's -lpi -2; default -1).
 # ARGS="..." passes further options to xboard (e.g. adjudication).
+# OPPONENT_OPTIONS="UCI_Elo=1800,..." sets those options of the opponent
+# (xboard's -secondOptions; with OPPONENT_UCI=1 polyglot hands them on: a
+# check option wants 1 or 0 there, since polyglot reads "true" as off).
 # OPPONENT_UCI=1 drives the opponent through polyglot too. GNU Chess plays
 # so (OPPONENT="/usr/games/gnuchess --uci"): in xboard mode it handles one
 # line per read of its input, and lines xboard sends together (time, otim,
@@ -43,6 +46,23 @@
 # xboard, xvfb and fairymax with apt-get when they are missing. The PGN and
 # xboard's debug log stay in the work directory it prints (KEEP=1 keeps it
 # after success too).
+#
+# VARIANT=fischerandom plays Chess960 (xboard's -variant fischerandom, which
+# sends the engines `variant fischerandom` and each start position with
+# setboard). FRC="N N ..." names the start positions by their standard
+# numbers (0-959, 518 is the usual one); without it, GAMES/2 numbers are
+# drawn at random from SEED (default 1), so a run is repeatable. Each start
+# position is played twice, once with each colour (STEP=-1 plays each once);
+# the numbers played are printed. POSITIONS=FILE plays Chess960 positions
+# from FILE (one FEN a line, Shredder-FEN or X-FEN castling rights) instead.
+# Fairy-Max does not play Chess960: the opponent is then the build's own
+# engine unless OPPONENT says otherwise. Besides the endings above, any
+# protocol line Orv answers with an illegal-move complaint (a castling it
+# refused) fails the run. Against Debian's stockfish at 1800 Elo:
+#   VARIANT=fischerandom FRC="0 518 959" OPPONENT=/usr/games/stockfish \
+#   OPPONENT_UCI=1 OPPONENT_NAME=Stockfish \
+#   OPPONENT_OPTIONS="UCI_LimitStrength=1,UCI_Elo=1800" \
+#   ORV_SETTINGS=search=strong INC=0.05 tools/xboard_match.sh 6 0:05
 set -euo pipefail
 
 GAMES=${1:-2}
@@ -52,6 +72,15 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 . "$ROOT/tools/xboard_common.sh"
 BUILD=${BUILD:-$ROOT/build}
 ENGINE=${ENGINE:-}
+VARIANT=${VARIANT:-}
+case "$VARIANT" in
+  "" | normal) VARIANT= ;;
+  fischerandom) ;;
+  *) echo "unknown VARIANT $VARIANT (fischerandom, or normal)" >&2; exit 2 ;;
+esac
+if [ -n "$VARIANT" ] && [ -z "${OPPONENT:-}" ]; then
+  OPPONENT=$BUILD/orv OPPONENT_DIR=${OPPONENT_DIR:-$BUILD/run} OPPONENT_NAME=${OPPONENT_NAME:-Orv-2}
+fi
 OPPONENT=${OPPONENT:-/usr/games/fairymax}
 OPPONENT_NAME=${OPPONENT_NAME:-}
 POSITIONS=${POSITIONS:-}
@@ -76,6 +105,40 @@ install_packages ${need[@]+"${need[@]}"}
 
 WORK=$(mktemp -d /tmp/orv-xboard-XXXXXX)
 ENGINE_DIR="$WORK/orv"
+
+# --- Chess960: the start positions, by number, into a position file ---
+# The standard numbering: the light-squared bishop (n mod 4), the
+# dark-squared bishop (next mod 4), the queen among the six free squares
+# (next mod 6), the knights by one of ten placements among the five left;
+# rook, king, rook fill the last three squares from the a-file on.
+chess960_fen() {
+  awk -v n="$1" 'BEGIN {
+    if (n !~ /^[0-9]+$/ || n > 959) exit 1
+    split("01 02 03 04 12 13 14 23 24 34", kn, " ")
+    for (i = 0; i < 8; i++) r[i] = ""
+    r[2 * (n % 4) + 1] = "B"; n = int(n / 4)
+    r[2 * (n % 4)] = "B"; n = int(n / 4)
+    q = n % 6; n = int(n / 6); f = 0
+    for (i = 0; i < 8; i++) if (r[i] == "") { if (f == q) r[i] = "Q"; f++ }
+    a = substr(kn[n + 1], 1, 1); b = substr(kn[n + 1], 2, 1); f = 0
+    for (i = 0; i < 8; i++) if (r[i] == "") { if (f == a || f == b) r[i] = "N"; f++ }
+    split("R K R", rest, " "); f = 1
+    for (i = 0; i < 8; i++) if (r[i] == "") r[i] = rest[f++]
+    w = ""; for (i = 0; i < 8; i++) w = w r[i]
+    print tolower(w) "/pppppppp/8/8/8/8/PPPPPPPP/" w " w KQkq - 0 1"
+  }'
+}
+if [ -n "$VARIANT" ] && [ -z "$POSITIONS" ]; then
+  FRC=${FRC:-$(awk -v seed="${SEED:-1}" -v k=$(((GAMES + 1) / 2)) \
+    'BEGIN { srand(seed); for (i = 0; i < k; i++) printf "%d ", int(rand() * 960) }')}
+  POSITIONS="$WORK/chess960.fen"
+  for number in $FRC; do
+    chess960_fen "$number" >>"$POSITIONS" || { echo "no Chess960 start position $number (0-959)" >&2; exit 2; }
+  done
+  [ -s "$POSITIONS" ] || { echo "FRC names no start position" >&2; exit 2; }
+  STEP=${STEP:--2}
+  echo "Chess960 start positions:" $FRC
+fi
 mkdir -p "$ENGINE_DIR"
 # The engine's run directory: move tables, and the book and settings if any.
 [ -n "$ENGINE" ] || prepare_engine_dir "$BUILD" "$ENGINE_DIR"
@@ -101,6 +164,7 @@ if [ "${OPPONENT_UCI:-0}" = 1 ]; then
     EXTRA+=(-adapterCommand "/usr/games/polyglot -noini -log true -lf $WORK/polyglot-opponent.log -ec \"%fcp\" -ed \"%fd\"")
   fi
 fi
+if [ -n "${OPPONENT_OPTIONS:-}" ]; then EXTRA+=(-secondOptions "$OPPONENT_OPTIONS"); fi
 
 # Each game is at most a few hundred moves of (MINUTES*60/MPS) seconds per
 # side; allow the whole match twice its nominal time plus slack.
@@ -125,6 +189,7 @@ echo "xboard match: $GAMES games, $clock_text${POSITIONS:+, positions from $POSI
 start_xboard "$WORK" \
   -noGUI -xexit -saveSettingsOnExit false \
   -fcp "${ENGINE:-$BUILD/orv}" -fd "$ENGINE_DIR" \
+  ${VARIANT:+-variant "$VARIANT"} \
   -fn Orv -scp "$OPPONENT" -sd "${OPPONENT_DIR:-$WORK}" ${OPPONENT_NAME:+-sn "$OPPONENT_NAME"} \
   -matchGames "$GAMES" -saveGameFile "$PGN" \
   "${clock[@]}" \
@@ -181,6 +246,11 @@ complaints=$(first_engine_complaints "$DEBUG")
 if [ -n "$complaints" ]; then
   echo "Orv complained about these lines from xboard:"
   echo "$complaints"
+  # In Chess960 a refused castling shows only here: Orv called it illegal.
+  if [ -n "$VARIANT" ] && grep -q 'llegal' <<<"$complaints"; then
+    echo "FAIL: Orv called a move illegal" >&2
+    status=1
+  fi
 fi
 
 if [ "$status" -ne 0 ]; then
