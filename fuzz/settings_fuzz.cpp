@@ -63,7 +63,8 @@ Settings model(const std::string& text, bool& complained, int& misspelt) {
   }
   static const std::vector<std::string> keys = {"hashsize=",    "contempt=", "useNullMove=", "useBook=",
                                                 "postThinking=", "bookFile=", "useFutility=", "useLMR=",
-                                                "threads=",     "search=",   "weights="};
+                                                "threads=",     "search=",   "weights=",
+                                                "strongEval="};
   static const std::regex wholeNumber("-?[0-9]+");
   static const std::regex decimal("-?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][-+]?[0-9]+)?");
   for (const std::string& line : lines) {
@@ -137,6 +138,13 @@ Settings model(const std::string& text, bool& complained, int& misspelt) {
         return s;
       }
       s.searchKind = value == "strong" ? orv::SearchKind::Strong : orv::SearchKind::Classic;
+    } else if (key == "strongEval=") {
+      // One of the strong search's two evaluations, by its exact name.
+      if (value != "modern" && value != "classic") {
+        complained = true;
+        return s;
+      }
+      s.strongEval = value == "classic" ? orv::EvaluatorKind::Classic : orv::EvaluatorKind::Strong;
     } else if (key == "weights=") {
       // One of the three choices, by its exact name.
       if (value != "auto" && value != "original" && value != "tuned") {
@@ -213,6 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  "a switch differs from the model", nullptr);
   ORV_FUZZ_CHECK(read.searchKind == expected.searchKind, "the search chosen differs from the model", nullptr);
   ORV_FUZZ_CHECK(read.weightsChoice == expected.weightsChoice, "the weights chosen differ from the model", nullptr);
+  ORV_FUZZ_CHECK(read.strongEval == expected.strongEval, "the strong evaluation chosen differs from the model", nullptr);
   ORV_FUZZ_CHECK(read.bestMovesDepth == 4, "bestMovesDepth changed", nullptr);
   return 0;
 }
