@@ -29,6 +29,17 @@ namespace {
 
 }  // namespace
 
+// What every start sets alike: the first stage, and nothing handed out yet.
+void MovePicker::restart(Stage first, bool inQuiescence) {
+  stage = first;
+  quiescence = inQuiescence;
+  checksOnly = false;
+  checkSquaresKnown = false;
+  counterGiven = false;
+  current = nullptr;
+  cursor = end = badCursor = badEnd = 0;
+}
+
 void MovePicker::startSearch(Chessboard& b, const HistoryTable& h, const Hints& given) {
   board = &b;
   history = &h;
@@ -39,13 +50,7 @@ void MovePicker::startSearch(Chessboard& b, const HistoryTable& h, const Hints& 
   if (hints.killer2 == hints.tableMove || hints.killer2 == hints.killer1) hints.killer2 = nullptr;
   if (hints.counter == hints.tableMove || hints.counter == hints.killer1 || hints.counter == hints.killer2)
     hints.counter = nullptr;
-  stage = Stage::TableMove;
-  quiescence = false;
-  checksOnly = false;
-  checkSquaresKnown = false;
-  counterGiven = false;
-  current = nullptr;
-  cursor = end = badCursor = badEnd = 0;
+  restart(Stage::TableMove, false);
 }
 
 void MovePicker::startQuiescence(Chessboard& b, Move* tableMove) {
@@ -55,13 +60,7 @@ void MovePicker::startQuiescence(Chessboard& b, Move* tableMove) {
   // Only a capture or a queen promotion is a quiescence move.
   if (tableMove != nullptr && (tableMove->capture != '.' || (tableMove->promote && !isUnderpromotion(tableMove))))
     hints.tableMove = tableMove;
-  stage = Stage::TableMove;
-  quiescence = true;
-  checksOnly = false;
-  checkSquaresKnown = false;
-  counterGiven = false;
-  current = nullptr;
-  cursor = end = badCursor = badEnd = 0;
+  restart(Stage::TableMove, true);
 }
 
 void MovePicker::startList(Chessboard& b, const HistoryTable& h, const Hints& given, Move** listMoves, bool* checks,
@@ -69,12 +68,7 @@ void MovePicker::startList(Chessboard& b, const HistoryTable& h, const Hints& gi
   board = &b;
   history = &h;
   hints = given;
-  stage = Stage::List;
-  quiescence = inQuiescence;
-  checksOnly = false;
-  checkSquaresKnown = false;
-  counterGiven = false;
-  current = nullptr;
+  restart(Stage::List, inQuiescence);
   list = listMoves;
   listChecks = checks;
   listIndex = -1;

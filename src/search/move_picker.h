@@ -108,6 +108,7 @@ class MovePicker {
     List,
     Done,
   };
+  void restart(Stage first, bool inQuiescence);
   static constexpr int SIZE = Chessboard::MAX_PSEUDO_MOVES + 1;
 
   // The capture key (victim, then attacker) and whether it holds its exchange.
